@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what Orvik needs to build, run and test on Debian 12 (as root).
+set -euo pipefail
+packages=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n qt6-l10n-tools
+    libquazip1-qt6-dev zlib1g-dev libbz2-dev
+    libgl-dev libxkbcommon-dev
+    libbenchmark-dev
+    xdg-utils xvfb xauth poppler-utils
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

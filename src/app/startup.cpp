@@ -1,0 +1,97 @@
+#include "app/startup.h"
+
+#include "data/dataset.h"
+#include "data/msysdat1.h"
+#include "ui/main/mainForm.h"
+
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTranslator>
+
+#include <exception>
+
+QLockFile* InstanzMutex = nullptr;
+
+namespace {
+
+// The same for every start and installation.
+constexpr auto kInstanzName = "{6F3B2A91-5C4E-4D87-A0B1-9E2C7D54F3A8}";
+
+QString lockFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder;
+}
+
+} // namespace
+
+bool EinzigeInstanz()
+{
+    InstanzMutex = new QLockFile(lockFolder() + QLatin1Char('/') + QLatin1String(kInstanzName) +
+                                 QStringLiteral(".lock"));
+    // A lock whose process is gone counts as stale at once, whatever its age.
+    InstanzMutex->setStaleLockTime(0);
+    return InstanzMutex->tryLock(0);
+}
+
+void InstanzFreigeben()
+{
+    delete InstanzMutex; // unlocks when held
+    InstanzMutex = nullptr;
+}
+
+OrvikApplication::OrvikApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool OrvikApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const DataSetError& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("Orvik"), e.message());
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("Orvik"), QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+void LoadGermanTranslation(QApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+}
+
+int RunOrvik(int argc, char** argv)
+{
+    if (!EinzigeInstanz()) {
+        InstanzFreigeben();
+        return 0;
+    }
+
+    OrvikApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Orvik"));
+    app.setQuitOnLastWindowClosed(false); // the main window alone ends the program
+    LoadGermanTranslation(app);
+
+    int result = 0;
+    DMData1 = new TDMData1(nullptr);
+    FormMain = new TFormMain();
+    if (!FormMain->ProgrammBeendet()) {
+        FormMain->show();
+        result = app.exec();
+    }
+
+    InstanzFreigeben();
+    delete FormMain;
+    FormMain = nullptr;
+    delete DMData1;
+    DMData1 = nullptr;
+    return result;
+}

@@ -1,0 +1,189 @@
+#include "data/filterexpression.h"
+
+#include "data/dataset.h"
+
+namespace {
+
+class Lexer
+{
+public:
+    explicit Lexer(const QString& text) : m_text(text) {}
+
+    void skipSpace()
+    {
+        while (m_pos < m_text.size() && m_text.at(m_pos).isSpace())
+            ++m_pos;
+    }
+    bool atEnd()
+    {
+        skipSpace();
+        return m_pos >= m_text.size();
+    }
+    qsizetype pos() const { return m_pos; }
+
+    QString identifier()
+    {
+        skipSpace();
+        const qsizetype start = m_pos;
+        while (m_pos < m_text.size() && (m_text.at(m_pos).isLetterOrNumber() || m_text.at(m_pos) == QLatin1Char('_')))
+            ++m_pos;
+        return m_text.mid(start, m_pos - start);
+    }
+
+    // Peeks for the word AND (any case) as a whole word.
+    bool takeAnd()
+    {
+        skipSpace();
+        if (m_text.mid(m_pos, 3).compare(QLatin1String("AND"), Qt::CaseInsensitive) != 0)
+            return false;
+        const qsizetype after = m_pos + 3;
+        if (after < m_text.size() && !m_text.at(after).isSpace() && m_text.at(after) != QLatin1Char('\''))
+            return false;
+        m_pos = after;
+        return true;
+    }
+
+    QString op()
+    {
+        skipSpace();
+        static const QStringList ops = {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
+                                        QStringLiteral("="),  QStringLiteral("<"),  QStringLiteral(">")};
+        for (const QString& o : ops) {
+            if (m_text.mid(m_pos, o.size()) == o) {
+                m_pos += o.size();
+                return o;
+            }
+        }
+        return {};
+    }
+
+    bool quoted(QString& out)
+    {
+        skipSpace();
+        if (m_pos >= m_text.size() || m_text.at(m_pos) != QLatin1Char('\''))
+            return false;
+        ++m_pos;
+        out.clear();
+        while (m_pos < m_text.size()) {
+            const QChar c = m_text.at(m_pos++);
+            if (c == QLatin1Char('\'')) {
+                if (m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char('\'')) {
+                    out += c;
+                    ++m_pos;
+                    continue;
+                }
+                return true;
+            }
+            out += c;
+        }
+        throw DataSetError(QStringLiteral("Filterausdruck nicht verstanden: Anführungszeichen nicht geschlossen."));
+    }
+
+    QString bareWord()
+    {
+        skipSpace();
+        const qsizetype start = m_pos;
+        while (m_pos < m_text.size() && !m_text.at(m_pos).isSpace())
+            ++m_pos;
+        return m_text.mid(start, m_pos - start);
+    }
+
+    bool atAnd()
+    {
+        const qsizetype save = m_pos;
+        const bool result = takeAnd();
+        m_pos = save;
+        return result;
+    }
+
+private:
+    const QString& m_text;
+    qsizetype m_pos = 0;
+};
+
+[[noreturn]] void notUnderstood(const QString& text)
+{
+    throw DataSetError(QStringLiteral("Filterausdruck nicht verstanden: %1").arg(text));
+}
+
+} // namespace
+
+FilterExpression FilterExpression::parse(const QString& text)
+{
+    FilterExpression result;
+    Lexer lex(text);
+    if (lex.atEnd())
+        return result;
+    for (;;) {
+        FilterComparison cmp;
+        cmp.field = lex.identifier();
+        if (cmp.field.isEmpty())
+            notUnderstood(text);
+        cmp.op = lex.op();
+        if (cmp.op.isEmpty())
+            notUnderstood(text);
+        QString value;
+        if (lex.quoted(value)) {
+            cmp.value = value;
+            cmp.quoted = true;
+        } else if (!lex.atEnd() && !lex.atAnd()) {
+            cmp.value = lex.bareWord();
+        }
+        result.comparisons.append(cmp);
+        if (lex.atEnd())
+            break;
+        if (!lex.takeAnd())
+            notUnderstood(text);
+    }
+    return result;
+}
+
+BoundFilter bindFilter(const FilterExpression& expression,
+                       const std::function<std::optional<FilterFieldKind>(const QString&)>& fieldKind,
+                       const std::function<QString(const QString&)>& quoteIdentifier)
+{
+    BoundFilter bound;
+    QStringList terms;
+    for (const FilterComparison& cmp : expression.comparisons) {
+        const std::optional<FilterFieldKind> kind = fieldKind(cmp.field);
+        if (!kind)
+            throw DataSetError(QStringLiteral("Filterausdruck nicht verstanden: unbekanntes Feld %1").arg(cmp.field));
+
+        // A value that cannot be of the field's type admits no record, as an
+        // empty value does; neither is an error.
+        QVariant value;
+        if (cmp.value) {
+            const QString& v = *cmp.value;
+            switch (*kind) {
+            case FilterFieldKind::Number: {
+                bool ok = false;
+                const double d = v.trimmed().toDouble(&ok);
+                if (ok)
+                    value = d;
+                break;
+            }
+            case FilterFieldKind::Boolean:
+                if (v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+                    value = 1;
+                else if (v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+                    value = 0;
+                break;
+            case FilterFieldKind::Text:
+            case FilterFieldKind::Date:
+                if (!cmp.quoted)
+                    throw DataSetError(
+                        QStringLiteral("Filterausdruck nicht verstanden: Text ohne Anführungszeichen (%1)").arg(v));
+                value = v;
+                break;
+            }
+        }
+        if (!value.isValid()) {
+            terms << QStringLiteral("0");
+            continue;
+        }
+        terms << QStringLiteral("%1 %2 ?").arg(quoteIdentifier(cmp.field), cmp.op);
+        bound.values << value;
+    }
+    bound.where = terms.join(QLatin1String(" AND "));
+    return bound;
+}

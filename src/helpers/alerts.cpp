@@ -1,0 +1,84 @@
+#include "helpers/alerts.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+AlertHandler& alertHandler()
+{
+    static AlertHandler handler;
+    return handler;
+}
+
+QString captionFor(QMessageBox::Icon type)
+{
+    switch (type) {
+    case QMessageBox::Warning:
+        return QStringLiteral("Warnung");
+    case QMessageBox::Critical:
+        return QStringLiteral("Fehler");
+    case QMessageBox::Information:
+        return QStringLiteral("Informationen");
+    case QMessageBox::Question:
+        return QStringLiteral("Bestätigen");
+    case QMessageBox::NoIcon:
+        break;
+    }
+    return QGuiApplication::applicationDisplayName();
+}
+
+} // namespace
+
+void setAlertHandlerForTesting(AlertHandler handler)
+{
+    alertHandler() = std::move(handler);
+}
+
+QMessageBox::StandardButton AlertDialog(const QString& text, QMessageBox::Icon type,
+                                        QMessageBox::StandardButtons buttons, int /*helpContext: no help is offered*/)
+{
+    QMessageBox box(type, captionFor(type), text, buttons);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    if (buttons.testFlag(QMessageBox::Ok))
+        box.setDefaultButton(QMessageBox::Ok);
+    else if (buttons.testFlag(QMessageBox::Yes))
+        box.setDefaultButton(QMessageBox::Yes);
+    if (buttons.testFlag(QMessageBox::Cancel))
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (buttons.testFlag(QMessageBox::No))
+        box.setEscapeButton(QMessageBox::No);
+    else if (buttons.testFlag(QMessageBox::Ok))
+        box.setEscapeButton(QMessageBox::Ok);
+
+    // Centred on the screen, not on the calling window.
+    box.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = box.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        box.move(frame.topLeft());
+    }
+
+    if (alertHandler())
+        return alertHandler()(box);
+    box.exec();
+    // The close box answers like Esc.
+    QAbstractButton* clicked = box.clickedButton();
+    if (!clicked)
+        return box.standardButton(box.escapeButton());
+    return box.standardButton(clicked);
+}
+
+bool AlertFrage(const QString& text)
+{
+    return AlertDialog(text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, 0) == QMessageBox::Yes;
+}
+
+void AlertInfo(const QString& text)
+{
+    AlertDialog(text, QMessageBox::Information, QMessageBox::Ok, 0);
+}

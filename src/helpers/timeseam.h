@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QDateTime>
+
+// The current local date and time; tests fix it to create on given days.
+QDateTime Jetzt();
+void setJetztForTesting(const QDateTime& now); // invalid: the real clock again
