@@ -382,8 +382,7 @@ void DataSetTable::open()
     if (!m_index.name.isEmpty())
         loadIndexDef(m_index.name);
     m_state = State::Browse;
-    if (m_filtered && !m_filterText.isEmpty())
-        setFilter(m_filterText);
+    bindFilterText(m_filterText);
     invalidateKeys();
     setPosition(0);
     emit stateChanged();
@@ -456,50 +455,55 @@ QString DataSetTable::orderByClause() const
     return order.join(QLatin1String(", "));
 }
 
-void DataSetTable::setFilter(const QString& text)
+void DataSetTable::bindFilterText(const QString& text)
 {
     const FilterExpression expression = FilterExpression::parse(text);
-    if (active()) {
-        const BoundFilter bound = bindFilter(
-            expression,
-            [this](const QString& name) -> std::optional<FilterFieldKind> {
-                const DataSetField* f = findField(name);
-                if (!f)
-                    return std::nullopt;
-                switch (f->type()) {
-                case FieldType::String:
-                case FieldType::Memo:
-                    return FilterFieldKind::Text;
-                case FieldType::Boolean:
-                    return FilterFieldKind::Boolean;
-                case FieldType::Date:
-                    return FilterFieldKind::Date;
-                default:
-                    return FilterFieldKind::Number;
-                }
-            },
-            [this](const QString& name) { return quoteIdentifier(fieldByName(name).fieldName()); });
-        m_whereClause = bound.where;
-        m_whereValues = bound.values;
-    }
+    if (!active())
+        return; // bound when the table opens and knows its fields
+    const BoundFilter bound = bindFilter(
+        expression,
+        [this](const QString& name) -> std::optional<FilterFieldKind> {
+            const DataSetField* f = findField(name);
+            if (!f)
+                return std::nullopt;
+            switch (f->type()) {
+            case FieldType::String:
+            case FieldType::Memo:
+                return FilterFieldKind::Text;
+            case FieldType::Boolean:
+                return FilterFieldKind::Boolean;
+            case FieldType::Date:
+                return FilterFieldKind::Date;
+            default:
+                return FilterFieldKind::Number;
+            }
+        },
+        [this](const QString& name) { return quoteIdentifier(fieldByName(name).fieldName()); });
+    m_whereClause = bound.where;
+    m_whereValues = bound.values;
+}
+
+void DataSetTable::setFilter(const QString& text)
+{
+    bindFilterText(text);
     m_filterText = text;
-    if (active() && m_filtered) {
-        invalidateKeys();
-        setPosition(0);
-        emit recordsChanged();
-    }
+    if (active() && m_filtered)
+        applyFilter();
 }
 
 void DataSetTable::setFiltered(bool on)
 {
-    const bool was = m_filtered;
     m_filtered = on;
-    if (!active())
-        return;
-    if (on && !was)
-        setFilter(m_filterText);
+    if (active())
+        applyFilter();
+}
+
+void DataSetTable::applyFilter()
+{
     invalidateKeys();
     setPosition(0);
+    m_bof = true;
+    m_eof = isEmpty();
     emit recordsChanged();
 }
 
@@ -575,10 +579,54 @@ const QVector<QVariant>& DataSetTable::currentValues() const
 {
     ensureKeys();
     if (m_currentLoadedKey != m_currentKey) {
-        m_current = m_currentKey >= 0 ? readRecord(m_currentKey) : QVector<QVariant>(qsizetype(m_fields.size()));
+        if (m_currentKey < 0)
+            m_current = QVector<QVariant>(qsizetype(m_fields.size()));
+        else if (m_keyPos.contains(m_currentKey))
+            m_current = rowValues(m_keyPos.value(m_currentKey));
+        else
+            m_current = readRecord(m_currentKey);
         m_currentLoadedKey = m_currentKey;
     }
     return m_current;
+}
+
+const QVector<QVariant>& DataSetTable::rowValues(int row) const
+{
+    const qint64 key = m_keys[std::size_t(row)];
+    auto it = m_rowCache.constFind(key);
+    if (it != m_rowCache.constEnd())
+        return *it;
+
+    // Walks and views read rows in order: fetch the rows that follow in one go.
+    constexpr int kBatch = 64;
+    constexpr qsizetype kCacheLimit = 4096;
+    if (m_rowCache.size() > kCacheLimit)
+        m_rowCache.clear();
+    const int last = std::min(int(m_keys.size()), row + kBatch);
+    QStringList marks;
+    QStringList columns;
+    for (const auto& f : m_fields)
+        columns << quoteIdentifier(f->fieldName());
+    for (int r = row; r < last; ++r)
+        marks << QStringLiteral("?");
+    QSqlQuery q(m_database->sql());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                  .arg(columns.join(QLatin1String(", ")), quoteIdentifier(m_tableName),
+                       quoteIdentifier(keyField().fieldName()), marks.join(QLatin1String(", "))));
+    for (int r = row; r < last; ++r)
+        q.addBindValue(m_keys[std::size_t(r)]);
+    execOrThrow(q, QStringLiteral("%1: Datensätze nicht lesbar").arg(m_tableName));
+    while (q.next()) {
+        QVector<QVariant> values(qsizetype(m_fields.size()));
+        for (int i = 0; i < int(m_fields.size()); ++i)
+            values[i] = readValue(i, q.value(i));
+        m_rowCache.insert(values.at(m_keyIndex).toLongLong(), values);
+    }
+    it = m_rowCache.constFind(key);
+    if (it == m_rowCache.constEnd())
+        it = m_rowCache.insert(key, QVector<QVariant>(qsizetype(m_fields.size())));
+    return *it;
 }
 
 QVariant DataSetTable::readValue(int field, const QVariant& stored) const
@@ -871,13 +919,9 @@ void DataSetTable::deleteRecord()
 
 QVariant DataSetTable::valueAt(int row, int field) const
 {
-    const qint64 key = keyAt(row);
-    if (key < 0)
+    if (keyAt(row) < 0)
         return {};
-    auto it = m_rowCache.constFind(key);
-    if (it == m_rowCache.constEnd())
-        it = m_rowCache.insert(key, readRecord(key));
-    return it->value(field);
+    return rowValues(row).value(field);
 }
 
 qint64 DataSetTable::keyAt(int row) const

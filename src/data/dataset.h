@@ -214,12 +214,15 @@ private:
     friend class DataSetField;
 
     void requireActive() const;
+    void bindFilterText(const QString& text);
+    void applyFilter();
     void ensureKeys() const;
     void invalidateKeys();
     void loadIndexDef(const QString& name);
     void readFileSchema();
     QVector<QVariant> readRecord(qint64 key) const;
     const QVector<QVariant>& currentValues() const;
+    const QVector<QVariant>& rowValues(int row) const;
     void setPosition(int pos);
     void prepareStatements();
     QString orderByClause() const;

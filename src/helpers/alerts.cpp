@@ -29,6 +29,25 @@ QString captionFor(QMessageBox::Icon type)
     return QGuiApplication::applicationDisplayName();
 }
 
+// Centred on the screen, not on the calling window; the box takes its final
+// size only when shown, so it centres itself then.
+class CentredMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+};
+
 } // namespace
 
 void setAlertHandlerForTesting(AlertHandler handler)
@@ -39,7 +58,7 @@ void setAlertHandlerForTesting(AlertHandler handler)
 QMessageBox::StandardButton AlertDialog(const QString& text, QMessageBox::Icon type,
                                         QMessageBox::StandardButtons buttons, int /*helpContext: no help is offered*/)
 {
-    QMessageBox box(type, captionFor(type), text, buttons);
+    CentredMessageBox box(type, captionFor(type), text, buttons);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -54,14 +73,6 @@ QMessageBox::StandardButton AlertDialog(const QString& text, QMessageBox::Icon t
         box.setEscapeButton(QMessageBox::No);
     else if (buttons.testFlag(QMessageBox::Ok))
         box.setEscapeButton(QMessageBox::Ok);
-
-    // Centred on the screen, not on the calling window.
-    box.adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = box.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        box.move(frame.topLeft());
-    }
 
     if (alertHandler())
         return alertHandler()(box);

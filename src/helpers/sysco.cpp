@@ -35,7 +35,9 @@ QString ProgrammRelativerPfad(const QString& RelativerPfad)
 {
     const QString programDir = QFileInfo(ProgrammDatei()).absolutePath();
     QDir::setCurrent(programDir); // failure ignored: expansion uses whatever is current
-    const QString relative = QDir::fromNativeSeparators(RelativerPfad);
+    // The program's own relative paths may be written with backslashes.
+    QString relative = RelativerPfad;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return QDir::cleanPath(QDir::current().absoluteFilePath(relative));
 }
 
