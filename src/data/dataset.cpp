@@ -959,8 +959,12 @@ void DataSetQuery::open()
     q.setForwardOnly(true);
     if (!q.prepare(m_sql.join(QLatin1Char('\n'))))
         throwSqlError(QStringLiteral("Abfrage ungültig"), q.lastError());
-    for (auto it = m_bindings.cbegin(); it != m_bindings.cend(); ++it)
-        q.bindValue(it.key(), it.value());
+    // Bindings stay set across statements; bind only what this one names.
+    const QString text = m_sql.join(QLatin1Char('\n'));
+    for (auto it = m_bindings.cbegin(); it != m_bindings.cend(); ++it) {
+        if (text.contains(it.key()))
+            q.bindValue(it.key(), it.value());
+    }
     execOrThrow(q, QStringLiteral("Abfrage fehlgeschlagen"));
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)

@@ -2,6 +2,7 @@
 
 #include "data/schema.h"
 #include "helpers/sysco.h"
+#include "helpers/timeseam.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,4 +134,164 @@ void TDMData1::pDatenbankSchliessen()
         pTabelleSchliessen(table);
     ABSQuery->close();
     OrvikDB->disconnect();
+}
+
+namespace {
+
+const QString kErsteHaelfte = QStringLiteral("1. Hälfte");
+const QString kZweiteHaelfte = QStringLiteral("2. Hälfte");
+
+} // namespace
+
+void TDMData1::pBenutzerAnlegen()
+{
+    QDateTime laufendesDatum = Jetzt();
+    ProgressDisplay* fortschritt = m_host ? m_host->Fortschritt() : nullptr;
+
+    // One transaction: fast, and a failure halfway leaves no half-made apprentice.
+    try {
+        DataSetTransaction transaktion(*OrvikDB);
+
+        ABSTableBenutzer->last();
+        const double sortierung = ABSTableBenutzer->isEmpty() ? 1.0 : ABSTableBenutzerSnSortierung->asFloat() + 1.0;
+        ABSTableBenutzer->append();
+        ABSTableBenutzerSnSortierung->setValue(sortierung);
+        ABSTableBenutzerUaName->setValue(QStringLiteral("<Neuer Benutzer>"));
+        ABSTableBenutzerUdAusbildungsbeginn->setValue(laufendesDatum);
+        ABSTableBenutzer->post();
+        const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
+
+        if (fortschritt) {
+            fortschritt->pInitialisieren(QStringLiteral("Neuer Benutzer wird angelegt... Bitte warten..."),
+                                         QStringLiteral("Bericht für Woche %1 wird angelegt...")
+                                             .arg(QLatin1String("@2")),
+                                         52, 1, 156, 1);
+            fortschritt->setBar1Visible(false);
+            fortschritt->showProgress();
+        }
+
+        int laufendeNummer = 0;
+        ABSTableLehrplan->first();
+        for (qint16 haelfte : {qint16(1), qint16(2)}) {
+            ABSTableAbschnitte->append();
+            ABSTableAbschnitteSiNrBenutzer->setValue(benutzer);
+            ABSTableAbschnitteAaBezeichnung->setValue(haelfte == 1 ? kErsteHaelfte : kZweiteHaelfte);
+            ABSTableAbschnitte->post();
+            pBerichteAnlegen(haelfte, laufendesDatum, laufendeNummer);
+        }
+
+        ABSTableBerichte->setIndexName(kPrimaryIndexName);
+        ABSTableBerichte->first();
+        ABSTableLehrplan->first();
+        pFachberichteAnlegen();
+        ABSTableFachberichte->first();
+        ABSTableLehrplan->first();
+
+        transaktion.commit();
+    } catch (...) {
+        ABSQuery->close();
+        nachFehlschlagNeuLesen();
+        if (fortschritt) {
+            fortschritt->setBar1Visible(true);
+            fortschritt->closeProgress();
+        }
+        throw;
+    }
+
+    if (fortschritt) {
+        fortschritt->setBar1Visible(true);
+        fortschritt->closeProgress();
+    }
+    if (m_host)
+        m_host->RefreshMainWindow();
+}
+
+void TDMData1::pBerichteAnlegen(qint16 Haelfte, QDateTime& laufendesDatum, int& laufendeNummer)
+{
+    ProgressDisplay* fortschritt = m_host ? m_host->Fortschritt() : nullptr;
+    const int abschnitt = ABSTableAbschnitteSiNrAbschnitt->asInteger();
+    const int benutzer = ABSTableAbschnitteSiNrBenutzer->asInteger();
+
+    ABSQuery->sql().clear();
+    ABSQuery->sql() << QStringLiteral("SELECT *") << QStringLiteral("FROM Lehrplan")
+                    << QStringLiteral("WHERE AiJahresabschnitt = :haelfte")
+                    << QStringLiteral("Order By AiJahresabschnitt, AaTeil, AiLfdNr");
+    ABSQuery->bindValue(QStringLiteral(":haelfte"), int(Haelfte));
+    ABSQuery->open();
+    for (ABSQuery->first(); !ABSQuery->eof(); ABSQuery->next()) {
+        const int anzahl = ABSQuery->asInteger(QStringLiteral("AiAnzahl"));
+        const int position = ABSQuery->asInteger(QStringLiteral("SiNrAusbildungsplan"));
+        const QString teil = ABSQuery->asString(QStringLiteral("AaTeil"));
+        const QString berufsbild = ABSQuery->asString(QStringLiteral("AaTeilAusbildungsberufsbilder"));
+        const QString bezeichnung = ABSQuery->asString(QStringLiteral("AaBezeichnung"));
+        for (int k = 1; k <= anzahl; ++k) {
+            ABSTableBerichte->append();
+            ++laufendeNummer;
+            ABSTableBerichteSiNrAbschnitt->setValue(abschnitt);
+            ABSTableBerichteSiNrBenutzer->setValue(benutzer);
+            ABSTableBerichteAiNrBericht->setValue(laufendeNummer);
+            ABSTableBerichteAiLaufenderBericht->setValue(position);
+            ABSTableBerichteAiNrtTA->setValue(position);
+            ABSTableBerichteSiNrLaufendeAnzahl->setValue(k);
+            ABSTableBerichteAiStatus->setValue(0);
+            ABSTableBerichteAaAbschnitt->setValue(Haelfte == 1 ? kErsteHaelfte : kZweiteHaelfte);
+            ABSTableBerichteAaTeil->setValue(teil);
+            ABSTableBerichteAaTeilAusbildungsberuf->setValue(berufsbild);
+            ABSTableBerichteAaBezeichnung->setValue(bezeichnung);
+            pWocheSetzen(laufendesDatum);
+            ABSTableBerichte->post();
+            laufendesDatum = laufendesDatum.addDays(7);
+            if (fortschritt)
+                fortschritt->pSchritt(2);
+        }
+    }
+    ABSQuery->close();
+}
+
+void TDMData1::pWocheSetzen(const QDateTime& Datum)
+{
+    ABSTableBerichte->edit();
+    const QDate tag = Datum.date();
+    const QDate montag = tag.addDays(1 - tag.dayOfWeek());
+    ABSTableBerichteAdVon->setValue(montag);
+    ABSTableBerichteAdBis->setValue(montag.addDays(6));
+    ABSTableBerichteAiNrWoche->setValue(tag.weekNumber());
+}
+
+void TDMData1::pFachberichteAnlegen()
+{
+    const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
+    ABSQuery->sql().clear();
+    ABSQuery->sql() << QStringLiteral("SELECT *") << QStringLiteral("FROM Lehrplan")
+                    << QStringLiteral("WHERE AiJahresabschnitt > 0")
+                    << QStringLiteral("Order By AiJahresabschnitt, AaTeil, AiLfdNr");
+    ABSQuery->open();
+    for (ABSQuery->first(); !ABSQuery->eof(); ABSQuery->next()) {
+        const int jahresabschnitt = ABSQuery->asInteger(QStringLiteral("AiJahresabschnitt"));
+        ABSTableFachberichte->append();
+        ABSTableFachberichteSiNrBenutzer->setValue(benutzer);
+        ABSTableFachberichteSiNrLehrplan->setValue(ABSQuery->asInteger(QStringLiteral("SiNrAusbildungsplan")));
+        ABSTableFachberichteAiLfdNrFachbericht->setValue(ABSQuery->asInteger(QStringLiteral("AiLfdNr")));
+        if (jahresabschnitt == 1)
+            ABSTableFachberichteAaAbschnitt->setValue(kErsteHaelfte);
+        else if (jahresabschnitt == 2)
+            ABSTableFachberichteAaAbschnitt->setValue(kZweiteHaelfte);
+        ABSTableFachberichteAaBezeichnung->setValue(ABSQuery->asString(QStringLiteral("AaTeilAusbildungsberufsbilder")));
+        ABSTableFachberichteAaBeschreibung->setValue(ABSQuery->asString(QStringLiteral("AaBezeichnung")));
+        ABSTableFachberichteAaTeil->setValue(ABSQuery->asString(QStringLiteral("AaTeil")));
+        ABSTableFachberichte->post();
+    }
+    ABSQuery->close();
+}
+
+void TDMData1::nachFehlschlagNeuLesen()
+{
+    // The rolled-back records are gone; tables must not keep pointing at them.
+    for (DataSetTable* table : {ABSTableBenutzer, ABSTableAbschnitte, ABSTableBerichte, ABSTableFachberichte}) {
+        if (!table->active())
+            continue;
+        table->cancel();
+        table->refresh();
+        table->first();
+    }
 }

@@ -3,8 +3,22 @@
 #include "data/dataset.h"
 #include "data/schemafields.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+
+// What the data store needs of the progress dialog.
+class ProgressDisplay
+{
+public:
+    virtual ~ProgressDisplay() = default;
+    virtual void pInitialisieren(const QString& text, const QString& status, int maximum1, int step1, int maximum2,
+                                 int step2) = 0;
+    virtual void setBar1Visible(bool visible) = 0;
+    virtual void showProgress() = 0;
+    virtual void pSchritt(int bar) = 0;
+    virtual void closeProgress() = 0;
+};
 
 // What the data store needs of the main window; the main window fills it in,
 // tests hand in their own.
@@ -17,6 +31,8 @@ public:
     virtual void PlainMessage(const QString& text) = 0;
     // Ends the program by closing the main window.
     virtual void CloseMainWindow() = 0;
+    virtual void RefreshMainWindow() {}
+    virtual ProgressDisplay* Fortschritt() { return nullptr; }
 };
 
 class TDMData1 : public QObject
@@ -33,6 +49,11 @@ public:
     // the main window asked to close.
     bool pDatenbankOeffnen();
     void pDatenbankSchliessen();
+
+    // Lays out a new apprentice's whole record book: him, his two halves, his
+    // weekly reports from the curriculum and one technical report per row.
+    void pBenutzerAnlegen();
+    void pWocheSetzen(const QDateTime& Datum);
 
     QString datenPfad() const { return DatenPfad; }
     QString datenbankPfad() const { return DatenbankPfad; }
@@ -57,6 +78,9 @@ private:
     bool pVorlageKopieren(const QString& datenbankName);
     void pTabelleOeffnen(DataSetTable* table);
     void pTabelleSchliessen(DataSetTable* table);
+    void pBerichteAnlegen(qint16 Haelfte, QDateTime& laufendesDatum, int& laufendeNummer);
+    void pFachberichteAnlegen();
+    void nachFehlschlagNeuLesen();
 
     TDMData1Host* m_host;
     QString DatenPfad;
