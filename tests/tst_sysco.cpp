@@ -88,8 +88,11 @@ void TstSysco::versionFoundAcrossReadBlocks()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("prog"));
     QByteArray bytes((1 << 20) - 5, 'x');
-    const FixedFileVersion fixed{FixedFileVersion::kSignature, FixedFileVersion::kStructVersion,
-                                 (3u << 16) | 4u, (5u << 16) | 65535u, 0, 0};
+    // Made at run time, so that this test's own file holds no version block.
+    volatile std::uint32_t mask = 0x33u;
+    const FixedFileVersion fixed{(FixedFileVersion::kSignature ^ 0x33u) ^ mask,
+                                 (FixedFileVersion::kStructVersion ^ 0x33u) ^ mask, (3u << 16) | 4u,
+                                 (5u << 16) | 65535u, 0, 0};
     bytes.append(reinterpret_cast<const char*>(&fixed), sizeof fixed);
     bytes.append(100, 'y');
     QFile f(path);
