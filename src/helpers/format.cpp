@@ -1,0 +1,69 @@
+#include "helpers/format.h"
+
+#include <algorithm>
+
+namespace {
+
+[[noreturn]] void invalidFormat(const QString& format)
+{
+    throw EConvertError(QStringLiteral("Format '%1' ungültig oder nicht kompatibel mit Argument").arg(format));
+}
+
+// Reads decimal digits at pos; -1 when there are none. Widths beyond any
+// window's size are refused rather than left to overflow.
+int readNumber(const QString& format, qsizetype& pos)
+{
+    int value = -1;
+    while (pos < format.size() && format[pos].isDigit()) {
+        if (value > 99999)
+            invalidFormat(format);
+        value = std::max(value, 0) * 10 + format[pos].digitValue();
+        ++pos;
+    }
+    return value;
+}
+
+} // namespace
+
+QString FormatIntegers(const QString& format, const QList<int>& args)
+{
+    QString result;
+    qsizetype next = 0;
+    for (qsizetype pos = 0; pos < format.size(); ++pos) {
+        const QChar c = format[pos];
+        if (c != QLatin1Char('%')) {
+            result += c;
+            continue;
+        }
+        if (++pos >= format.size())
+            invalidFormat(format);
+        if (format[pos] == QLatin1Char('%')) {
+            result += QLatin1Char('%');
+            continue;
+        }
+        const bool leftJustify = format[pos] == QLatin1Char('-');
+        if (leftJustify)
+            ++pos;
+        const int width = readNumber(format, pos);
+        int precision = -1;
+        if (pos < format.size() && format[pos] == QLatin1Char('.')) {
+            ++pos;
+            precision = readNumber(format, pos);
+        }
+        if (pos >= format.size() || format[pos].toLower() != QLatin1Char('d') || next >= args.size())
+            invalidFormat(format);
+        const qint64 value = args[next++];
+        // The precision is the least number of digits, the sign not counted.
+        QString text = QString::number(value < 0 ? -value : value);
+        if (precision > text.size())
+            text = QString(precision - text.size(), QLatin1Char('0')) + text;
+        if (value < 0)
+            text.prepend(QLatin1Char('-'));
+        if (width > text.size()) {
+            const QString fill(width - text.size(), QLatin1Char(' '));
+            text = leftJustify ? text + fill : fill + text;
+        }
+        result += text;
+    }
+    return result;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <stdexcept>
+
+// The conversion error of the window library's Format: a format that does not
+// fit its arguments.
+class EConvertError : public std::runtime_error
+{
+public:
+    explicit EConvertError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The window library's Format for integer arguments, interpreted here so that no
+// text ever reaches a printf: "%%" and "%[-][width][.precision]d" are understood;
+// any other directive, or a directive without an argument left, throws
+// EConvertError. Arguments left over are ignored, as Format does.
+QString FormatIntegers(const QString& format, const QList<int>& args);

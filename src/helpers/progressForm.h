@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+
+namespace Ui {
+class TFormProgress;
+}
+
+// Shows how far a long operation on the user-interface thread has come: a title
+// line, two thin bars and a state line whose counter marker ("@1", "@2") reads
+// position/maximum of its bar. It repaints at once on every line change, since
+// its caller does not return to the event loop while it runs.
+class TFormProgress : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // hintergrund: the main window's background colour.
+    explicit TFormProgress(const QColor& hintergrund, QWidget* parent = nullptr);
+    ~TFormProgress() override;
+
+    void pInitialisieren(const QString& text, const QString& status, int max1, int step1, int max2, int step2);
+    void pSchritt(int bar);
+    void pTextSetzen(const QString& text);
+    // Throws EConvertError when the text holds a format directive besides its marker.
+    void pStatusSetzen(const QString& text);
+
+    quint8 ZaehlerModus = 0;
+    QString StatusVorlage;
+    QString ZaehlerFormat1;
+    QString ZaehlerFormat2;
+
+    QProgressBar* ProgressBar1;
+    QLabel* LabelState;
+    QLabel* LabelText;
+    QProgressBar* ProgressBar2;
+
+private:
+    void FormCreate(const QColor& hintergrund);
+    void schritt(QProgressBar* bar, int step);
+
+    std::unique_ptr<Ui::TFormProgress> ui;
+    int m_step1 = 1;
+    int m_step2 = 1;
+};
+
+extern TFormProgress* FormProgress;

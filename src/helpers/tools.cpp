@@ -1,0 +1,84 @@
+#include "helpers/tools.h"
+
+#include <QDate>
+#include <QFontMetrics>
+#include <QPainter>
+
+QColor OvcZeilenFarbe(int rowNumber)
+{
+    // The lowest bit decides, so a negative odd number counts as odd.
+    return (rowNumber & 1) != 0 ? kOvcZeileUngerade : kOvcZeileGerade;
+}
+
+QString OvcZellenText(OvcCellKind kind, const QVariant& data)
+{
+    if (!data.isValid() || data.isNull())
+        return {};
+    switch (kind) {
+    case OvcCellKind::String:
+        return data.toString();
+    case OvcCellKind::Numeric: {
+        const int value = data.toInt();
+        return value != 0 ? QString::number(value) : QString();
+    }
+    case OvcCellKind::Other:
+        break;
+    }
+    if (data.typeId() == QMetaType::QDate)
+        return data.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    return data.toString();
+}
+
+int OvcTextLinks(OvcCellKind kind, const QRect& cellRect, int textWidth)
+{
+    if (kind == OvcCellKind::Numeric)
+        return cellRect.left() + (cellRect.width() - textWidth - 3);
+    return cellRect.left() + 3;
+}
+
+void OvcZelleZeichnen(const OvcCell& cell, const QRect& cellRect, int rowNumber, QPainter& canvas, const QVariant& data,
+                      const QColor& fontColour, bool& doneIt)
+{
+    if (cell.kind != OvcCellKind::String && cell.kind != OvcCellKind::Numeric)
+        return;
+    canvas.save();
+    canvas.fillRect(cellRect, OvcZeilenFarbe(rowNumber));
+    const QString text = OvcZellenText(cell.kind, data);
+    if (!text.isEmpty()) {
+        const QFontMetrics metrics(canvas.font());
+        const int textWidth = metrics.horizontalAdvance(text);
+        canvas.setClipRect(cellRect, Qt::IntersectClip);
+        canvas.setPen(fontColour);
+        const QRect textRect(OvcTextLinks(cell.kind, cellRect, textWidth), cellRect.top() + 1, textWidth + 1,
+                             metrics.height());
+        canvas.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    }
+    canvas.restore();
+    doneIt = true;
+}
+
+int OvcBildlaufZugabe(OvcScrollBars scrollBars, int pixelsPerInch)
+{
+    if (scrollBars != OvcScrollBars::Vertical && scrollBars != OvcScrollBars::Both)
+        return 0;
+    return pixelsPerInch <= 96 ? 18 : 20;
+}
+
+std::optional<OvcSpaltenAnpassung> OvcSpaltenBreite(const QList<OvcSpaltenMass>& columns, int n, int width,
+                                                    int allowance)
+{
+    int visible = 0;
+    int others = 0;
+    int target = -1;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns[i].hidden)
+            continue;
+        if (++visible == n)
+            target = i;
+        else
+            others += columns[i].width;
+    }
+    if (target < 0)
+        return std::nullopt;
+    return OvcSpaltenAnpassung{target, width - others - allowance};
+}
