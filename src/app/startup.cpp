@@ -2,6 +2,7 @@
 
 #include "data/dataset.h"
 #include "data/msysdat1.h"
+#include "helpers/progressForm.h"
 #include "ui/main/mainForm.h"
 
 #include <QDir>
@@ -84,11 +85,14 @@ int RunOrvik(int argc, char** argv)
     DMData1 = new TDMData1(nullptr);
     FormMain = new TFormMain();
     if (!FormMain->ProgrammBeendet()) {
+        FormProgress = new TFormProgress(FormMain->FarbeHintergrund);
         FormMain->show();
         result = app.exec();
     }
 
     InstanzFreigeben();
+    delete FormProgress;
+    FormProgress = nullptr;
     delete FormMain;
     FormMain = nullptr;
     delete DMData1;

@@ -5,7 +5,20 @@
 #include <QColor>
 #include <QMainWindow>
 
-// The main window: the hub from which every command starts.
+#include <memory>
+
+namespace Ui {
+class TFormMain;
+}
+class QButtonGroup;
+class QMenu;
+class TOvcDbTable;
+class TFrameBerichte;
+class TFrameFachberichte;
+class ProgressAdapter;
+
+// The main window: the apprentice list, the report filters and lists, and the
+// hub from which every command starts.
 class TFormMain : public QMainWindow, public TDMData1Host
 {
     Q_OBJECT
@@ -19,19 +32,69 @@ public:
 
     QColor FarbeHintergrund;
     QString HilfePfad;
+    QString BasisPfad;
+    QString BenutzerPfadFormat;
+    QString AbschnittPfadFormat1;
+    QString AbschnittPfadFormat2;
+    QString AbschnittPfadFormat3;
+    QString AbschnittPfadFormat4;
+    bool ErsteAktivierungOffen = false;
+
+    TOvcDbTable* OvcDbTableBenutzer = nullptr;
+    QMenu* PopupMenuBenutzer = nullptr;
+
+    // The report filters.
+    void pBenutzerFilterSetzen();
+    void pFilter();
+    void pFilterFachberichte();
+
+    // Commands.
+    void SpeedButtonBenutzerPlusClick();
+    void SpeedButtonBenutzerMinusClick();
+    void OvcDbTableBenutzerClick();
+    void OvcDbTableBenutzerDblClick();
+    void PopupBerichteOeffnenClick();
+    void SpeedButton1Click();
+    void SpeedButtonLehrplanClick();
+    void SpeedButtonDokumenteClick();
+    void MenuDateiDasiClick();
+    void MenuDateiDatenruecksicherungClick();
+    void Reorganisation1Click();
+    void MenuDateiBeendenClick();
+    void RadioGroupJahresabschnittClick();
 
     // TDMData1Host
     void AlertInfo(const QString& text) override;
     void PlainMessage(const QString& text) override;
     void CloseMainWindow() override;
+    void RefreshMainWindow() override;
+    ProgressDisplay* Fortschritt() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
+    void FormActivate();
+    void FormResize();
+    void FormClose();
+    void pErsteAktivierung();
+    void pBerichtslisteZeigen(bool wochenberichte);
+    int gewaehlterAbschnitt() const;
+    void onFocusWindowChanged(QWindow* window);
+    void setupBenutzerListe();
 
+    std::unique_ptr<Ui::TFormMain> ui;
+    QButtonGroup* m_jahresabschnitt = nullptr;
+    int m_letzterAbschnitt = 0;
+    std::unique_ptr<ProgressAdapter> m_fortschritt;
+    QWindow* m_letztesFokusfenster = nullptr;
+    bool m_anlegenLaeuft = false;
     bool m_beendet = false;
 };
 
 extern TFormMain* FormMain;
+extern TFrameBerichte* FrameBerichte;
+extern TFrameFachberichte* FrameFachberichte;
