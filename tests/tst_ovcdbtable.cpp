@@ -34,6 +34,7 @@ private slots:
     void cleanup();
 
     void showsOnlyVisibleColumns();
+    void columnsDeclaredAfterBinding();
     void showsRecordsInIndexOrder();
     void clickMakesRecordCurrent();
     void tableMoveMovesActiveRow();
@@ -166,6 +167,25 @@ void TstOvcDbTable::showsOnlyVisibleColumns()
     QCOMPARE(grid->verticalHeader()->width(), 11);
     QCOMPARE(grid->rowHeight(0), 18);
     QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+void TstOvcDbTable::columnsDeclaredAfterBinding()
+{
+    TOvcDbTable other;
+    other.setDataSource(source);
+    table->setRecNo(3);
+    other.setColumns(berichtsSpalten());
+    other.syncNow();
+    QCOMPARE(other.model()->rowCount(), kBerichte);
+    QVERIFY(other.isColumnHidden(0));
+    QVERIFY(!other.isColumnHidden(6));
+    QCOMPARE(other.model()->data(other.model()->index(2, 6)).toString(), teil(3));
+    QCOMPARE(other.currentIndex().row(), 2);
+    QCOMPARE(other.currentIndex().column(), 2); // the first visible column
+
+    other.setHeaderColors(Qt::white, Qt::gray);
+    QCOMPARE(other.model()->headerData(2, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+    QCOMPARE(other.model()->headerData(2, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
 }
 
 void TstOvcDbTable::showsRecordsInIndexOrder()
