@@ -51,26 +51,32 @@ void OvcDbTableModel::resolveFields()
     }
 }
 
+// Posting emits recordsChanged once per record and moving emits currentChanged
+// once per step, and callers run long loops of both without returning to the
+// event loop: the rows are read again and the view follows once, afterwards.
 void OvcDbTableModel::recordsChanged()
 {
-    // Posting emits this once per record, and callers post long runs without
-    // returning to the event loop: read the rows again once, afterwards.
-    if (m_dirty)
-        return;
     m_dirty = true;
-    QMetaObject::invokeMethod(this, &OvcDbTableModel::flush, Qt::QueuedConnection);
+    schedule();
 }
 
 void OvcDbTableModel::tableCurrentChanged()
 {
-    if (m_dirty)
-        m_currentPending = true;
-    else
-        emit currentRecordChanged();
+    m_currentPending = true;
+    schedule();
+}
+
+void OvcDbTableModel::schedule()
+{
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QMetaObject::invokeMethod(this, &OvcDbTableModel::flush, Qt::QueuedConnection);
 }
 
 void OvcDbTableModel::flush()
 {
+    m_scheduled = false;
     if (m_dirty) {
         m_dirty = false;
         beginResetModel();
@@ -383,10 +389,18 @@ void TOvcDbTable::currentChanged(const QModelIndex& current, const QModelIndex& 
 
 void TOvcDbTable::keyPressEvent(QKeyEvent* event)
 {
+    // A key moves on from the table's current record, not from a stale row.
+    m_model->flush();
     const int before = currentIndex().row();
     QTableView::keyPressEvent(event);
     if (currentIndex().isValid() && currentIndex().row() != before)
         emit tableClicked();
+}
+
+void TOvcDbTable::mousePressEvent(QMouseEvent* event)
+{
+    m_model->flush();
+    QTableView::mousePressEvent(event);
 }
 
 void TOvcDbTable::mouseReleaseEvent(QMouseEvent* event)

@@ -50,7 +50,8 @@ public:
     QVariant rawValue(int row, int column) const;
     QVariant recordValue(int row, const QString& fieldName) const;
 
-    // Brings the rows up to the table now instead of on the next pass of the event loop.
+    // Brings rows and current row up to the table now instead of on the next
+    // pass of the event loop.
     void flush();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -68,6 +69,7 @@ signals:
 private:
     void recordsChanged();
     void tableCurrentChanged();
+    void schedule();
     void resolveFields();
 
     QPointer<DataSetTable> m_table;
@@ -76,13 +78,16 @@ private:
     int m_rowCount = 0;
     bool m_dirty = false;
     bool m_currentPending = false;
+    bool m_scheduled = false;
     QColor m_headerBackground;
     QColor m_headerText;
 };
 
 // The data-aware table grid: a read-only view of a data source's table that
 // shows its records in index order and keeps the view's current row and the
-// table's current record together in both directions.
+// table's current record together in both directions. A move of the active row
+// moves the table at once; the grid follows changes of the table on the next
+// pass of the event loop (or at syncNow()), once however many came before.
 class TOvcDbTable : public QTableView
 {
     Q_OBJECT
@@ -129,6 +134,7 @@ signals:
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 

@@ -1,0 +1,455 @@
+#include "data/schema.h"
+#include "helpers/tools.h"
+#include "platform/ovcdbtable.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Weekly reports of one section, written in an order that their index does not
+// have, so that the grid must show the index order.
+constexpr int kBerichte = 10;
+const QList<int> kSchreibReihenfolge{7, 2, 9, 1, 10, 4, 3, 8, 5, 6};
+
+QString teil(int nr)
+{
+    return u"Teil %1"_s.arg(nr, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+class TstOvcDbTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void showsOnlyVisibleColumns();
+    void columnsDeclaredAfterBinding();
+    void showsRecordsInIndexOrder();
+    void clickMakesRecordCurrent();
+    void tableMoveMovesActiveRow();
+    void loopOverTableMovesGridOnce();
+    void keyboardMoveActsLikeClick_data();
+    void keyboardMoveActsLikeClick();
+    void doubleClick();
+    void burstOfPostsResetsOnce();
+    void followsFilter();
+    void closedAndDeletedTable();
+    void ownerDrawGetsRecordNumbers();
+    void paintsAlternatingRowsByRecord();
+    void handlerLeavingCellToGrid();
+    void activeCellFrame();
+    void fitsThirdVisibleColumn_data();
+    void fitsThirdVisibleColumn();
+    void fittingWithoutEnoughColumnsOrGrid();
+
+private:
+    void schreibe(int nr);
+    QList<OvcColumn> berichtsSpalten() const;
+    void zeigen();
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<DataSetDatabase> db;
+    DataSetTable* table = nullptr;
+    DataSource* source = nullptr;
+    std::unique_ptr<TOvcDbTable> grid;
+    QList<int> drawnRows;
+    QList<QVariant> drawnData;
+};
+
+void TstOvcDbTable::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    const QString file = dir->filePath(u"Orvik.abs"_s);
+    QFile empty(file);
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    db = std::make_unique<DataSetDatabase>();
+    db->setFileName(file);
+    db->connect();
+    createOrvikSchema(db->sql());
+
+    table = new DataSetTable(db.get(), u"Berichte"_s, db.get());
+    table->setIndexName(kPrimaryIndexName);
+    table->open();
+    for (int nr : kSchreibReihenfolge)
+        schreibe(nr);
+    table->first();
+    source = new DataSource(table, db.get());
+
+    drawnRows.clear();
+    drawnData.clear();
+    grid = std::make_unique<TOvcDbTable>();
+    grid->setObjectName(u"OvcDbTableBerichte"_s);
+    grid->setColumns(berichtsSpalten());
+    grid->setDataSource(source);
+    grid->resize(400, 300);
+}
+
+void TstOvcDbTable::cleanup()
+{
+    grid.reset();
+    table = nullptr;
+    source = nullptr;
+    db.reset();
+    dir.reset();
+}
+
+void TstOvcDbTable::schreibe(int nr)
+{
+    table->append();
+    table->fieldByName(u"SiNrAbschnitt"_s).setValue(1);
+    table->fieldByName(u"SiNrBenutzer"_s).setValue(1);
+    table->fieldByName(u"AiNrBericht"_s).setValue(nr);
+    table->fieldByName(u"AaAbschnitt"_s).setValue(u"1. Hälfte"_s);
+    table->fieldByName(u"AaTeilAusbildungsberuf"_s).setValue(teil(nr));
+    table->post();
+}
+
+QList<OvcColumn> TstOvcDbTable::berichtsSpalten() const
+{
+    const auto zeichnen = [this](const OvcCell& sender, QPainter& canvas, const QRect& rect, int rowNum, int,
+                                 const QVariant& data, bool& doneIt) {
+        auto* self = const_cast<TstOvcDbTable*>(this);
+        self->drawnRows << rowNum;
+        self->drawnData << data;
+        OvcZelleZeichnen(sender, rect, rowNum, canvas, data, Qt::black, doneIt);
+    };
+    return {
+        {u"SiNrAbschnitt"_s, 82, true, u"a"_s, {}, {}},
+        {u"SiNrBericht"_s, 40, true, u"c"_s, {}, {}},
+        {u"AiNrBericht"_s, 40, false, u"Nr.:"_s, {u"OvcTCNumericFieldAiNr"_s, OvcCellKind::Numeric}, zeichnen},
+        {u"AiNrtTA"_s, 64, true, u"f"_s, {}, {}},
+        {u"AaAbschnitt"_s, 75, false, u"Abschnitt:"_s, {u"OvcTCStringAiHaelfte"_s, OvcCellKind::String}, zeichnen},
+        {u"AaInhaltBerichtsheft"_s, 124, true, u"j"_s, {}, {}},
+        {u"AaTeilAusbildungsberuf"_s,
+         3004,
+         false,
+         u"Bezeichnung:"_s,
+         {u"OvcTCStringAaBezeichnung"_s, OvcCellKind::String},
+         zeichnen},
+        {u"AaBezeichnung"_s, 3004, true, u"Bezeichnung:"_s, {}, {}},
+    };
+}
+
+void TstOvcDbTable::zeigen()
+{
+    grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+    QCoreApplication::processEvents();
+}
+
+void TstOvcDbTable::showsOnlyVisibleColumns()
+{
+    QCOMPARE(grid->objectName(), u"OvcDbTableBerichte"_s);
+    QCOMPARE(grid->model()->columnCount(), 8);
+    QList<int> shown;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (!grid->isColumnHidden(c))
+            shown << c;
+    }
+    QCOMPARE(shown, (QList<int>{2, 4, 6}));
+    QCOMPARE(grid->columnWidth(2), 40);
+    QCOMPARE(grid->columnWidth(4), 75);
+    QCOMPARE(grid->model()->headerData(2, Qt::Horizontal).toString(), u"Nr.:"_s);
+    QCOMPARE(grid->model()->headerData(4, Qt::Horizontal).toString(), u"Abschnitt:"_s);
+    QCOMPARE(grid->horizontalHeader()->height(), 16);
+    QCOMPARE(grid->verticalHeader()->width(), 11);
+    QCOMPARE(grid->rowHeight(0), 18);
+    QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+void TstOvcDbTable::columnsDeclaredAfterBinding()
+{
+    TOvcDbTable other;
+    other.setDataSource(source);
+    table->setRecNo(3);
+    other.setColumns(berichtsSpalten());
+    other.syncNow();
+    QCOMPARE(other.model()->rowCount(), kBerichte);
+    QVERIFY(other.isColumnHidden(0));
+    QVERIFY(!other.isColumnHidden(6));
+    QCOMPARE(other.model()->data(other.model()->index(2, 6)).toString(), teil(3));
+    QCOMPARE(other.currentIndex().row(), 2);
+    QCOMPARE(other.currentIndex().column(), 2); // the first visible column
+
+    other.setHeaderColors(Qt::white, Qt::gray);
+    QCOMPARE(other.model()->headerData(2, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+    QCOMPARE(other.model()->headerData(2, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+}
+
+void TstOvcDbTable::showsRecordsInIndexOrder()
+{
+    QCOMPARE(grid->model()->rowCount(), kBerichte);
+    for (int row = 0; row < kBerichte; ++row) {
+        QCOMPARE(grid->model()->data(grid->model()->index(row, 2)).toString(), QString::number(row + 1));
+        QCOMPARE(grid->model()->data(grid->model()->index(row, 6)).toString(), teil(row + 1));
+    }
+    QCOMPARE(grid->model()->data(grid->model()->index(0, 2), Qt::TextAlignmentRole).toInt(),
+             int(Qt::AlignRight | Qt::AlignVCenter));
+}
+
+void TstOvcDbTable::clickMakesRecordCurrent()
+{
+    zeigen();
+    QSignalSpy clicked(grid.get(), &TOvcDbTable::tableClicked);
+    QSignalSpy cellChanged(grid.get(), &TOvcDbTable::activeCellChanged);
+    const QRect cell = grid->visualRect(grid->model()->index(2, 4));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(table->recNo(), 3);
+    QCOMPARE(table->fieldByName(u"AiNrBericht"_s).asInteger(), 3);
+    QCOMPARE(grid->activeRecNo(), 3);
+    QCOMPARE(clicked.count(), 1);
+    QVERIFY(!cellChanged.isEmpty());
+    QCOMPARE(cellChanged.last().at(0).toInt(), 3);
+    QCOMPARE(cellChanged.last().at(1).toInt(), 4);
+}
+
+void TstOvcDbTable::tableMoveMovesActiveRow()
+{
+    zeigen();
+    QSignalSpy clicked(grid.get(), &TOvcDbTable::tableClicked);
+    QSignalSpy cellChanged(grid.get(), &TOvcDbTable::activeCellChanged);
+    QCOMPARE(grid->currentIndex().row(), 0);
+    table->setRecNo(5);
+    QCoreApplication::processEvents();
+    QCOMPARE(grid->currentIndex().row(), 4);
+    QCOMPARE(cellChanged.count(), 1);
+    QCOMPARE(cellChanged.last().at(0).toInt(), 5);
+    table->last();
+    grid->syncNow();
+    QCOMPARE(grid->currentIndex().row(), kBerichte - 1);
+    QCOMPARE(table->recNo(), kBerichte);
+    QVERIFY(clicked.isEmpty());
+}
+
+void TstOvcDbTable::loopOverTableMovesGridOnce()
+{
+    zeigen();
+    QSignalSpy cellChanged(grid.get(), &TOvcDbTable::activeCellChanged);
+    for (table->first(); !table->eof(); table->next())
+        QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(cellChanged.count(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(cellChanged.count(), 1);
+    QCOMPARE(grid->currentIndex().row(), kBerichte - 1);
+}
+
+void TstOvcDbTable::keyboardMoveActsLikeClick_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expectedRecNo");
+
+    QTest::newRow("down") << int(Qt::Key_Down) << 5;
+    QTest::newRow("up") << int(Qt::Key_Up) << 3;
+    QTest::newRow("end") << int(Qt::Key_End) << kBerichte;
+    QTest::newRow("home") << int(Qt::Key_Home) << 1;
+}
+
+void TstOvcDbTable::keyboardMoveActsLikeClick()
+{
+    QFETCH(int, key);
+    QFETCH(int, expectedRecNo);
+    zeigen();
+    table->setRecNo(4);
+    QSignalSpy clicked(grid.get(), &TOvcDbTable::tableClicked);
+    QTest::keyClick(grid.get(), Qt::Key(key),
+                    key == Qt::Key_End || key == Qt::Key_Home ? Qt::ControlModifier : Qt::NoModifier);
+    QCOMPARE(table->recNo(), expectedRecNo);
+    QCOMPARE(clicked.count(), 1);
+}
+
+void TstOvcDbTable::doubleClick()
+{
+    zeigen();
+    QSignalSpy clicked(grid.get(), &TOvcDbTable::tableClicked);
+    QSignalSpy doubleClicked(grid.get(), &TOvcDbTable::tableDoubleClicked);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(6, 6)).center());
+    QCOMPARE(doubleClicked.count(), 1);
+    QVERIFY(clicked.count() <= 1);
+    QCOMPARE(table->recNo(), 7);
+}
+
+void TstOvcDbTable::burstOfPostsResetsOnce()
+{
+    zeigen();
+    QSignalSpy resets(grid->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy cellChanged(grid.get(), &TOvcDbTable::activeCellChanged);
+    for (int i = 0; i < 200; ++i)
+        schreibe(100 + i);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(cellChanged.count(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(grid->model()->rowCount(), kBerichte + 200);
+    // The last posted record is current, in the grid too.
+    QCOMPARE(table->recNo(), kBerichte + 200);
+    QCOMPARE(grid->currentIndex().row(), kBerichte + 199);
+    QCOMPARE(grid->model()->data(grid->model()->index(kBerichte + 199, 2)).toInt(), 299);
+    QCoreApplication::processEvents();
+    QCOMPARE(resets.count(), 1);
+}
+
+void TstOvcDbTable::followsFilter()
+{
+    table->setFilter(u"AiNrBericht = 4"_s);
+    table->setFiltered(true);
+    table->first();
+    grid->syncNow();
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->model()->data(grid->model()->index(0, 6)).toString(), teil(4));
+    QCOMPARE(grid->currentIndex().row(), 0);
+
+    table->setFilter(u"AiNrBericht = 99"_s);
+    QCoreApplication::processEvents();
+    QCOMPARE(grid->model()->rowCount(), 0);
+    QVERIFY(!grid->currentIndex().isValid());
+    QCOMPARE(grid->activeRecNo(), 0);
+
+    table->setFiltered(false);
+    QCoreApplication::processEvents();
+    QCOMPARE(grid->model()->rowCount(), kBerichte);
+}
+
+void TstOvcDbTable::closedAndDeletedTable()
+{
+    table->close();
+    QCoreApplication::processEvents();
+    QCOMPARE(grid->model()->rowCount(), 0);
+    table->open();
+    QCoreApplication::processEvents();
+    QCOMPARE(grid->model()->rowCount(), kBerichte);
+    delete table;
+    table = nullptr;
+    QCoreApplication::processEvents();
+    QCOMPARE(grid->model()->rowCount(), 0);
+    zeigen(); // paints without a table
+}
+
+void TstOvcDbTable::ownerDrawGetsRecordNumbers()
+{
+    table->setRecNo(6);
+    zeigen();
+    drawnRows.clear();
+    drawnData.clear();
+    grid->grab();
+    QVERIFY(!drawnRows.isEmpty());
+    for (int i = 0; i < drawnRows.size(); ++i) {
+        const int recNo = drawnRows[i];
+        QVERIFY(recNo >= 1 && recNo <= kBerichte);
+        const QVariant& data = drawnData[i];
+        QVERIFY(data == QVariant(recNo) || data == QVariant(u"1. Hälfte"_s) || data == QVariant(teil(recNo)));
+        QCOMPARE(grid->recordValue(recNo, u"AiNrBericht"_s).toInt(), recNo);
+    }
+    QVERIFY(drawnRows.contains(1));
+    QVERIFY(drawnRows.contains(2));
+    // Painting reads rows; it does not move the table.
+    QCOMPARE(table->recNo(), 6);
+}
+
+void TstOvcDbTable::paintsAlternatingRowsByRecord()
+{
+    grid->resize(400, 16 + 18 * 4 + 4);
+    zeigen();
+    const auto pixelIn = [this](const QImage& image, int row) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 2));
+        // Left part of the numeric cell: no text there.
+        return image.pixelColor(grid->viewport()->mapTo(grid.get(), QPoint(cell.left() + 2, cell.center().y())));
+    };
+    QImage image = grid->grab().toImage();
+    QCOMPARE(pixelIn(image, 0), OvcZeilenFarbe(1));
+    QCOMPARE(pixelIn(image, 1), OvcZeilenFarbe(2));
+    QCOMPARE(pixelIn(image, 2), OvcZeilenFarbe(3));
+
+    // Scrolled by one row, each record keeps its colour.
+    grid->verticalScrollBar()->setValue(1);
+    QCoreApplication::processEvents();
+    QCOMPARE(grid->rowAt(1), 1);
+    image = grid->grab().toImage();
+    QCOMPARE(pixelIn(image, 1), OvcZeilenFarbe(2));
+    QCOMPARE(pixelIn(image, 2), OvcZeilenFarbe(3));
+}
+
+void TstOvcDbTable::handlerLeavingCellToGrid()
+{
+    QList<OvcColumn> columns = berichtsSpalten();
+    int calls = 0;
+    columns[2].ownerDraw = [&calls](const OvcCell&, QPainter&, const QRect&, int, int, const QVariant&, bool&) {
+        ++calls;
+    };
+    grid->setColumns(columns);
+    grid->setActiveCellFrame(QColor(), Qt::SolidLine);
+    zeigen();
+    const QImage image = grid->grab().toImage();
+    QVERIFY(calls > 0);
+    const QRect cell = grid->visualRect(grid->model()->index(3, 2));
+    const QColor pixel =
+        image.pixelColor(grid->viewport()->mapTo(grid.get(), QPoint(cell.left() + 2, cell.center().y())));
+    QVERIFY(pixel != OvcZeilenFarbe(4));
+    QVERIFY(pixel != OvcZeilenFarbe(3));
+}
+
+void TstOvcDbTable::activeCellFrame()
+{
+    grid->setActiveCellFrame(Qt::red, Qt::SolidLine);
+    table->setRecNo(2);
+    zeigen();
+    QCOMPARE(grid->currentIndex().row(), 1);
+    const QImage image = grid->grab().toImage();
+    const QRect cell = grid->visualRect(grid->currentIndex());
+    const QPoint topLeft = grid->viewport()->mapTo(grid.get(), cell.topLeft());
+    QCOMPARE(image.pixelColor(topLeft + QPoint(cell.width() / 2, 0)), QColor(Qt::red));
+    // Another row has no frame.
+    const QRect other = grid->visualRect(grid->model()->index(3, grid->currentIndex().column()));
+    const QPoint otherTop = grid->viewport()->mapTo(grid.get(), other.topLeft());
+    QVERIFY(image.pixelColor(otherTop + QPoint(other.width() / 2, 0)) != QColor(Qt::red));
+}
+
+void TstOvcDbTable::fitsThirdVisibleColumn_data()
+{
+    QTest::addColumn<int>("scrollBars");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("vertical bar") << int(OvcScrollBars::Vertical) << 867;
+    QTest::newRow("no scroll bars") << int(OvcScrollBars::None) << 885;
+}
+
+void TstOvcDbTable::fitsThirdVisibleColumn()
+{
+    QFETCH(int, scrollBars);
+    QFETCH(int, expected);
+    if (grid->window()->logicalDpiY() > 96)
+        QSKIP("the screen is denser than 96 pixels per inch");
+    grid->setScrollBars(OvcScrollBars(scrollBars));
+    OvcSpalteAnpassen(grid.get(), 3, 1000);
+    QCOMPARE(grid->columns().at(6).width, expected);
+    QCOMPARE(grid->columnWidth(6), expected);
+    QCOMPARE(grid->columns().at(2).width, 40);
+    QCOMPARE(grid->columns().at(4).width, 75);
+    QCOMPARE(grid->columns().at(7).width, 3004);
+}
+
+void TstOvcDbTable::fittingWithoutEnoughColumnsOrGrid()
+{
+    OvcSpalteAnpassen(nullptr, 3, 1000);
+    OvcSpalteAnpassen(grid.get(), 4, 1000);
+    for (int c = 0; c < grid->columns().size(); ++c)
+        QCOMPARE(grid->columns().at(c).width, berichtsSpalten().at(c).width);
+    // A width too small leaves the column at no width at all in the view.
+    OvcSpalteAnpassen(grid.get(), 3, 100);
+    QCOMPARE(grid->columns().at(6).width, 100 - 115 - 18);
+    QCOMPARE(grid->columnWidth(6), 0);
+}
+
+QTEST_MAIN(TstOvcDbTable)
+#include "tst_ovcdbtable.moc"
