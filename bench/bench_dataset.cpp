@@ -33,9 +33,9 @@ struct Fixture
         db.connect();
         db.beginTransaction();
         QSqlQuery insert(db.sql());
-        insert.prepare(QStringLiteral(
-            "INSERT INTO Berichte (SiNrAbschnitt, SiNrBenutzer, AiNrBericht, AaAbschnitt, AaTeil, AaTeilAusbildungsberuf, "
-            "AaBezeichnung) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        insert.prepare(QStringLiteral("INSERT INTO Berichte (SiNrAbschnitt, SiNrBenutzer, AiNrBericht, AaAbschnitt, "
+                                      "AaTeil, AaTeilAusbildungsberuf, "
+                                      "AaBezeichnung) VALUES (?, ?, ?, ?, ?, ?, ?)"));
         const QString text(400, QLatin1Char('x'));
         for (int b = 1; b <= kApprentices; ++b) {
             for (int r = 1; r <= kReports; ++r) {

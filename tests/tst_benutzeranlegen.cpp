@@ -177,11 +177,12 @@ void TstBenutzerAnlegen::wholeRecordBook()
     QCOMPARE(q.value(0).toInt(), 156);
 
     // Each curriculum row gets AiAnzahl reports numbered 1..AiAnzahl, in its part order.
-    QVERIFY(q.exec(QStringLiteral("SELECT l.SiNrAusbildungsplan, l.AiAnzahl, count(b.SiNrBericht), "
-                                  "max(b.SiNrLaufendeAnzahl), min(b.AaTeil = l.AaTeil), "
-                                  "min(b.AaTeilAusbildungsberuf = l.AaTeilAusbildungsberufsbilder) "
-                                  "FROM Lehrplan l LEFT JOIN Berichte b ON b.AiLaufenderBericht = l.SiNrAusbildungsplan "
-                                  "WHERE l.AiJahresabschnitt > 0 GROUP BY l.SiNrAusbildungsplan")));
+    QVERIFY(
+        q.exec(QStringLiteral("SELECT l.SiNrAusbildungsplan, l.AiAnzahl, count(b.SiNrBericht), "
+                              "max(b.SiNrLaufendeAnzahl), min(b.AaTeil = l.AaTeil), "
+                              "min(b.AaTeilAusbildungsberuf = l.AaTeilAusbildungsberufsbilder) "
+                              "FROM Lehrplan l LEFT JOIN Berichte b ON b.AiLaufenderBericht = l.SiNrAusbildungsplan "
+                              "WHERE l.AiJahresabschnitt > 0 GROUP BY l.SiNrAusbildungsplan")));
     while (q.next()) {
         QCOMPARE(q.value(2).toInt(), q.value(1).toInt());
         QCOMPARE(q.value(3).toInt(), q.value(1).toInt());
@@ -259,7 +260,9 @@ void TstBenutzerAnlegen::curriculumVariants()
     TDMData1& dm = *m_dm;
     QCOMPARE(count(dm, QStringLiteral("SELECT count(*) FROM Berichte WHERE AiLaufenderBericht IN (1, 2)")), 0);
     QCOMPARE(count(dm, QStringLiteral("SELECT count(*) FROM Fachberichte WHERE SiNrLehrplan = 1")), 1);
-    QCOMPARE(count(dm, QStringLiteral("SELECT count(*) FROM Fachberichte WHERE SiNrLehrplan = 2 AND AaAbschnitt IS NULL")), 1);
+    QCOMPARE(
+        count(dm, QStringLiteral("SELECT count(*) FROM Fachberichte WHERE SiNrLehrplan = 2 AND AaAbschnitt IS NULL")),
+        1);
     QCOMPARE(count(dm, QStringLiteral("SELECT count(*) FROM Fachberichte WHERE SiNrLehrplan BETWEEN 18 AND 21")), 0);
     QCOMPARE(count(dm, QStringLiteral("SELECT max(length(AaBezeichnung)) FROM Berichte WHERE AiLaufenderBericht = 3")),
              1000);

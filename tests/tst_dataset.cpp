@@ -320,8 +320,8 @@ void TstDataSet::truncatesToWidth_data()
     QTest::newRow("longer") << forty + QStringLiteral("bcd") << forty;
     QTest::newRow("umlauts") << QString(45, QChar(0xE4)) << QString(40, QChar(0xE4));
     // A character outside the basic plane is not split at the edge.
-    QTest::newRow("surrogate at the edge") << QString(39, QLatin1Char('a')) + QStringLiteral("\U0001F600")
-                                           << QString(39, QLatin1Char('a'));
+    QTest::newRow("surrogate at the edge")
+        << QString(39, QLatin1Char('a')) + QStringLiteral("\U0001F600") << QString(39, QLatin1Char('a'));
 }
 
 void TstDataSet::truncatesToWidth()

@@ -49,8 +49,7 @@ void TstFilterExpression::binds_data()
     QTest::newRow("section") << QStringLiteral("SiNrBenutzer = '12' AND AaAbschnitt = '1. Hälfte' AND AaTeil = 'A'")
                              << QStringLiteral("\"SiNrBenutzer\" = ? AND \"AaAbschnitt\" = ? AND \"AaTeil\" = ?")
                              << QVariantList{12.0, QStringLiteral("1. Hälfte"), QStringLiteral("A")};
-    QTest::newRow("no id admits nothing") << QStringLiteral("SiNrBenutzer = ") << QStringLiteral("0")
-                                          << QVariantList{};
+    QTest::newRow("no id admits nothing") << QStringLiteral("SiNrBenutzer = ") << QStringLiteral("0") << QVariantList{};
     QTest::newRow("empty quoted id admits nothing")
         << QStringLiteral("SiNrBenutzer = '' AND AaAbschnitt = '2. Hälfte' AND AaTeil = 'B'")
         << QStringLiteral("0 AND \"AaAbschnitt\" = ? AND \"AaTeil\" = ?")
@@ -60,8 +59,8 @@ void TstFilterExpression::binds_data()
     QTest::newRow("sql in a text value stays a value")
         << QStringLiteral("UaName = 'x''; DROP TABLE Benutzer; --'") << QStringLiteral("\"UaName\" = ?")
         << QVariantList{QStringLiteral("x'; DROP TABLE Benutzer; --")};
-    QTest::newRow("sql in a number value admits nothing") << QStringLiteral("SiNrBenutzer = '1; DROP TABLE Benutzer'")
-                                                          << QStringLiteral("0") << QVariantList{};
+    QTest::newRow("sql in a number value admits nothing")
+        << QStringLiteral("SiNrBenutzer = '1; DROP TABLE Benutzer'") << QStringLiteral("0") << QVariantList{};
     QTest::newRow("lower-case and") << QStringLiteral("AaTeil='A' and UaName='and'")
                                     << QStringLiteral("\"AaTeil\" = ? AND \"UaName\" = ?")
                                     << QVariantList{QStringLiteral("A"), QStringLiteral("and")};

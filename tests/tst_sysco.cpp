@@ -32,7 +32,8 @@ void TstSysco::relativePathResolvesAgainstProgramFolder()
     // The program folder stays the current folder afterwards.
     QCOMPARE(QDir::current().absolutePath(), QDir::cleanPath(folder.path(QStringLiteral("bin"))));
     // Windows-style separators in the relative path are understood too.
-    QCOMPARE(ProgrammRelativerPfad(QStringLiteral("..\\dbBase")), QDir::cleanPath(folder.root() + QStringLiteral("/dbBase")));
+    QCOMPARE(ProgrammRelativerPfad(QStringLiteral("..\\dbBase")),
+             QDir::cleanPath(folder.root() + QStringLiteral("/dbBase")));
     // An absolute path comes back normalised only.
     QCOMPARE(ProgrammRelativerPfad(QStringLiteral("/tmp/./x/../y")), QStringLiteral("/tmp/y"));
 }
@@ -91,8 +92,11 @@ void TstSysco::versionFoundAcrossReadBlocks()
     // Made at run time, so that this test's own file holds no version block.
     volatile std::uint32_t mask = 0x33u;
     const FixedFileVersion fixed{(FixedFileVersion::kSignature ^ 0x33u) ^ mask,
-                                 (FixedFileVersion::kStructVersion ^ 0x33u) ^ mask, (3u << 16) | 4u,
-                                 (5u << 16) | 65535u, 0, 0};
+                                 (FixedFileVersion::kStructVersion ^ 0x33u) ^ mask,
+                                 (3u << 16) | 4u,
+                                 (5u << 16) | 65535u,
+                                 0,
+                                 0};
     bytes.append(reinterpret_cast<const char*>(&fixed), sizeof fixed);
     bytes.append(100, 'y');
     QFile f(path);

@@ -44,7 +44,8 @@ void TstTemplate::schemaFieldByField()
     QCOMPARE(orvikSchema().size(), 8);
     for (const TableDef& table : orvikSchema()) {
         QSqlQuery q(m_db);
-        QVERIFY(q.exec(QStringLiteral("SELECT name, type, pk FROM pragma_table_info('%1') ORDER BY cid").arg(table.name)));
+        QVERIFY(
+            q.exec(QStringLiteral("SELECT name, type, pk FROM pragma_table_info('%1') ORDER BY cid").arg(table.name)));
         int i = 0;
         while (q.next()) {
             QVERIFY2(i < table.fields.size(), qPrintable(table.name));
@@ -107,7 +108,8 @@ void TstTemplate::curriculumRows()
     const QStringList header = in.readLine().split(QLatin1Char('\t'));
 
     QSqlQuery q(m_db);
-    QVERIFY(q.exec(QStringLiteral("SELECT %1 FROM Lehrplan ORDER BY SiNrAusbildungsplan").arg(header.join(QLatin1String(", ")))));
+    QVERIFY(q.exec(
+        QStringLiteral("SELECT %1 FROM Lehrplan ORDER BY SiNrAusbildungsplan").arg(header.join(QLatin1String(", ")))));
     int half[3] = {0, 0, 0};
     int key = 0;
     while (q.next()) {

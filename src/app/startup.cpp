@@ -33,8 +33,8 @@ QString lockFolder()
 
 bool EinzigeInstanz()
 {
-    InstanzMutex = new QLockFile(lockFolder() + QLatin1Char('/') + QLatin1String(kInstanzName) +
-                                 QStringLiteral(".lock"));
+    InstanzMutex =
+        new QLockFile(lockFolder() + QLatin1Char('/') + QLatin1String(kInstanzName) + QStringLiteral(".lock"));
     // A lock whose process is gone counts as stale at once, whatever its age.
     InstanzMutex->setStaleLockTime(0);
     return InstanzMutex->tryLock(0);

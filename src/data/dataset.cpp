@@ -328,10 +328,10 @@ void DataSetTable::readFileSchema()
         });
         if (it == fileFields.end())
             throw DataSetError(QStringLiteral("%1: Feld %2 fehlt in der Datenbank").arg(m_tableName, f->fieldName()));
-        const bool numeric = it->type == FieldType::AutoInc || it->type == FieldType::Integer ||
-                             it->type == FieldType::Smallint;
-        const bool wantNumeric = f->type() == FieldType::AutoInc || f->type() == FieldType::Integer ||
-                                 f->type() == FieldType::Smallint;
+        const bool numeric =
+            it->type == FieldType::AutoInc || it->type == FieldType::Integer || it->type == FieldType::Smallint;
+        const bool wantNumeric =
+            f->type() == FieldType::AutoInc || f->type() == FieldType::Integer || f->type() == FieldType::Smallint;
         if ((numeric != wantNumeric) || (!numeric && it->type != f->type()) ||
             ((f->type() == FieldType::AutoInc) != (it->type == FieldType::AutoInc)))
             throw DataSetError(
@@ -361,7 +361,8 @@ void DataSetTable::prepareStatements()
             throwSqlError(QStringLiteral("%1: Anweisung nicht vorbereitet").arg(m_tableName), q->lastError());
         return q;
     };
-    m_selectByKey = prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(all.join(QLatin1String(", ")), table, key));
+    m_selectByKey =
+        prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(all.join(QLatin1String(", ")), table, key));
     m_insert = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                            .arg(table, columns.join(QLatin1String(", ")), placeholders.join(QLatin1String(", "))));
     m_update =
@@ -412,8 +413,8 @@ void DataSetTable::close()
 void DataSetTable::loadIndexDef(const QString& name)
 {
     QSqlQuery q(m_database->sql());
-    q.prepare(QStringLiteral("SELECT Fields FROM %1 WHERE TableName = ? AND IndexName = ?")
-                  .arg(QLatin1String(kIndexTable)));
+    q.prepare(
+        QStringLiteral("SELECT Fields FROM %1 WHERE TableName = ? AND IndexName = ?").arg(QLatin1String(kIndexTable)));
     q.addBindValue(m_tableName);
     q.addBindValue(name);
     execOrThrow(q, QStringLiteral("%1: Index %2 nicht lesbar").arg(m_tableName, name));
@@ -518,8 +519,8 @@ void DataSetTable::ensureKeys() const
 {
     if (!m_keysStale || !active())
         return;
-    QString text = QStringLiteral("SELECT %1 FROM %2")
-                       .arg(quoteIdentifier(keyField().fieldName()), quoteIdentifier(m_tableName));
+    QString text =
+        QStringLiteral("SELECT %1 FROM %2").arg(quoteIdentifier(keyField().fieldName()), quoteIdentifier(m_tableName));
     const bool useFilter = m_filtered && !m_whereClause.isEmpty();
     if (useFilter)
         text += QStringLiteral(" WHERE ") + m_whereClause;
@@ -681,8 +682,7 @@ QVariant DataSetTable::storageValue(int field, const QVariant& value) const
 void DataSetTable::setFieldValue(int field, const QVariant& value)
 {
     if (m_state != State::Edit && m_state != State::Insert)
-        throw DataSetError(
-            QStringLiteral("%1: Datensatz ist nicht im Bearbeitungsmodus").arg(m_tableName));
+        throw DataSetError(QStringLiteral("%1: Datensatz ist nicht im Bearbeitungsmodus").arg(m_tableName));
     m_buffer[field] = storageValue(field, value);
 }
 

@@ -28,7 +28,17 @@ private:
     QString m_message;
 };
 
-enum class FieldType { AutoInc, Integer, Smallint, Float, String, Memo, Boolean, Date };
+enum class FieldType
+{
+    AutoInc,
+    Integer,
+    Smallint,
+    Float,
+    String,
+    Memo,
+    Boolean,
+    Date
+};
 
 struct FieldDef
 {
@@ -142,7 +152,13 @@ class DataSetTable : public QObject
     Q_OBJECT
 
 public:
-    enum class State { Inactive, Browse, Edit, Insert };
+    enum class State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
     using Bookmark = qint64;
 
     DataSetTable(DataSetDatabase* database, const QString& tableName, QObject* parent = nullptr);

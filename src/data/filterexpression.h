@@ -13,7 +13,7 @@
 struct FilterComparison
 {
     QString field;
-    QString op; // =, <>, <, <=, >, >=
+    QString op;                   // =, <>, <, <=, >, >=
     std::optional<QString> value; // nullopt: nothing after the operator
     bool quoted = false;
 };
@@ -33,7 +33,13 @@ struct BoundFilter
 };
 
 // kind of a field as the filter needs it
-enum class FilterFieldKind { Number, Text, Boolean, Date };
+enum class FilterFieldKind
+{
+    Number,
+    Text,
+    Boolean,
+    Date
+};
 
 // Builds the WHERE clause; fieldKind answers nullopt for unknown fields.
 BoundFilter bindFilter(const FilterExpression& expression,

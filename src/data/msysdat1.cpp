@@ -162,10 +162,9 @@ void TDMData1::pBenutzerAnlegen()
         const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
 
         if (fortschritt) {
-            fortschritt->pInitialisieren(QStringLiteral("Neuer Benutzer wird angelegt... Bitte warten..."),
-                                         QStringLiteral("Bericht für Woche %1 wird angelegt...")
-                                             .arg(QLatin1String("@2")),
-                                         52, 1, 156, 1);
+            fortschritt->pInitialisieren(
+                QStringLiteral("Neuer Benutzer wird angelegt... Bitte warten..."),
+                QStringLiteral("Bericht für Woche %1 wird angelegt...").arg(QLatin1String("@2")), 52, 1, 156, 1);
             fortschritt->setBar1Visible(false);
             fortschritt->showProgress();
         }
@@ -276,7 +275,8 @@ void TDMData1::pFachberichteAnlegen()
             ABSTableFachberichteAaAbschnitt->setValue(kErsteHaelfte);
         else if (jahresabschnitt == 2)
             ABSTableFachberichteAaAbschnitt->setValue(kZweiteHaelfte);
-        ABSTableFachberichteAaBezeichnung->setValue(ABSQuery->asString(QStringLiteral("AaTeilAusbildungsberufsbilder")));
+        ABSTableFachberichteAaBezeichnung->setValue(
+            ABSQuery->asString(QStringLiteral("AaTeilAusbildungsberufsbilder")));
         ABSTableFachberichteAaBeschreibung->setValue(ABSQuery->asString(QStringLiteral("AaBezeichnung")));
         ABSTableFachberichteAaTeil->setValue(ABSQuery->asString(QStringLiteral("AaTeil")));
         ABSTableFachberichte->post();

@@ -39,8 +39,8 @@ public:
     void pBreiteAnpassen(int spalte, int breite);
     void PopupBerichteOeffnenClick();
     void Berichtlschen1Click();
-    void OvcTCNumericFieldAiNrOwnerDraw(const OvcCell& sender, QPainter& tableCanvas, const QRect& cellRect,
-                                        int rowNum, const QVariant& data, bool& doneIt);
+    void OvcTCNumericFieldAiNrOwnerDraw(const OvcCell& sender, QPainter& tableCanvas, const QRect& cellRect, int rowNum,
+                                        const QVariant& data, bool& doneIt);
 
     // The font colour of a record's row: black once the report is begun.
     virtual QColor zeilenFarbe(int recNo) const = 0;

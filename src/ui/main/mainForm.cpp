@@ -107,9 +107,8 @@ void TFormMain::setupBenutzerListe()
     PopupMenuBenutzer->setObjectName(QStringLiteral("PopupMenuBenutzer"));
     PopupMenuBenutzer->addAction(ui->PopupBenutzerBenutzerangaben);
     OvcDbTableBenutzer->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(OvcDbTableBenutzer, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        PopupMenuBenutzer->popup(OvcDbTableBenutzer->viewport()->mapToGlobal(pos));
-    });
+    connect(OvcDbTableBenutzer, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenuBenutzer->popup(OvcDbTableBenutzer->viewport()->mapToGlobal(pos)); });
     connect(OvcDbTableBenutzer, &TOvcDbTable::tableClicked, this, &TFormMain::OvcDbTableBenutzerClick);
     connect(OvcDbTableBenutzer, &TOvcDbTable::tableDoubleClicked, this, &TFormMain::OvcDbTableBenutzerDblClick);
 }
@@ -155,8 +154,7 @@ void TFormMain::FormCreate()
     connect(ui->MenuBenutzerBenutzerangaben, &QAction::triggered, this, &TFormMain::OvcDbTableBenutzerDblClick);
     connect(ui->PopupBenutzerBenutzerangaben, &QAction::triggered, this, &TFormMain::OvcDbTableBenutzerDblClick);
     connect(ui->MenuDateiDasi, &QAction::triggered, this, &TFormMain::MenuDateiDasiClick);
-    connect(ui->MenuDateiDatenruecksicherung, &QAction::triggered, this,
-            &TFormMain::MenuDateiDatenruecksicherungClick);
+    connect(ui->MenuDateiDatenruecksicherung, &QAction::triggered, this, &TFormMain::MenuDateiDatenruecksicherungClick);
     connect(ui->MenuDateiBeenden, &QAction::triggered, this, &TFormMain::MenuDateiBeendenClick);
     connect(ui->Reorganisation1, &QAction::triggered, this, &TFormMain::Reorganisation1Click);
 
@@ -200,8 +198,8 @@ void TFormMain::FormActivate()
         repaint();
         pBenutzerFilterSetzen();
         pErsteAktivierung();
-        for (TFrameBerichtsliste* frame : {static_cast<TFrameBerichtsliste*>(FrameBerichte),
-                                           static_cast<TFrameBerichtsliste*>(FrameFachberichte)}) {
+        for (TFrameBerichtsliste* frame :
+             {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)}) {
             frame->PanelMainBottom->setFixedWidth(width());
             frame->PanelMainBottom->setVisible(true);
         }
@@ -386,8 +384,8 @@ void TFormMain::FormResize()
 {
     if (!FrameBerichte)
         return;
-    for (TFrameBerichtsliste* frame : {static_cast<TFrameBerichtsliste*>(FrameBerichte),
-                                       static_cast<TFrameBerichtsliste*>(FrameFachberichte)})
+    for (TFrameBerichtsliste* frame :
+         {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)})
         frame->PanelMainBottom->setFixedWidth(width());
     FrameBerichte->pBreiteAnpassen(3, ui->PanelMain->width() - 2);
 }
