@@ -107,3 +107,30 @@ void TFormProgress::pStatusSetzen(const QString& text)
         repaint();
     }
 }
+
+void TFormProgressAnzeige::pInitialisieren(const QString& text, const QString& status, int maximum1, int step1,
+                                           int maximum2, int step2)
+{
+    m_form->pInitialisieren(text, status, maximum1, step1, maximum2, step2);
+}
+
+void TFormProgressAnzeige::setBar1Visible(bool visible)
+{
+    m_form->ProgressBar1->setVisible(visible);
+}
+
+void TFormProgressAnzeige::showProgress()
+{
+    m_form->show();
+    m_form->repaint();
+}
+
+void TFormProgressAnzeige::pSchritt(int bar)
+{
+    m_form->pSchritt(bar);
+}
+
+void TFormProgressAnzeige::closeProgress()
+{
+    m_form->close();
+}

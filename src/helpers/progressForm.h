@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/msysdat1.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QString>
@@ -52,3 +54,19 @@ private:
 };
 
 extern TFormProgress* FormProgress;
+
+// The progress dialog as the data store sees it.
+class TFormProgressAnzeige : public ProgressDisplay
+{
+public:
+    explicit TFormProgressAnzeige(TFormProgress* form) : m_form(form) {}
+    void pInitialisieren(const QString& text, const QString& status, int maximum1, int step1, int maximum2,
+                         int step2) override;
+    void setBar1Visible(bool visible) override;
+    void showProgress() override;
+    void pSchritt(int bar) override;
+    void closeProgress() override;
+
+private:
+    TFormProgress* m_form;
+};

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -27,27 +28,16 @@ const QString kMindestensEinBenutzer = QStringLiteral("Bitte legen sie (mit +) m
 
 } // namespace
 
-// The progress dialog as the data store sees it.
-class ProgressAdapter : public ProgressDisplay
+// The pictures live in a static library and must be registered by hand;
+// Q_INIT_RESOURCE wants to stand outside any namespace.
+static void bilderLaden()
 {
-public:
-    void pInitialisieren(const QString& text, const QString& status, int maximum1, int step1, int maximum2,
-                         int step2) override
-    {
-        FormProgress->pInitialisieren(text, status, maximum1, step1, maximum2, step2);
-    }
-    void setBar1Visible(bool visible) override { FormProgress->ProgressBar1->setVisible(visible); }
-    void showProgress() override
-    {
-        FormProgress->show();
-        FormProgress->repaint();
-    }
-    void pSchritt(int bar) override { FormProgress->pSchritt(bar); }
-    void closeProgress() override { FormProgress->close(); }
-};
+    Q_INIT_RESOURCE(orvik);
+}
 
 TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TFormMain>())
 {
+    bilderLaden();
     ui->setupUi(this);
     setObjectName(QStringLiteral("FormMain"));
     DMData1->setHost(this);
@@ -128,6 +118,9 @@ void TFormMain::FormCreate()
     AbschnittPfadFormat4 = BenutzerPfadFormat + QStringLiteral("/Sonstiges");
 
     setupBenutzerListe();
+    // The caption must not be cut where the system font runs wider than the design font.
+    ui->SpeedButton3->resize(std::max(ui->SpeedButton3->width(), ui->SpeedButton3->sizeHint().width()),
+                             ui->SpeedButton3->height());
 
     m_jahresabschnitt = new QButtonGroup(this);
     const QList<QRadioButton*> items = {ui->RadioGroupJahresabschnittItem0, ui->RadioGroupJahresabschnittItem1,
@@ -213,6 +206,9 @@ void TFormMain::FormActivate()
 void TFormMain::pErsteAktivierung()
 {
     ErsteAktivierungOffen = false;
+    // Without a window manager maximising does nothing: take the screen's room ourselves.
+    if (const QScreen* bildschirm = screen())
+        setGeometry(bildschirm->availableGeometry());
     showMaximized();
     if (!FrameFachberichte) {
         FrameFachberichte = new TFrameFachberichte(DMData1->DataSourceFachberichte, ui->PanelMain);
@@ -422,7 +418,7 @@ ProgressDisplay* TFormMain::Fortschritt()
     if (!FormProgress)
         return nullptr;
     if (!m_fortschritt)
-        m_fortschritt = std::make_unique<ProgressAdapter>();
+        m_fortschritt = std::make_unique<TFormProgressAnzeige>(FormProgress);
     return m_fortschritt.get();
 }
 

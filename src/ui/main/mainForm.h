@@ -15,7 +15,6 @@ class QMenu;
 class TOvcDbTable;
 class TFrameBerichte;
 class TFrameFachberichte;
-class ProgressAdapter;
 
 // The main window: the apprentice list, the report filters and lists, and the
 // hub from which every command starts.
@@ -89,7 +88,7 @@ private:
     std::unique_ptr<Ui::TFormMain> ui;
     QButtonGroup* m_jahresabschnitt = nullptr;
     int m_letzterAbschnitt = 0;
-    std::unique_ptr<ProgressAdapter> m_fortschritt;
+    std::unique_ptr<ProgressDisplay> m_fortschritt;
     QWindow* m_letztesFokusfenster = nullptr;
     bool m_anlegenLaeuft = false;
     bool m_beendet = false;
