@@ -1,3 +1,4 @@
+#include "app/startup.h"
 #include "data/msysdat1.h"
 #include "helpers/alerts.h"
 #include "helpers/progressForm.h"
@@ -65,12 +66,7 @@ void TstMainForm::init()
 
 void TstMainForm::cleanup()
 {
-    delete FormProgress;
-    FormProgress = nullptr;
-    delete FormMain;
-    FormMain = nullptr;
-    delete DMData1;
-    DMData1 = nullptr;
+    ObjekteFreigeben();
     setAlertHandlerForTesting({});
     setJetztForTesting({});
     m_folder.reset();
@@ -78,10 +74,7 @@ void TstMainForm::cleanup()
 
 void TstMainForm::start()
 {
-    DMData1 = new TDMData1(nullptr);
-    FormMain = new TFormMain();
-    QVERIFY(!FormMain->ProgrammBeendet());
-    FormProgress = new TFormProgress(FormMain->FarbeHintergrund);
+    QVERIFY(ObjekteAnlegen());
     FormMain->show();
     QTRY_VERIFY(FrameBerichte != nullptr);
     QTRY_VERIFY(!DMData1->ABSTableBenutzer->isEmpty());

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "data/msysdat1.h"
 #include "helpers/alerts.h"
+#include "helpers/progressForm.h"
 #include "testsupport.h"
 #include "ui/main/mainForm.h"
 
@@ -85,16 +86,13 @@ void TstStartup::failedDatabaseEndsBeforeTheLoop()
         shown << box.text();
         return QMessageBox::Ok;
     });
-    DMData1 = new TDMData1(nullptr);
-    FormMain = new TFormMain();
+    QVERIFY(!ObjekteAnlegen());
     QVERIFY(FormMain->ProgrammBeendet());
+    QVERIFY(FormProgress == nullptr);
     QCOMPARE(shown, (QStringList{QStringLiteral("Fehler beim öffnen der Datenbanken!"),
                                  QStringLiteral("Datenbank fehler. Tabellen konnten nicht geöffnet werden. "
                                                 "Bitte neu starten...")}));
-    delete FormMain;
-    FormMain = nullptr;
-    delete DMData1;
-    DMData1 = nullptr;
+    ObjekteFreigeben();
     setAlertHandlerForTesting({});
     QFile check(folder.databaseFile());
     QVERIFY(check.open(QIODevice::ReadOnly));

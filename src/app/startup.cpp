@@ -82,20 +82,32 @@ int RunOrvik(int argc, char** argv)
     LoadGermanTranslation(app);
 
     int result = 0;
-    DMData1 = new TDMData1(nullptr);
-    FormMain = new TFormMain();
-    if (!FormMain->ProgrammBeendet()) {
-        FormProgress = new TFormProgress(FormMain->FarbeHintergrund);
+    if (ObjekteAnlegen()) {
         FormMain->show();
         result = app.exec();
     }
-
     InstanzFreigeben();
+    ObjekteFreigeben();
+    return result;
+}
+
+bool ObjekteAnlegen()
+{
+    DMData1 = new TDMData1(nullptr);
+    FormMain = new TFormMain();
+    if (FormMain->ProgrammBeendet())
+        return false;
+    FormProgress = new TFormProgress(FormMain->FarbeHintergrund);
+    return true;
+}
+
+void ObjekteFreigeben()
+{
+    // In the reverse order of creation; the data module closes the database last.
     delete FormProgress;
     FormProgress = nullptr;
     delete FormMain;
     FormMain = nullptr;
     delete DMData1;
     DMData1 = nullptr;
-    return result;
 }

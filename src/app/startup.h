@@ -22,5 +22,11 @@ public:
 
 void LoadGermanTranslation(QApplication& app);
 
+// The data module and the windows, created in the fixed start-up order; false
+// when the program must end before its message loop.
+bool ObjekteAnlegen();
+// Destroys them in the reverse order, whatever of them exists.
+void ObjekteFreigeben();
+
 // The program block: claim, create, run, stop.
 int RunOrvik(int argc, char** argv);
