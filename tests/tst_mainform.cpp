@@ -8,6 +8,7 @@
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -39,6 +40,8 @@ private slots:
     void switchingLists();
     void detailPanelShowsCurrentReport();
     void commandsWithoutApprentice();
+    void comingBackPutsListsOnFirstReport();
+    void failedCreationIsShownAndLeavesNothing();
 
 private:
     void start();
@@ -358,6 +361,48 @@ void TstMainForm::commandsWithoutApprentice()
     FormMain->SpeedButtonBenutzerMinusClick();
     QCOMPARE(m_shown, QStringList(3, QStringLiteral("Bitte legen sie (mit +) mindestens einen Benutzer an !")));
     QCOMPARE(DMData1->ABSTableBerichte->recordCount(), 0);
+}
+
+void TstMainForm::comingBackPutsListsOnFirstReport()
+{
+    start();
+    FormMain->activateWindow();
+    QTRY_VERIFY(QGuiApplication::focusWindow() == FormMain->windowHandle());
+    DMData1->ABSTableBerichte->setRecNo(5);
+    DMData1->ABSTableFachberichte->setRecNo(7);
+
+    // Another window of the program takes over and gives back.
+    QDialog other;
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(QGuiApplication::focusWindow() == other.windowHandle());
+    QCOMPARE(DMData1->ABSTableBerichte->recNo(), 5);
+    other.close();
+    FormMain->activateWindow();
+    QTRY_VERIFY(QGuiApplication::focusWindow() == FormMain->windowHandle());
+    QCOMPARE(DMData1->ABSTableBerichte->recNo(), 1);
+    QCOMPARE(DMData1->ABSTableFachberichte->recNo(), 1);
+    QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 1);
+}
+
+void TstMainForm::failedCreationIsShownAndLeavesNothing()
+{
+    start();
+    QVERIFY(QSqlQuery(DMData1->OrvikDB->sql())
+                .exec(QStringLiteral("CREATE TRIGGER voll BEFORE INSERT ON Berichte WHEN (SELECT count(*) FROM "
+                                     "Berichte) >= 200 BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END")));
+    m_shown.clear();
+    addApprentice();
+    QCOMPARE(m_shown.size(), 1);
+    QVERIFY(m_shown.first().contains(QStringLiteral("Datenträger voll")));
+    QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 1);
+    QCOMPARE(FormMain->OvcDbTableBenutzer->model()->rowCount(), 1);
+    QSqlQuery q(DMData1->OrvikDB->sql());
+    QVERIFY(q.exec(QStringLiteral("SELECT (SELECT count(*) FROM Abschnitte) + (SELECT count(*) FROM Berichte) + "
+                                  "(SELECT count(*) FROM Fachberichte)")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 2 + 156 + 25);
+    QVERIFY(!FormProgress->isVisible());
 }
 
 QTEST_MAIN(TstMainForm)

@@ -1,5 +1,7 @@
 #include "helpers/alerts.h"
 
+#include "data/dataset.h"
+
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -92,4 +94,20 @@ bool AlertFrage(const QString& text)
 void AlertInfo(const QString& text)
 {
     AlertDialog(text, QMessageBox::Information, QMessageBox::Ok, 0);
+}
+
+void FehlerZeigen(const QString& text)
+{
+    AlertDialog(text, QMessageBox::Critical, QMessageBox::Ok, 0);
+}
+
+void BefehlAusfuehren(const std::function<void()>& befehl)
+{
+    try {
+        befehl();
+    } catch (const DataSetError& e) {
+        FehlerZeigen(e.message());
+    } catch (const std::exception& e) {
+        FehlerZeigen(QString::fromLocal8Bit(e.what()));
+    }
 }

@@ -134,11 +134,13 @@ TFrameBerichtsliste::TFrameBerichtsliste(DataSource* source, const Texte& texte,
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenuBerichte->popup(m_grid->viewport()->mapToGlobal(pos)); });
 
-    connect(PopupBerichteOeffnen, &QAction::triggered, this, &TFrameBerichtsliste::PopupBerichteOeffnenClick);
-    connect(Berichtlschen1, &QAction::triggered, this, &TFrameBerichtsliste::Berichtlschen1Click);
-    connect(m_grid, &TOvcDbTable::tableDoubleClicked, this, &TFrameBerichtsliste::PopupBerichteOeffnenClick);
-    connect(m_grid, &TOvcDbTable::tableClicked, this, &TFrameBerichtsliste::pDetailsZeigen);
-    connect(m_grid, &TOvcDbTable::activeCellChanged, this, &TFrameBerichtsliste::pDetailsZeigen);
+    connect(PopupBerichteOeffnen, &QAction::triggered, this,
+            Befehl(this, &TFrameBerichtsliste::PopupBerichteOeffnenClick));
+    connect(Berichtlschen1, &QAction::triggered, this, Befehl(this, &TFrameBerichtsliste::Berichtlschen1Click));
+    connect(m_grid, &TOvcDbTable::tableDoubleClicked, this,
+            Befehl(this, &TFrameBerichtsliste::PopupBerichteOeffnenClick));
+    connect(m_grid, &TOvcDbTable::tableClicked, this, Befehl(this, &TFrameBerichtsliste::pDetailsZeigen));
+    connect(m_grid, &TOvcDbTable::activeCellChanged, this, Befehl(this, &TFrameBerichtsliste::pDetailsZeigen));
 }
 
 TFrameBerichtsliste::~TFrameBerichtsliste() = default;

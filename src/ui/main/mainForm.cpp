@@ -99,8 +99,9 @@ void TFormMain::setupBenutzerListe()
     OvcDbTableBenutzer->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(OvcDbTableBenutzer, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenuBenutzer->popup(OvcDbTableBenutzer->viewport()->mapToGlobal(pos)); });
-    connect(OvcDbTableBenutzer, &TOvcDbTable::tableClicked, this, &TFormMain::OvcDbTableBenutzerClick);
-    connect(OvcDbTableBenutzer, &TOvcDbTable::tableDoubleClicked, this, &TFormMain::OvcDbTableBenutzerDblClick);
+    connect(OvcDbTableBenutzer, &TOvcDbTable::tableClicked, this, Befehl(this, &TFormMain::OvcDbTableBenutzerClick));
+    connect(OvcDbTableBenutzer, &TOvcDbTable::tableDoubleClicked, this,
+            Befehl(this, &TFormMain::OvcDbTableBenutzerDblClick));
 }
 
 void TFormMain::FormCreate()
@@ -131,25 +132,33 @@ void TFormMain::FormCreate()
     connect(m_jahresabschnitt, &QButtonGroup::idClicked, this, [this](int id) {
         if (id != m_letzterAbschnitt) {
             m_letzterAbschnitt = id;
-            RadioGroupJahresabschnittClick();
+            BefehlAusfuehren([this] { RadioGroupJahresabschnittClick(); });
         }
     });
 
-    connect(ui->SpeedButtonBerichtsheft, &QToolButton::clicked, this, &TFormMain::PopupBerichteOeffnenClick);
-    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TFormMain::SpeedButton1Click);
-    connect(ui->SpeedButtonLehrplan, &QToolButton::clicked, this, &TFormMain::SpeedButtonLehrplanClick);
-    connect(ui->SpeedButtonDokumente, &QToolButton::clicked, this, &TFormMain::SpeedButtonDokumenteClick);
-    connect(ui->SpeedButtonBenutzerPlus, &QToolButton::clicked, this, &TFormMain::SpeedButtonBenutzerPlusClick);
-    connect(ui->SpeedButtonBenutzerMinus, &QToolButton::clicked, this, &TFormMain::SpeedButtonBenutzerMinusClick);
-    connect(ui->SpeedButton3, &QToolButton::clicked, this, &TFormMain::OvcDbTableBenutzerDblClick);
-    connect(ui->MenuBenutzerHinzufgen, &QAction::triggered, this, &TFormMain::SpeedButtonBenutzerPlusClick);
-    connect(ui->MenuBenutzerEntfernen, &QAction::triggered, this, &TFormMain::SpeedButtonBenutzerMinusClick);
-    connect(ui->MenuBenutzerBenutzerangaben, &QAction::triggered, this, &TFormMain::OvcDbTableBenutzerDblClick);
-    connect(ui->PopupBenutzerBenutzerangaben, &QAction::triggered, this, &TFormMain::OvcDbTableBenutzerDblClick);
-    connect(ui->MenuDateiDasi, &QAction::triggered, this, &TFormMain::MenuDateiDasiClick);
-    connect(ui->MenuDateiDatenruecksicherung, &QAction::triggered, this, &TFormMain::MenuDateiDatenruecksicherungClick);
-    connect(ui->MenuDateiBeenden, &QAction::triggered, this, &TFormMain::MenuDateiBeendenClick);
-    connect(ui->Reorganisation1, &QAction::triggered, this, &TFormMain::Reorganisation1Click);
+    connect(ui->SpeedButtonBerichtsheft, &QToolButton::clicked, this,
+            Befehl(this, &TFormMain::PopupBerichteOeffnenClick));
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, Befehl(this, &TFormMain::SpeedButton1Click));
+    connect(ui->SpeedButtonLehrplan, &QToolButton::clicked, this, Befehl(this, &TFormMain::SpeedButtonLehrplanClick));
+    connect(ui->SpeedButtonDokumente, &QToolButton::clicked, this, Befehl(this, &TFormMain::SpeedButtonDokumenteClick));
+    connect(ui->SpeedButtonBenutzerPlus, &QToolButton::clicked, this,
+            Befehl(this, &TFormMain::SpeedButtonBenutzerPlusClick));
+    connect(ui->SpeedButtonBenutzerMinus, &QToolButton::clicked, this,
+            Befehl(this, &TFormMain::SpeedButtonBenutzerMinusClick));
+    connect(ui->SpeedButton3, &QToolButton::clicked, this, Befehl(this, &TFormMain::OvcDbTableBenutzerDblClick));
+    connect(ui->MenuBenutzerHinzufgen, &QAction::triggered, this,
+            Befehl(this, &TFormMain::SpeedButtonBenutzerPlusClick));
+    connect(ui->MenuBenutzerEntfernen, &QAction::triggered, this,
+            Befehl(this, &TFormMain::SpeedButtonBenutzerMinusClick));
+    connect(ui->MenuBenutzerBenutzerangaben, &QAction::triggered, this,
+            Befehl(this, &TFormMain::OvcDbTableBenutzerDblClick));
+    connect(ui->PopupBenutzerBenutzerangaben, &QAction::triggered, this,
+            Befehl(this, &TFormMain::OvcDbTableBenutzerDblClick));
+    connect(ui->MenuDateiDasi, &QAction::triggered, this, Befehl(this, &TFormMain::MenuDateiDasiClick));
+    connect(ui->MenuDateiDatenruecksicherung, &QAction::triggered, this,
+            Befehl(this, &TFormMain::MenuDateiDatenruecksicherungClick));
+    connect(ui->MenuDateiBeenden, &QAction::triggered, this, Befehl(this, &TFormMain::MenuDateiBeendenClick));
+    connect(ui->Reorganisation1, &QAction::triggered, this, Befehl(this, &TFormMain::Reorganisation1Click));
 
     // Activation is a move of the focus from another window of the program (or the first show).
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TFormMain::onFocusWindowChanged);
@@ -169,7 +178,7 @@ void TFormMain::showEvent(QShowEvent* event)
     if (ErsteAktivierungOffen)
         QTimer::singleShot(0, this, [this] {
             if (ErsteAktivierungOffen)
-                FormActivate();
+                BefehlAusfuehren([this] { FormActivate(); });
         });
 }
 
@@ -182,7 +191,7 @@ void TFormMain::onFocusWindowChanged(QWindow* window)
     // Coming back from outside the program is no activation of the window.
     if (!vorher && !ErsteAktivierungOffen)
         return;
-    FormActivate();
+    BefehlAusfuehren([this] { FormActivate(); });
 }
 
 void TFormMain::FormActivate()
