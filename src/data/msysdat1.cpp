@@ -31,6 +31,20 @@ TDMData1::TDMData1(TDMData1Host* host, QObject* parent) : QObject(parent), m_hos
     DataModuleCreate();
 }
 
+TDMData1Host& TDMData1::host()
+{
+    // Before the main window takes over, nobody is there to tell.
+    class Silent : public TDMData1Host
+    {
+    public:
+        void AlertInfo(const QString&) override {}
+        void PlainMessage(const QString&) override {}
+        void CloseMainWindow() override {}
+    };
+    static Silent silent;
+    return m_host ? *m_host : silent;
+}
+
 TDMData1::~TDMData1()
 {
     DataModuleDestroy();
@@ -73,11 +87,11 @@ bool TDMData1::pDatenbankOeffnen()
     if (!QFileInfo::exists(OrvikDB->fileName())) {
         // Without a template there is nothing to start from: say so plainly
         // rather than create an empty file.
-        m_host->AlertInfo(QStringLiteral("Die Datenbank „%1“ fehlt, und die Vorlage „%2“, aus der sie angelegt "
-                                         "wird, wurde nicht gefunden. Bitte installieren Sie Orvik neu.")
-                              .arg(QDir::toNativeSeparators(OrvikDB->fileName()),
-                                   QDir::toNativeSeparators(VorlagenPfad + QStringLiteral("Orvik.abs"))));
-        m_host->CloseMainWindow();
+        host().AlertInfo(QStringLiteral("Die Datenbank „%1“ fehlt, und die Vorlage „%2“, aus der sie angelegt "
+                                        "wird, wurde nicht gefunden. Bitte installieren Sie Orvik neu.")
+                             .arg(QDir::toNativeSeparators(OrvikDB->fileName()),
+                                  QDir::toNativeSeparators(VorlagenPfad + QStringLiteral("Orvik.abs"))));
+        host().CloseMainWindow();
         return false;
     }
 
@@ -94,9 +108,9 @@ bool TDMData1::pDatenbankOeffnen()
             pTabelleOeffnen(table);
     }
     if (!m_erfolg) {
-        m_host->AlertInfo(
+        host().AlertInfo(
             QStringLiteral("Datenbank fehler. Tabellen konnten nicht geöffnet werden. Bitte neu starten..."));
-        m_host->CloseMainWindow();
+        host().CloseMainWindow();
     }
     return m_erfolg;
 }
@@ -117,7 +131,7 @@ void TDMData1::pTabelleOeffnen(DataSetTable* table)
     } catch (const DataSetError&) {
         m_erfolg = false;
         table->close();
-        m_host->PlainMessage(QStringLiteral("Fehler beim öffnen der Datenbanken!"));
+        host().PlainMessage(QStringLiteral("Fehler beim öffnen der Datenbanken!"));
     }
 }
 
@@ -146,7 +160,7 @@ const QString kZweiteHaelfte = QStringLiteral("2. Hälfte");
 void TDMData1::pBenutzerAnlegen()
 {
     QDateTime laufendesDatum = Jetzt();
-    ProgressDisplay* fortschritt = m_host ? m_host->Fortschritt() : nullptr;
+    ProgressDisplay* fortschritt = host().Fortschritt();
 
     // One transaction: fast, and a failure halfway leaves no half-made apprentice.
     try {
@@ -201,13 +215,12 @@ void TDMData1::pBenutzerAnlegen()
         fortschritt->setBar1Visible(true);
         fortschritt->closeProgress();
     }
-    if (m_host)
-        m_host->RefreshMainWindow();
+    host().RefreshMainWindow();
 }
 
 void TDMData1::pBerichteAnlegen(qint16 Haelfte, QDateTime& laufendesDatum, int& laufendeNummer)
 {
-    ProgressDisplay* fortschritt = m_host ? m_host->Fortschritt() : nullptr;
+    ProgressDisplay* fortschritt = host().Fortschritt();
     const int abschnitt = ABSTableAbschnitteSiNrAbschnitt->asInteger();
     const int benutzer = ABSTableAbschnitteSiNrBenutzer->asInteger();
 

@@ -73,6 +73,7 @@ public:
     DataSource* DataSourceQRBericht2;
 
 private:
+    TDMData1Host& host();
     void DataModuleCreate();
     void DataModuleDestroy();
     bool pVorlageKopieren(const QString& datenbankName);
