@@ -1,0 +1,2 @@
+# Rich-text editors, text finder, template documents and printing.
+orvik_add_test(tst_textfinder SOURCES tst_textfinder.cpp LIBS orvik_richtext_print orvik_core)
