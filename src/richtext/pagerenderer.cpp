@@ -121,7 +121,9 @@ void PageRenderer::paintPage(QPainter* painter, int pageIndex) const
     painter->setClipRect(slice);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
-    context.clip = slice;
+    // The layout also draws a line that starts right on the slice's lower
+    // edge; clipped or not, its text would land in the page's text layer.
+    context.clip = slice.adjusted(0, 0, 0, -1);
     m_bodyDocument->documentLayout()->draw(painter, context);
     painter->restore();
 }

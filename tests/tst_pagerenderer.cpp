@@ -1,0 +1,148 @@
+#include "richtext/pagerenderer.h"
+
+#include <QImage>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+
+using namespace richtext;
+
+class TstPageRenderer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pagesOfTheBody_data();
+    void pagesOfTheBody();
+    void bodyStandsBetweenHeaderAndFooter();
+    void headerAndFooterOnEveryPrintedPage();
+    void firstPageHeaderOnlyOnTheFirstPage();
+};
+
+namespace {
+
+void fill(QTextDocument& document, int paragraphs, const QString& word = u"Zeile"_qs)
+{
+    QTextCursor cursor(&document);
+    for (int i = 0; i < paragraphs; ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        cursor.insertText(QStringLiteral("%1 %2").arg(word).arg(i + 1));
+    }
+}
+
+// One text line per page of the PDF, read back with pdftotext.
+QStringList pdfPages(const QString& file)
+{
+    QProcess process;
+    process.start(u"pdftotext"_qs, {u"-layout"_qs, file, u"-"_qs});
+    if (!process.waitForFinished(30000))
+        return {};
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+} // namespace
+
+void TstPageRenderer::pagesOfTheBody_data()
+{
+    QTest::addColumn<int>("paragraphs");
+    QTest::addColumn<int>("pages");
+    // A 10-point line on the image's 96 dpi is under 20 pixels; an A4 body
+    // less 2 mm holds about 60 of them.
+    QTest::newRow("empty") << 0 << 1;
+    QTest::newRow("one line") << 1 << 1;
+    QTest::newRow("two pages") << 80 << 2;
+    QTest::newRow("three pages") << 150 << 3;
+}
+
+void TstPageRenderer::pagesOfTheBody()
+{
+    QFETCH(int, paragraphs);
+    QFETCH(int, pages);
+    RichTextDocument document;
+    document.body().document->setDefaultFont(QFont(u"Arial"_qs, 10));
+    fill(*document.body().document, paragraphs);
+    QImage device(10, 10, QImage::Format_RGB32);
+    device.setDotsPerMeterX(3780);
+    device.setDotsPerMeterY(3780);
+    QCOMPARE(PageRenderer(document, &device).pageCount(), pages);
+}
+
+void TstPageRenderer::bodyStandsBetweenHeaderAndFooter()
+{
+    RichTextDocument document;
+    fill(*document.addBlock(BlockKind::Header).document, 3, u"Kopf"_qs);
+    fill(*document.addBlock(BlockKind::Footer).document, 2, u"Fuß"_qs);
+    QImage device(10, 10, QImage::Format_RGB32);
+    device.setDotsPerMeterX(3780);
+    device.setDotsPerMeterY(3780);
+    const PageRenderer renderer(document, &device);
+    const qreal perTwip = device.logicalDpiY() / 1440.0;
+    QCOMPARE(renderer.pageRect().height(), 16838 * perTwip);
+    QCOMPARE(renderer.bodyRect().left(), 57 * device.logicalDpiX() / 1440.0);
+    // Three header lines push the body down, two footer lines pull its end up.
+    QVERIFY(renderer.bodyRect().top() > 57 * perTwip + 30);
+    QVERIFY(renderer.bodyRect().bottom() < (16838 - 57) * perTwip - 20);
+    QVERIFY(renderer.bodyRect().bottom() > (16838 - 57) * perTwip - 100);
+}
+
+void TstPageRenderer::headerAndFooterOnEveryPrintedPage()
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_qs).isEmpty())
+        QSKIP("pdftotext is not installed");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"druck.pdf"_qs);
+    RichTextDocument document;
+    fill(*document.body().document, 90);
+    fill(*document.addBlock(BlockKind::Header).document, 1, u"Kopfzeile"_qs);
+    fill(*document.addBlock(BlockKind::Footer).document, 1, u"Fußzeile"_qs);
+    {
+        QPdfWriter writer(file);
+        writer.setResolution(300);
+        QCOMPARE(printDocument(document, &writer), 2);
+        QCOMPARE(writer.pageLayout().fullRectPoints().size(), QSize(595, 842));
+    }
+    const QStringList pages = pdfPages(file);
+    QCOMPARE(pages.size(), 2);
+    for (const QString& page : pages) {
+        QVERIFY(page.contains(u"Kopfzeile 1"_qs));
+        QVERIFY(page.contains(u"Fußzeile 1"_qs));
+    }
+    // Each body line on exactly one page.
+    const QString all = pages.join(QString());
+    for (int line = 1; line <= 90; ++line)
+        QCOMPARE(all.count(QRegularExpression(QStringLiteral("\\bZeile %1\\b").arg(line))), 1);
+    QVERIFY(pages[0].contains(u"Zeile 1\n"_qs));
+    QVERIFY(pages[1].contains(u"Zeile 90"_qs));
+}
+
+void TstPageRenderer::firstPageHeaderOnlyOnTheFirstPage()
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_qs).isEmpty())
+        QSKIP("pdftotext is not installed");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"druck.pdf"_qs);
+    RichTextDocument document;
+    fill(*document.body().document, 90);
+    fill(*document.addBlock(BlockKind::Header).document, 1, u"Folgeseite"_qs);
+    fill(*document.addBlock(BlockKind::HeaderFirst).document, 1, u"Titelseite"_qs);
+    {
+        QPdfWriter writer(file);
+        QCOMPARE(printDocument(document, &writer), 2);
+    }
+    const QStringList pages = pdfPages(file);
+    QCOMPARE(pages.size(), 2);
+    QVERIFY(pages[0].contains(u"Titelseite"_qs));
+    QVERIFY(!pages[0].contains(u"Folgeseite"_qs));
+    QVERIFY(pages[1].contains(u"Folgeseite"_qs));
+}
+
+QTEST_MAIN(TstPageRenderer)
+#include "tst_pagerenderer.moc"
