@@ -1,3 +1,4 @@
 # Rich-text editors, text finder, template documents and printing.
 orvik_add_test(tst_textfinder SOURCES tst_textfinder.cpp LIBS orvik_richtext_print orvik_core)
 orvik_add_test(tst_pagerenderer SOURCES tst_pagerenderer.cpp LIBS orvik_richtext_print orvik_core)
+orvik_add_test(tst_templatedocument SOURCES tst_templatedocument.cpp LIBS orvik_richtext_print orvik_core)
