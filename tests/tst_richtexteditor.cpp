@@ -36,13 +36,6 @@ private slots:
 
 namespace {
 
-bool rtfAvailable()
-{
-    QTextDocument probe;
-    probe.setPlainText(u"probe"_qs);
-    return save(probe, Format::Rtf).contains("probe");
-}
-
 QByteArray pngBytes(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -181,8 +174,6 @@ void TstRichTextEditor::loadDoesNotClear()
 
 void TstRichTextEditor::loadIntoEmptyEditorTakesWholeDocument()
 {
-    if (!rtfAvailable())
-        QSKIP("the RTF codec has not landed yet");
     RichTextDocument source;
     source.body().document->setPlainText(u"Bericht"_qs);
     source.addBlock(BlockKind::Header).document->setPlainText(u"Kopf"_qs);
@@ -202,8 +193,6 @@ void TstRichTextEditor::loadIntoEmptyEditorTakesWholeDocument()
 
 void TstRichTextEditor::saveLoadRoundTrip()
 {
-    if (!rtfAvailable())
-        QSKIP("the RTF codec has not landed yet");
     RichTextEditor sheet;
     QTextCursor cursor(sheet.document());
     cursor.insertText(u"Fett "_qs);
@@ -238,8 +227,6 @@ void TstRichTextEditor::saveLoadRoundTrip()
 
 void TstRichTextEditor::bodyTextRoundTrip()
 {
-    if (!rtfAvailable())
-        QSKIP("the RTF codec has not landed yet");
     RichTextEditor editor;
     editor.setPlainText(u"Zeile 1\nZeile 2"_qs);
     const QString stored = editor.bodyText();

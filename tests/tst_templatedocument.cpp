@@ -27,13 +27,6 @@ private slots:
 
 namespace {
 
-bool rtfAvailable()
-{
-    QTextDocument probe;
-    probe.setPlainText(u"probe"_qs);
-    return save(probe, Format::Rtf).contains("probe");
-}
-
 // "a[one]b[two]c": the bracketed parts become bookmarks "one" and "two",
 // the brackets go.
 void fillWithBookmarks(TextBlock& block, const QString& marked)
@@ -158,8 +151,6 @@ void TstTemplateDocument::finderStaysInActiveBlock()
 // with their formatting.
 void TstTemplateDocument::checkBoxPiecesKeepTheirFormat()
 {
-    if (!rtfAvailable())
-        QSKIP("the RTF codec has not landed yet");
     TemplateDocument document;
     TextBlock& body = document.document().body();
     fillWithBookmarks(body, u"[X]:[O]:Betrieb "_qs);
@@ -184,8 +175,6 @@ void TstTemplateDocument::checkBoxPiecesKeepTheirFormat()
 
 void TstTemplateDocument::rtfTemplateFromFile()
 {
-    if (!rtfAvailable())
-        QSKIP("the RTF codec has not landed yet");
     RichTextDocument source;
     fillWithBookmarks(source.body(), u"Text [%%BenutzerdefinierterRichText%%] Ende"_qs);
     source.addBlock(BlockKind::Header).document->setPlainText(u"Kopf %%NameAzubi2%%"_qs);
