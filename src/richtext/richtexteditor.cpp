@@ -84,7 +84,10 @@ void RichTextEditor::applyPage()
     frame.setRightMargin(page.marginRightTwips / kTwipsPerPixel);
     frame.setTopMargin(page.marginTopTwips / kTwipsPerPixel);
     frame.setBottomMargin(page.marginBottomTwips / kTwipsPerPixel);
+    // Paper margins are no edit the user could undo.
+    body->setUndoRedoEnabled(false);
     body->rootFrame()->setFrameFormat(frame);
+    body->setUndoRedoEnabled(true);
     setLineWrapColumnOrWidth(twipsToPixels(page.widthTwips));
     viewport()->update();
 }

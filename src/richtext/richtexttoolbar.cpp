@@ -5,6 +5,7 @@
 #include "richtext/pagerenderer.h"
 #include "richtext/richtexteditor.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -40,15 +41,70 @@ RichTextToolBar::FileDialogAnswer& fileDialogAnswer()
 // the German ones users know (F for bold, K for italic).
 QIcon glyphIcon(const QString& glyph)
 {
-    QPixmap pixmap(20, 20);
+    QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     QFont font = QApplication::font();
-    font.setPixelSize(glyph.size() > 2 ? 8 : 13);
+    font.setPixelSize(glyph.size() > 1 ? 8 : 12);
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(Qt::black);
     painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+    return QIcon(pixmap);
+}
+
+// Four lines of text in the alignment.
+QIcon alignmentIcon(Qt::Alignment align)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::black);
+    const int widths[] = {14, 9, 14, 7};
+    for (int i = 0; i < 4; ++i) {
+        const int width = align & Qt::AlignJustify ? 14 : widths[i];
+        const int left = align & Qt::AlignRight ? 15 - width : align & Qt::AlignHCenter ? (16 - width) / 2 : 1;
+        painter.drawLine(left, 2 + i * 4, left + width - 1, 2 + i * 4);
+    }
+    return QIcon(pixmap);
+}
+
+// A cell grid in grey with the lines the tool draws in black.
+QIcon bordersIcon(TableBorders borders)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    const QLine left(1, 1, 1, 14), right(14, 1, 14, 14), top(1, 1, 14, 1), bottom(1, 14, 14, 14);
+    const QLine vertical(7, 1, 7, 14), horizontal(1, 7, 14, 7);
+    painter.setPen(QPen(Qt::gray, 1, Qt::DotLine));
+    painter.drawLines(QList<QLine>{left, right, top, bottom, vertical, horizontal});
+    painter.setPen(QPen(Qt::black, 2));
+    switch (borders) {
+    case TableBorders::None:
+        break;
+    case TableBorders::All:
+        painter.drawLines(QList<QLine>{left, right, top, bottom, vertical, horizontal});
+        break;
+    case TableBorders::Inner:
+        painter.drawLines(QList<QLine>{vertical, horizontal});
+        break;
+    case TableBorders::Outer:
+        painter.drawLines(QList<QLine>{left, right, top, bottom});
+        break;
+    case TableBorders::Left:
+        painter.drawLine(left);
+        break;
+    case TableBorders::Right:
+        painter.drawLine(right);
+        break;
+    case TableBorders::Top:
+        painter.drawLine(top);
+        break;
+    case TableBorders::Bottom:
+        painter.drawLine(bottom);
+        break;
+    }
     return QIcon(pixmap);
 }
 
@@ -96,7 +152,7 @@ RichTextToolBar::RichTextToolBar(QWidget* parent)
     m_firstRow->setObjectName(u"toolBarFormat"_qs);
     m_secondRow->setObjectName(u"toolBarTools"_qs);
     for (QToolBar* row : {m_firstRow, m_secondRow}) {
-        row->setIconSize(QSize(20, 20));
+        row->setIconSize(QSize(16, 16));
         row->setFloatable(false);
         row->setMovable(false);
     }
@@ -119,10 +175,10 @@ void RichTextToolBar::setFileDialogForTesting(FileDialogAnswer answer)
     fileDialogAnswer() = std::move(answer);
 }
 
-QAction* RichTextToolBar::addTool(QToolBar* row, const char* name, const QString& text, const QString& glyph,
+QAction* RichTextToolBar::addTool(QToolBar* row, const char* name, const QString& text, const QIcon& icon,
                                   const QString& themeIcon, bool checkable)
 {
-    QAction* action = row->addAction(QIcon::fromTheme(themeIcon, glyphIcon(glyph)), text);
+    QAction* action = row->addAction(QIcon::fromTheme(themeIcon, icon), text);
     action->setObjectName(QString::fromLatin1(name));
     action->setToolTip(text);
     action->setCheckable(checkable);
@@ -137,7 +193,11 @@ QComboBox* RichTextToolBar::addColourList(QToolBar* row, const char* name, const
     list->addItem(swatch(QColor()), none);
     for (const NamedColour& colour : kColours)
         list->addItem(swatch(QColor(colour.rgb)), QString::fromUtf16(colour.name), QColor(colour.rgb));
-    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Only the swatch shows in the bar; the names show in the open list.
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(0);
+    list->setFixedWidth(46);
+    list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 24);
     QAction* action = row->addWidget(list);
     action->setObjectName(QString::fromLatin1(name) + u"Action"_qs);
     return list;
@@ -149,7 +209,8 @@ void RichTextToolBar::buildFirstRow()
     m_fontName->setObjectName(u"comboFontName"_qs);
     m_fontName->setToolTip(u"Schriftart"_qs);
     m_fontName->setFontFilters(QFontComboBox::ScalableFonts);
-    m_firstRow->addWidget(m_fontName);
+    m_fontName->setMaximumWidth(160);
+    m_firstRow->addWidget(m_fontName)->setObjectName(u"comboFontNameAction"_qs);
     connect(m_fontName, &QFontComboBox::currentFontChanged, this, [this](const QFont& font) {
         QTextCharFormat format;
         format.setFontFamilies({font.family()});
@@ -162,7 +223,7 @@ void RichTextToolBar::buildFirstRow()
     m_fontSize->setEditable(true);
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         m_fontSize->addItem(QString::number(size));
-    m_firstRow->addWidget(m_fontSize);
+    m_firstRow->addWidget(m_fontSize)->setObjectName(u"comboFontSizeAction"_qs);
     connect(m_fontSize, &QComboBox::textActivated, this, [this](const QString& text) {
         bool ok = false;
         const qreal size = text.toDouble(&ok);
@@ -221,38 +282,39 @@ void RichTextToolBar::buildFirstRow()
     });
 
     m_firstRow->addSeparator();
-    QAction* bold = addTool(m_firstRow, "actionBold", u"Fett"_qs, u"F"_qs, u"format-text-bold"_qs, true);
+    QAction* bold = addTool(m_firstRow, "actionBold", u"Fett"_qs, glyphIcon(u"F"_qs), u"format-text-bold"_qs, true);
     bold->setShortcut(QKeySequence::Bold);
     connect(bold, &QAction::triggered, this, [this](bool on) {
         QTextCharFormat format;
         format.setFontWeight(on ? QFont::Bold : QFont::Normal);
         mergeCharFormat(format);
     });
-    QAction* italic = addTool(m_firstRow, "actionItalic", u"Kursiv"_qs, u"K"_qs, u"format-text-italic"_qs, true);
+    QAction* italic =
+        addTool(m_firstRow, "actionItalic", u"Kursiv"_qs, glyphIcon(u"K"_qs), u"format-text-italic"_qs, true);
     italic->setShortcut(QKeySequence::Italic);
     connect(italic, &QAction::triggered, this, [this](bool on) {
         QTextCharFormat format;
         format.setFontItalic(on);
         mergeCharFormat(format);
     });
-    QAction* underline =
-        addTool(m_firstRow, "actionUnderline", u"Unterstrichen"_qs, u"U"_qs, u"format-text-underline"_qs, true);
+    QAction* underline = addTool(m_firstRow, "actionUnderline", u"Unterstrichen"_qs, glyphIcon(u"U"_qs),
+                                 u"format-text-underline"_qs, true);
     underline->setShortcut(QKeySequence::Underline);
     connect(underline, &QAction::triggered, this, [this](bool on) {
         QTextCharFormat format;
         format.setFontUnderline(on);
         mergeCharFormat(format);
     });
-    QAction* strike =
-        addTool(m_firstRow, "actionStrikeOut", u"Durchgestrichen"_qs, u"S"_qs, u"format-text-strikethrough"_qs, true);
+    QAction* strike = addTool(m_firstRow, "actionStrikeOut", u"Durchgestrichen"_qs, glyphIcon(u"S"_qs),
+                              u"format-text-strikethrough"_qs, true);
     connect(strike, &QAction::triggered, this, [this](bool on) {
         QTextCharFormat format;
         format.setFontStrikeOut(on);
         mergeCharFormat(format);
     });
-    QAction* super = addTool(m_firstRow, "actionSuperscript", u"Hochgestellt"_qs, u"x²"_qs, {}, true);
+    QAction* super = addTool(m_firstRow, "actionSuperscript", u"Hochgestellt"_qs, glyphIcon(u"x²"_qs), {}, true);
     connect(super, &QAction::triggered, this, [this](bool on) { applyVerticalAlignment(true, on); });
-    QAction* sub = addTool(m_firstRow, "actionSubscript", u"Tiefgestellt"_qs, u"x₂"_qs, {}, true);
+    QAction* sub = addTool(m_firstRow, "actionSubscript", u"Tiefgestellt"_qs, glyphIcon(u"x₂"_qs), {}, true);
     connect(sub, &QAction::triggered, this, [this](bool on) { applyVerticalAlignment(false, on); });
     m_fullOnly << strike << super << sub;
 
@@ -262,18 +324,17 @@ void RichTextToolBar::buildFirstRow()
     {
         const char* name;
         const char16_t* text;
-        const char16_t* glyph;
         const char16_t* theme;
         Qt::Alignment align;
     } alignments[] = {
-        {"actionAlignLeft", u"Linksbündig", u"⯇", u"format-justify-left", Qt::AlignLeft | Qt::AlignAbsolute},
-        {"actionAlignRight", u"Rechtsbündig", u"⯈", u"format-justify-right", Qt::AlignRight | Qt::AlignAbsolute},
-        {"actionAlignJustify", u"Blocksatz", u"≡", u"format-justify-fill", Qt::AlignJustify},
-        {"actionAlignCenter", u"Zentriert", u"⯁", u"format-justify-center", Qt::AlignHCenter},
+        {"actionAlignLeft", u"Linksbündig", u"format-justify-left", Qt::AlignLeft | Qt::AlignAbsolute},
+        {"actionAlignRight", u"Rechtsbündig", u"format-justify-right", Qt::AlignRight | Qt::AlignAbsolute},
+        {"actionAlignJustify", u"Blocksatz", u"format-justify-fill", Qt::AlignJustify},
+        {"actionAlignCenter", u"Zentriert", u"format-justify-center", Qt::AlignHCenter},
     };
     for (const auto& entry : alignments) {
-        QAction* action = addTool(m_firstRow, entry.name, QString::fromUtf16(entry.text),
-                                  QString::fromUtf16(entry.glyph), QString::fromUtf16(entry.theme), true);
+        QAction* action = addTool(m_firstRow, entry.name, QString::fromUtf16(entry.text), alignmentIcon(entry.align),
+                                  QString::fromUtf16(entry.theme), true);
         alignment->addAction(action);
         const Qt::Alignment align = entry.align;
         connect(action, &QAction::triggered, this, [this, align] {
@@ -286,14 +347,15 @@ void RichTextToolBar::buildFirstRow()
 void RichTextToolBar::buildSecondRow()
 {
     QToolBar* row = m_secondRow;
-    connect(addTool(row, "actionOpen", u"Öffnen"_qs, u"Ö"_qs, u"document-open"_qs), &QAction::triggered, this,
-            &RichTextToolBar::openFile);
-    connect(addTool(row, "actionSave", u"Speichern"_qs, u"Sp"_qs, u"document-save"_qs), &QAction::triggered, this,
-            &RichTextToolBar::saveFile);
-    connect(addTool(row, "actionPrint", u"Drucken"_qs, u"Dr"_qs, u"document-print"_qs), &QAction::triggered, this,
-            &RichTextToolBar::print);
-    connect(addTool(row, "actionPrinterSetup", u"Druckereinrichtung"_qs, u"DE"_qs, u"document-page-setup"_qs),
-            &QAction::triggered, this, &RichTextToolBar::printerSetup);
+    connect(addTool(row, "actionOpen", u"Öffnen"_qs, glyphIcon(u"Ö"_qs), u"document-open"_qs), &QAction::triggered,
+            this, &RichTextToolBar::openFile);
+    connect(addTool(row, "actionSave", u"Speichern"_qs, glyphIcon(u"Sp"_qs), u"document-save"_qs), &QAction::triggered,
+            this, &RichTextToolBar::saveFile);
+    connect(addTool(row, "actionPrint", u"Drucken"_qs, glyphIcon(u"Dr"_qs), u"document-print"_qs), &QAction::triggered,
+            this, &RichTextToolBar::print);
+    connect(
+        addTool(row, "actionPrinterSetup", u"Druckereinrichtung"_qs, glyphIcon(u"DE"_qs), u"document-page-setup"_qs),
+        &QAction::triggered, this, &RichTextToolBar::printerSetup);
     row->addSeparator();
 
     const auto editorCall = [this](void (RichTextEditor::*call)()) {
@@ -302,23 +364,23 @@ void RichTextToolBar::buildSecondRow()
                 (m_editor->*call)();
         };
     };
-    QAction* undo = addTool(row, "actionUndo", u"Rückgängig"_qs, u"↶"_qs, u"edit-undo"_qs);
+    QAction* undo = addTool(row, "actionUndo", u"Rückgängig"_qs, glyphIcon(u"↶"_qs), u"edit-undo"_qs);
     connect(undo, &QAction::triggered, this, editorCall(&QTextEdit::undo));
-    QAction* redo = addTool(row, "actionRedo", u"Wiederherstellen"_qs, u"↷"_qs, u"edit-redo"_qs);
+    QAction* redo = addTool(row, "actionRedo", u"Wiederherstellen"_qs, glyphIcon(u"↷"_qs), u"edit-redo"_qs);
     connect(redo, &QAction::triggered, this, editorCall(&QTextEdit::redo));
-    QAction* copy = addTool(row, "actionCopy", u"Kopieren"_qs, u"Ko"_qs, u"edit-copy"_qs);
+    QAction* copy = addTool(row, "actionCopy", u"Kopieren"_qs, glyphIcon(u"Ko"_qs), u"edit-copy"_qs);
     connect(copy, &QAction::triggered, this, editorCall(&QTextEdit::copy));
-    QAction* cut = addTool(row, "actionCut", u"Ausschneiden"_qs, u"Au"_qs, u"edit-cut"_qs);
+    QAction* cut = addTool(row, "actionCut", u"Ausschneiden"_qs, glyphIcon(u"Au"_qs), u"edit-cut"_qs);
     connect(cut, &QAction::triggered, this, editorCall(&RichTextEditor::cutProtected));
-    QAction* paste = addTool(row, "actionPaste", u"Einfügen"_qs, u"Ei"_qs, u"edit-paste"_qs);
+    QAction* paste = addTool(row, "actionPaste", u"Einfügen"_qs, glyphIcon(u"Ei"_qs), u"edit-paste"_qs);
     connect(paste, &QAction::triggered, this, editorCall(&RichTextEditor::pasteProtected));
-    connect(addTool(row, "actionFind", u"Suchen"_qs, u"Su"_qs, u"edit-find"_qs), &QAction::triggered, this,
+    connect(addTool(row, "actionFind", u"Suchen"_qs, glyphIcon(u"Su"_qs), u"edit-find"_qs), &QAction::triggered, this,
             [this] { showFind(false); });
-    connect(addTool(row, "actionReplace", u"Ersetzen"_qs, u"Er"_qs, u"edit-find-replace"_qs), &QAction::triggered, this,
-            [this] { showFind(true); });
+    connect(addTool(row, "actionReplace", u"Ersetzen"_qs, glyphIcon(u"Er"_qs), u"edit-find-replace"_qs),
+            &QAction::triggered, this, [this] { showFind(true); });
     row->addSeparator();
 
-    connect(addTool(row, "actionTableInsert", u"Tabelle einfügen"_qs, u"T+"_qs), &QAction::triggered, this,
+    connect(addTool(row, "actionTableInsert", u"Tabelle einfügen"_qs, glyphIcon(u"T+"_qs)), &QAction::triggered, this,
             &RichTextToolBar::insertTableFromDialog);
     const struct
     {
@@ -335,44 +397,54 @@ void RichTextToolBar::buildSecondRow()
         {"actionTableSelectColumn", u"Spalte markieren", u"S▾", selectTableColumn},
         {"actionTableSplitCell", u"Zelle teilen", u"÷", splitTableCell},
         {"actionTableMergeCells", u"Zellen verbinden", u"⊞", mergeTableCells},
-        {"actionBordersNone", u"Alle Rahmenlinien aus", u"R0",
-         [](QTextCursor& c) { return setTableBorders(c, TableBorders::None); }},
-        {"actionBordersAll", u"Alle Rahmenlinien ein", u"R1",
-         [](QTextCursor& c) { return setTableBorders(c, TableBorders::All); }},
-        {"actionBordersInner", u"Innere Rahmenlinien", u"Ri",
-         [](QTextCursor& c) { return setTableBorders(c, TableBorders::Inner); }},
-        {"actionBordersOuter", u"Äußere Rahmenlinien", u"Ra",
-         [](QTextCursor& c) { return setTableBorders(c, TableBorders::Outer); }},
-        {"actionBorderLeft", u"Linke Rahmenlinie", u"▏",
-         [](QTextCursor& c) { return setTableBorders(c, TableBorders::Left); }},
-        {"actionBorderRight", u"Rechte Rahmenlinie", u"▕",
-         [](QTextCursor& c) { return setTableBorders(c, TableBorders::Right); }},
-        {"actionBorderTop", u"Obere Rahmenlinie", u"▔",
-         [](QTextCursor& c) { return setTableBorders(c, TableBorders::Top); }},
-        {"actionBorderBottom", u"Untere Rahmenlinie", u"▁",
-         [](QTextCursor& c) { return setTableBorders(c, TableBorders::Bottom); }},
     };
     for (const auto& tool : tableTools) {
-        QAction* action = addTool(row, tool.name, QString::fromUtf16(tool.text), QString::fromUtf16(tool.glyph));
+        QAction* action =
+            addTool(row, tool.name, QString::fromUtf16(tool.text), glyphIcon(QString::fromUtf16(tool.glyph)));
         const auto command = tool.command;
         connect(action, &QAction::triggered, this,
                 [this, command] { runOnCursor([command](QTextCursor& cursor) { command(cursor); }); });
         m_tableTools.append(action);
     }
+    const struct
+    {
+        const char* name;
+        const char16_t* text;
+        TableBorders borders;
+    } borderTools[] = {
+        {"actionBordersNone", u"Alle Rahmenlinien aus", TableBorders::None},
+        {"actionBordersAll", u"Alle Rahmenlinien ein", TableBorders::All},
+        {"actionBordersInner", u"Innere Rahmenlinien", TableBorders::Inner},
+        {"actionBordersOuter", u"Äußere Rahmenlinien", TableBorders::Outer},
+        {"actionBorderLeft", u"Linke Rahmenlinie", TableBorders::Left},
+        {"actionBorderRight", u"Rechte Rahmenlinie", TableBorders::Right},
+        {"actionBorderTop", u"Obere Rahmenlinie", TableBorders::Top},
+        {"actionBorderBottom", u"Untere Rahmenlinie", TableBorders::Bottom},
+    };
+    for (const auto& tool : borderTools) {
+        QAction* action = addTool(row, tool.name, QString::fromUtf16(tool.text), bordersIcon(tool.borders));
+        const TableBorders borders = tool.borders;
+        connect(action, &QAction::triggered, this,
+                [this, borders] { runOnCursor([borders](QTextCursor& cursor) { setTableBorders(cursor, borders); }); });
+        m_tableTools.append(action);
+    }
     row->addSeparator();
 
-    connect(addTool(row, "actionBullets", u"Aufzählungszeichen"_qs, u"•"_qs, u"format-list-unordered"_qs, true),
-            &QAction::triggered, this, [this] { runOnCursor(toggleBulletList); });
-    connect(addTool(row, "actionNumbering", u"Nummerierung"_qs, u"1."_qs, u"format-list-ordered"_qs, true),
+    connect(
+        addTool(row, "actionBullets", u"Aufzählungszeichen"_qs, glyphIcon(u"•"_qs), u"format-list-unordered"_qs, true),
+        &QAction::triggered, this, [this] { runOnCursor(toggleBulletList); });
+    connect(addTool(row, "actionNumbering", u"Nummerierung"_qs, glyphIcon(u"1."_qs), u"format-list-ordered"_qs, true),
             &QAction::triggered, this, [this] { runOnCursor(toggleNumberedList); });
-    connect(addTool(row, "actionNextLevel", u"Nächste Ebene"_qs, u"→"_qs, u"format-indent-more"_qs),
+    connect(addTool(row, "actionNextLevel", u"Nächste Ebene"_qs, glyphIcon(u"→"_qs), u"format-indent-more"_qs),
             &QAction::triggered, this, [this] { runOnCursor([](QTextCursor& c) { changeLevel(c, 1); }); });
-    connect(addTool(row, "actionPreviousLevel", u"Vorherige Ebene"_qs, u"←"_qs, u"format-indent-less"_qs),
+    connect(addTool(row, "actionPreviousLevel", u"Vorherige Ebene"_qs, glyphIcon(u"←"_qs), u"format-indent-less"_qs),
             &QAction::triggered, this, [this] { runOnCursor([](QTextCursor& c) { changeLevel(c, -1); }); });
-    connect(addTool(row, "actionProtectParagraph", u"Absatz schützen"_qs, u"🔒"_qs, {}, true), &QAction::triggered, this,
+    connect(addTool(row, "actionProtectParagraph", u"Absatz schützen"_qs, glyphIcon(u"§"_qs), {}, true),
+            &QAction::triggered, this,
             [this](bool on) { runOnCursor([on](QTextCursor& c) { setParagraphProtected(c, on); }); });
-    connect(addTool(row, "actionKeepTogether", u"Absatz zusammenhalten"_qs, u"¶"_qs, {}, true), &QAction::triggered,
-            this, [this](bool on) { runOnCursor([on](QTextCursor& c) { setKeptTogether(c, on); }); });
+    connect(addTool(row, "actionKeepTogether", u"Absatz zusammenhalten"_qs, glyphIcon(u"¶"_qs), {}, true),
+            &QAction::triggered, this,
+            [this](bool on) { runOnCursor([on](QTextCursor& c) { setKeptTogether(c, on); }); });
     m_fullOnly.append(row->actions());
 }
 

@@ -9,6 +9,7 @@
 class QAction;
 class QComboBox;
 class QFontComboBox;
+class QIcon;
 class QPrinter;
 class QTextCharFormat;
 class QTextCursor;
@@ -55,7 +56,7 @@ public:
     static void setFileDialogForTesting(FileDialogAnswer answer);
 
 private:
-    QAction* addTool(QToolBar* row, const char* name, const QString& text, const QString& glyph,
+    QAction* addTool(QToolBar* row, const char* name, const QString& text, const QIcon& icon,
                      const QString& themeIcon = {}, bool checkable = false);
     QComboBox* addColourList(QToolBar* row, const char* name, const QString& tip, const QString& none);
     void buildFirstRow();
