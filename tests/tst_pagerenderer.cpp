@@ -1,8 +1,9 @@
 #include "richtext/pagerenderer.h"
 
+#include "pdftext.h"
+
 #include <QImage>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -19,8 +20,8 @@ private slots:
     void pagesOfTheBody_data();
     void pagesOfTheBody();
     void bodyStandsBetweenHeaderAndFooter();
-    void headerAndFooterOnEveryPrintedPage();
-    void firstPageHeaderOnlyOnTheFirstPage();
+    void headersAndFootersOnPrintedPages_data();
+    void headersAndFootersOnPrintedPages();
 };
 
 namespace {
@@ -33,19 +34,6 @@ void fill(QTextDocument& document, int paragraphs, const QString& word = u"Zeile
             cursor.insertBlock();
         cursor.insertText(QStringLiteral("%1 %2").arg(word).arg(i + 1));
     }
-}
-
-// One text line per page of the PDF, read back with pdftotext.
-QStringList pdfPages(const QString& file)
-{
-    QProcess process;
-    process.start(u"pdftotext"_qs, {u"-layout"_qs, file, u"-"_qs});
-    if (!process.waitForFinished(30000))
-        return {};
-    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
 }
 
 } // namespace
@@ -93,27 +81,52 @@ void TstPageRenderer::bodyStandsBetweenHeaderAndFooter()
     QVERIFY(renderer.bodyRect().bottom() > (16838 - 57) * perTwip - 100);
 }
 
-void TstPageRenderer::headerAndFooterOnEveryPrintedPage()
+void TstPageRenderer::headersAndFootersOnPrintedPages_data()
 {
+    QTest::addColumn<QList<BlockKind>>("kinds");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("firstPage"); // "-" before a text: must not stand there
+    QTest::addColumn<QStringList>("secondPage");
+    QTest::newRow("header and footer") << QList<BlockKind>{BlockKind::Header, BlockKind::Footer}
+                                       << QStringList{u"Kopfzeile"_qs, u"Fußzeile"_qs}
+                                       << QStringList{u"Kopfzeile 1"_qs, u"Fußzeile 1"_qs}
+                                       << QStringList{u"Kopfzeile 1"_qs, u"Fußzeile 1"_qs};
+    QTest::newRow("first page header") << QList<BlockKind>{BlockKind::Header, BlockKind::HeaderFirst}
+                                       << QStringList{u"Folgeseite"_qs, u"Titelseite"_qs}
+                                       << QStringList{u"Titelseite"_qs, u"-Folgeseite"_qs}
+                                       << QStringList{u"Folgeseite"_qs, u"-Titelseite"_qs};
+}
+
+void TstPageRenderer::headersAndFootersOnPrintedPages()
+{
+    QFETCH(QList<BlockKind>, kinds);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, firstPage);
+    QFETCH(QStringList, secondPage);
     if (QStandardPaths::findExecutable(u"pdftotext"_qs).isEmpty())
         QSKIP("pdftotext is not installed");
     QTemporaryDir dir;
     const QString file = dir.filePath(u"druck.pdf"_qs);
     RichTextDocument document;
     fill(*document.body().document, 90);
-    fill(*document.addBlock(BlockKind::Header).document, 1, u"Kopfzeile"_qs);
-    fill(*document.addBlock(BlockKind::Footer).document, 1, u"Fußzeile"_qs);
+    for (int i = 0; i < kinds.size(); ++i)
+        fill(*document.addBlock(kinds[i]).document, 1, texts[i]);
     {
         QPdfWriter writer(file);
         writer.setResolution(300);
         QCOMPARE(printDocument(document, &writer), 2);
         QCOMPARE(writer.pageLayout().fullRectPoints().size(), QSize(595, 842));
     }
-    const QStringList pages = pdfPages(file);
+    const QStringList pages = pdfPageTexts(file);
     QCOMPARE(pages.size(), 2);
-    for (const QString& page : pages) {
-        QVERIFY(page.contains(u"Kopfzeile 1"_qs));
-        QVERIFY(page.contains(u"Fußzeile 1"_qs));
+    const QList<QStringList> expected{firstPage, secondPage};
+    for (int page = 0; page < 2; ++page) {
+        for (const QString& text : expected[page]) {
+            if (text.startsWith(u'-'))
+                QVERIFY2(!pages[page].contains(text.mid(1)), qPrintable(text));
+            else
+                QVERIFY2(pages[page].contains(text), qPrintable(text));
+        }
     }
     // Each body line on exactly one page.
     const QString all = pages.join(QString());
@@ -121,27 +134,6 @@ void TstPageRenderer::headerAndFooterOnEveryPrintedPage()
         QCOMPARE(all.count(QRegularExpression(QStringLiteral("\\bZeile %1\\b").arg(line))), 1);
     QVERIFY(pages[0].contains(u"Zeile 1\n"_qs));
     QVERIFY(pages[1].contains(u"Zeile 90"_qs));
-}
-
-void TstPageRenderer::firstPageHeaderOnlyOnTheFirstPage()
-{
-    if (QStandardPaths::findExecutable(u"pdftotext"_qs).isEmpty())
-        QSKIP("pdftotext is not installed");
-    QTemporaryDir dir;
-    const QString file = dir.filePath(u"druck.pdf"_qs);
-    RichTextDocument document;
-    fill(*document.body().document, 90);
-    fill(*document.addBlock(BlockKind::Header).document, 1, u"Folgeseite"_qs);
-    fill(*document.addBlock(BlockKind::HeaderFirst).document, 1, u"Titelseite"_qs);
-    {
-        QPdfWriter writer(file);
-        QCOMPARE(printDocument(document, &writer), 2);
-    }
-    const QStringList pages = pdfPages(file);
-    QCOMPARE(pages.size(), 2);
-    QVERIFY(pages[0].contains(u"Titelseite"_qs));
-    QVERIFY(!pages[0].contains(u"Folgeseite"_qs));
-    QVERIFY(pages[1].contains(u"Folgeseite"_qs));
 }
 
 QTEST_MAIN(TstPageRenderer)

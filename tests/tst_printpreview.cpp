@@ -2,12 +2,13 @@
 
 #include "richtext/pagerenderer.h"
 
+#include "pdftext.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,11 +128,7 @@ void TstPrintPreview::pdfPrinterGetsHeaderOnEveryPage()
         printer.setOutputFileName(file);
         QCOMPARE(printDocument(document, &printer), 2);
     }
-    QProcess process;
-    process.start(u"pdftotext"_qs, {file, u"-"_qs});
-    QVERIFY(process.waitForFinished(30000));
-    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
-    pages.removeAll(QString());
+    const QStringList pages = pdfPageTexts(file);
     QCOMPARE(pages.size(), 2);
     for (const QString& page : pages) {
         QVERIFY(page.contains(u"Ausbildungsnachweis Kopf"_qs));

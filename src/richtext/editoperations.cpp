@@ -44,6 +44,16 @@ QTextTableCellFormat cellBorders(QTextTableCellFormat format, bool left, bool to
     return format;
 }
 
+// Deleting every row or column deletes the table; the cursor goes before it.
+bool removeTable(QTextTable* table, QTextCursor& cursor)
+{
+    QTextCursor before(table->firstCursorPosition());
+    before.movePosition(QTextCursor::PreviousCharacter);
+    table->removeRows(0, table->rows());
+    cursor = before;
+    return true;
+}
+
 void toggleList(QTextCursor& cursor, QTextListFormat::Style style)
 {
     QTextList* list = cursor.currentList();
@@ -149,14 +159,8 @@ bool deleteTableRows(QTextCursor& cursor)
     const CellRange range = cellRange(cursor);
     if (!range.table)
         return false;
-    if (range.rowCount >= range.table->rows()) {
-        // Qt removes the whole table with its last row.
-        QTextCursor before(range.table->firstCursorPosition());
-        before.movePosition(QTextCursor::PreviousCharacter);
-        range.table->removeRows(0, range.table->rows());
-        cursor = before;
-        return true;
-    }
+    if (range.rowCount >= range.table->rows())
+        return removeTable(range.table, cursor);
     range.table->removeRows(range.firstRow, range.rowCount);
     cursor = range.table->cellAt(std::min(range.firstRow, range.table->rows() - 1), 0).firstCursorPosition();
     return true;
@@ -177,13 +181,8 @@ bool deleteTableColumns(QTextCursor& cursor)
     const CellRange range = cellRange(cursor);
     if (!range.table)
         return false;
-    if (range.columnCount >= range.table->columns()) {
-        QTextCursor before(range.table->firstCursorPosition());
-        before.movePosition(QTextCursor::PreviousCharacter);
-        range.table->removeColumns(0, range.table->columns());
-        cursor = before;
-        return true;
-    }
+    if (range.columnCount >= range.table->columns())
+        return removeTable(range.table, cursor);
     range.table->removeColumns(range.firstColumn, range.columnCount);
     cursor = range.table->cellAt(range.firstRow, std::min(range.firstColumn, range.table->columns() - 1))
                  .firstCursorPosition();

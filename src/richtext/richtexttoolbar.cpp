@@ -282,41 +282,48 @@ void RichTextToolBar::buildFirstRow()
     });
 
     m_firstRow->addSeparator();
-    QAction* bold = addTool(m_firstRow, "actionBold", u"Fett"_qs, glyphIcon(u"F"_qs), u"format-text-bold"_qs, true);
-    bold->setShortcut(QKeySequence::Bold);
-    connect(bold, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat format;
-        format.setFontWeight(on ? QFont::Bold : QFont::Normal);
-        mergeCharFormat(format);
-    });
-    QAction* italic =
-        addTool(m_firstRow, "actionItalic", u"Kursiv"_qs, glyphIcon(u"K"_qs), u"format-text-italic"_qs, true);
-    italic->setShortcut(QKeySequence::Italic);
-    connect(italic, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat format;
-        format.setFontItalic(on);
-        mergeCharFormat(format);
-    });
-    QAction* underline = addTool(m_firstRow, "actionUnderline", u"Unterstrichen"_qs, glyphIcon(u"U"_qs),
-                                 u"format-text-underline"_qs, true);
-    underline->setShortcut(QKeySequence::Underline);
-    connect(underline, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat format;
-        format.setFontUnderline(on);
-        mergeCharFormat(format);
-    });
-    QAction* strike = addTool(m_firstRow, "actionStrikeOut", u"Durchgestrichen"_qs, glyphIcon(u"S"_qs),
-                              u"format-text-strikethrough"_qs, true);
-    connect(strike, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat format;
-        format.setFontStrikeOut(on);
-        mergeCharFormat(format);
-    });
-    QAction* super = addTool(m_firstRow, "actionSuperscript", u"Hochgestellt"_qs, glyphIcon(u"x²"_qs), {}, true);
-    connect(super, &QAction::triggered, this, [this](bool on) { applyVerticalAlignment(true, on); });
-    QAction* sub = addTool(m_firstRow, "actionSubscript", u"Tiefgestellt"_qs, glyphIcon(u"x₂"_qs), {}, true);
-    connect(sub, &QAction::triggered, this, [this](bool on) { applyVerticalAlignment(false, on); });
-    m_fullOnly << strike << super << sub;
+    using Apply = void (*)(QTextCharFormat&, bool);
+    const struct
+    {
+        const char* name;
+        const char16_t* text;
+        const char16_t* glyph;
+        const char16_t* theme;
+        QKeySequence::StandardKey shortcut;
+        bool small;
+        Apply apply;
+    } styles[] = {
+        {"actionBold", u"Fett", u"F", u"format-text-bold", QKeySequence::Bold, true,
+         [](QTextCharFormat& f, bool on) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); }},
+        {"actionItalic", u"Kursiv", u"K", u"format-text-italic", QKeySequence::Italic, true,
+         [](QTextCharFormat& f, bool on) { f.setFontItalic(on); }},
+        {"actionUnderline", u"Unterstrichen", u"U", u"format-text-underline", QKeySequence::Underline, true,
+         [](QTextCharFormat& f, bool on) { f.setFontUnderline(on); }},
+        {"actionStrikeOut", u"Durchgestrichen", u"S", u"format-text-strikethrough", QKeySequence::UnknownKey, false,
+         [](QTextCharFormat& f, bool on) { f.setFontStrikeOut(on); }},
+        {"actionSuperscript", u"Hochgestellt", u"x²", u"", QKeySequence::UnknownKey, false,
+         [](QTextCharFormat& f, bool on) {
+             f.setVerticalAlignment(on ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignNormal);
+         }},
+        {"actionSubscript", u"Tiefgestellt", u"x₂", u"", QKeySequence::UnknownKey, false,
+         [](QTextCharFormat& f, bool on) {
+             f.setVerticalAlignment(on ? QTextCharFormat::AlignSubScript : QTextCharFormat::AlignNormal);
+         }},
+    };
+    for (const auto& style : styles) {
+        QAction* action = addTool(m_firstRow, style.name, QString::fromUtf16(style.text),
+                                  glyphIcon(QString::fromUtf16(style.glyph)), QString::fromUtf16(style.theme), true);
+        if (style.shortcut != QKeySequence::UnknownKey)
+            action->setShortcut(style.shortcut);
+        if (!style.small)
+            m_fullOnly.append(action);
+        const Apply apply = style.apply;
+        connect(action, &QAction::triggered, this, [this, apply](bool on) {
+            QTextCharFormat format;
+            apply(format, on);
+            mergeCharFormat(format);
+        });
+    }
 
     m_firstRow->addSeparator();
     auto* alignment = new QActionGroup(this);
@@ -559,15 +566,6 @@ void RichTextToolBar::mergeCharFormat(const QTextCharFormat& format)
 {
     if (m_editor)
         m_editor->mergeCurrentCharFormat(format);
-}
-
-void RichTextToolBar::applyVerticalAlignment(bool super, bool checked)
-{
-    QTextCharFormat format;
-    format.setVerticalAlignment(!checked ? QTextCharFormat::AlignNormal
-                                : super  ? QTextCharFormat::AlignSuperScript
-                                         : QTextCharFormat::AlignSubScript);
-    mergeCharFormat(format);
 }
 
 void RichTextToolBar::runOnCursor(const std::function<void(QTextCursor&)>& command)

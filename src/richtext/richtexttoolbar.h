@@ -68,7 +68,6 @@ private:
     void updateEditActions();
 
     void mergeCharFormat(const QTextCharFormat& format);
-    void applyVerticalAlignment(bool super, bool checked);
     void runOnCursor(const std::function<void(QTextCursor&)>& command);
 
     void openFile();
