@@ -51,6 +51,7 @@ void TstPrintPreview::previewSettings()
     RichTextDocument document;
     const auto dialog = createPrintPreview(document);
     QCOMPARE(dialog->windowTitle(), u"Druckvorschau"_qs);
+    QCOMPARE(dialog->objectName(), u"WPPreviewDialog"_qs);
     QVERIFY(dialog->windowState() & Qt::WindowMaximized);
     auto* preview = dialog->findChild<QPrintPreviewWidget*>();
     QVERIFY(preview);

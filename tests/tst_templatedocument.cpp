@@ -23,17 +23,18 @@ private slots:
     void finderStaysInActiveBlock();
     void checkBoxPiecesKeepTheirFormat();
     void rtfTemplateFromFile();
+    void weeklyTemplateFilled();
 };
 
 namespace {
 
 // "a[one]b[two]c": the bracketed parts become bookmarks "one" and "two",
 // the brackets go.
-void fillWithBookmarks(TextBlock& block, const QString& marked)
+void fillWithBookmarks(TextBlock& block, const QString& marked,
+                       QStringList names = {u"BOOKMEins"_qs, u"BOOKMZwei"_qs, u"BOOKMDrei"_qs})
 {
     QString text;
     QList<Bookmark> bookmarks;
-    QStringList names{u"BOOKMEins"_qs, u"BOOKMZwei"_qs, u"BOOKMDrei"_qs};
     int start = -1;
     for (const QChar c : marked) {
         if (c == u'[') {
@@ -194,6 +195,81 @@ void TstTemplateDocument::rtfTemplateFromFile()
     document.finder().replace(u"Max"_qs);
     QCOMPARE(document.document().body().document->toPlainText(), u"Text Bericht Ende"_qs);
     QCOMPARE(document.document().block(1).document->toPlainText(), u"Kopf Max"_qs);
+}
+
+// The steps of a weekly print on a small template: check-box pieces, body
+// placeholders, the report text and the names in every block. Filling the
+// same template twice gives the same document.
+void TstTemplateDocument::weeklyTemplateFilled()
+{
+    RichTextDocument source;
+    fillWithBookmarks(source.body(),
+                      u"[X][O]%%NameAzubi%%, %%AH%%, Nr. %%Nr%%: Betrieb [ ] Schule [ ] ÜBA [ ]\n"
+                      u"[%%BenutzerdefinierterRichText%%]\n%%NameAzubi2%%"_qs,
+                      {u"BOOKMChecked"_qs, u"BOOKMUnchecked"_qs, u"BOOKMBetrieb"_qs, u"BOOKMBerufsschule"_qs,
+                       u"BOOKMUEBA"_qs, u"BOOKMRichText"_qs});
+    QTextCursor tick(source.body().document.get());
+    tick.setPosition(0);
+    tick.setPosition(1, QTextCursor::KeepAnchor);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    tick.mergeCharFormat(bold);
+    source.addBlock(BlockKind::Footer).document->setPlainText(u"%%Datum2%% %%NameAzubi2%% %%Datum1%% %%Datum2%%"_qs);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Nachweis.WPT"_qs);
+    QVERIFY(writeFile(path, save(source, Format::Native)));
+
+    RichTextDocument report;
+    report.body().document->setPlainText(u"Kamine gekehrt"_qs);
+    const QString reportText = QString::fromLatin1(save(report.body(), Format::Native));
+
+    const auto fill = [&](TemplateDocument& document) {
+        QVERIFY(document.loadFile(path));
+        QVERIFY(document.selectBookmark(u"BOOKMChecked"_qs));
+        const QByteArray ticked = document.selectionToRtf();
+        QVERIFY(document.replaceSelection(QByteArray()));
+        QVERIFY(document.selectBookmark(u"BOOKMUnchecked"_qs));
+        const QByteArray unticked = document.selectionToRtf();
+        QVERIFY(document.replaceSelection(QByteArray()));
+        const bool flags[] = {true, false, true};
+        int i = 0;
+        for (const QString& box : {u"BOOKMBetrieb"_qs, u"BOOKMBerufsschule"_qs, u"BOOKMUEBA"_qs}) {
+            QVERIFY(document.selectBookmark(box));
+            QVERIFY(document.replaceSelection(flags[i++] ? ticked : unticked));
+        }
+        TextFinder& finder = document.finder();
+        finder.reset();
+        const QStringList rows[] = {
+            {u"%%NameAzubi%%"_qs, u"Max"_qs}, {u"%%AH%"_qs, u"1. Hälfte"_qs}, {u"%Nr%"_qs, u"7"_qs}};
+        for (const QStringList& row : rows) {
+            if (finder.findNext(row[0]))
+                finder.replace(row[1]);
+        }
+        QVERIFY(finder.findNext(u"%%BenutzerdefinierterRichText%%"_qs));
+        QVERIFY(document.selectBookmark(u"BOOKMRichText"_qs));
+        QVERIFY(document.replaceSelection(reportText));
+        for (int block = 0; block < document.blockCount(); ++block) {
+            document.setActiveBlock(block);
+            if (finder.findNext(u"%%NameAzubi2%%"_qs))
+                finder.replace(u"Max Muster"_qs);
+            for (const QString& date : {u"%%Datum1%%"_qs, u"%%Datum2%%"_qs, u"%%Datum3%%"_qs}) {
+                while (finder.findNext(date))
+                    finder.replace(QString());
+            }
+        }
+    };
+    TemplateDocument first;
+    fill(first);
+    QCOMPARE(first.document().body().document->toPlainText(),
+             u"Max, 1. Hälfte%, Nr. %7%: Betrieb X Schule O ÜBA X\nKamine gekehrt\nMax Muster"_qs);
+    QCOMPARE(first.document().block(1).document->toPlainText(), u"%%Datum2%% Max Muster  "_qs);
+    QTextCursor box(first.document().body().document.get());
+    box.setPosition(box.document()->toPlainText().indexOf(u"Betrieb X"_qs) + 9);
+    QCOMPARE(box.charFormat().fontWeight(), int(QFont::Bold));
+
+    TemplateDocument second;
+    fill(second);
+    QCOMPARE(save(second.document(), Format::Rtf), save(first.document(), Format::Rtf));
 }
 
 QTEST_MAIN(TstTemplateDocument)

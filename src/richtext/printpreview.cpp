@@ -36,6 +36,7 @@ void nameActions(QPrintPreviewDialog& dialog)
 std::unique_ptr<QPrintPreviewDialog> createPrintPreview(const RichTextDocument& document, QWidget* parent)
 {
     auto dialog = std::make_unique<QPrintPreviewDialog>(parent);
+    dialog->setObjectName(u"WPPreviewDialog"_qs);
     dialog->setWindowTitle(u"Druckvorschau"_qs);
     dialog->setWindowState(Qt::WindowMaximized);
     QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, dialog.get(),
