@@ -24,6 +24,8 @@ void TextBlock::connectDocument()
 {
     if (!document)
         return;
+    // QTextDocument reports contentsChange only once it has a layout.
+    (void)document->documentLayout();
     QObject::connect(document.get(), &QTextDocument::contentsChange, document.get(),
                      [this](int position, int removed, int added) {
                          if (trackBookmarks)

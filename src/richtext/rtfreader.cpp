@@ -1106,17 +1106,17 @@ void Parser::controlWord(const Token& t)
         m_codePage = 850;
     } else if (w == "deff") {
         defaultFont = n;
-    } else if (w == "paperw") {
+    } else if (w == "paperw" || w == "pgwsxn") {
         page.widthTwips = std::clamp(n, 144, 31680 * 2);
-    } else if (w == "paperh") {
+    } else if (w == "paperh" || w == "pghsxn") {
         page.heightTwips = std::clamp(n, 144, 31680 * 2);
-    } else if (w == "margl") {
+    } else if (w == "margl" || w == "marglsxn") {
         page.marginLeftTwips = std::clamp(n, 0, 31680);
-    } else if (w == "margr") {
+    } else if (w == "margr" || w == "margrsxn") {
         page.marginRightTwips = std::clamp(n, 0, 31680);
-    } else if (w == "margt") {
+    } else if (w == "margt" || w == "margtsxn") {
         page.marginTopTwips = std::clamp(n, 0, 31680);
-    } else if (w == "margb") {
+    } else if (w == "margb" || w == "margbsxn") {
         page.marginBottomTwips = std::clamp(n, 0, 31680);
     } else if (w == "titlepg") {
         hasTitlePage = true;
