@@ -20,6 +20,8 @@ class TstRichTextEditor : public QObject
 private slots:
     void pageAndDefaults();
     void paperOnGreyDesk();
+    void linesBreakToTheNextSheet();
+    void formFontLeavesDefaultAttributes();
     void clearEmptiesEverything();
     void defaultAttributesAssignedFromAnotherEditor();
     void plainTextAndContent_data();
@@ -92,6 +94,48 @@ void TstRichTextEditor::paperOnGreyDesk()
     QCOMPARE(QColor(shot.pixel(paper.width() / 2, 200)), QColor(Qt::white));
     QCOMPARE(QColor(shot.pixel(paper.width() + 50, 200)), QColor(0x80, 0x80, 0x80));
     QCOMPARE(editor.shownPageCount(), 1);
+}
+
+void TstRichTextEditor::linesBreakToTheNextSheet()
+{
+    RichTextEditor editor;
+    editor.resize(900, 400);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QStringList lines;
+    for (int i = 1; i <= 90; ++i)
+        lines << QStringLiteral("Zeile %1").arg(i);
+    editor.setPlainText(lines.join(u'\n'));
+    editor.resize(700, 300); // QTextEdit relayouts on a new width
+    const qreal pageHeight = 16838 / 15.0;
+    QCOMPARE(editor.document()->pageSize(), QSizeF(794, pageHeight));
+    QCOMPARE(editor.shownPageCount(), 2);
+    QCOMPARE(editor.paperRect(1).top() + editor.verticalScrollBar()->value(), qRound(pageHeight));
+    // Every line stands between the margins of one sheet.
+    const qreal margin = 57 / 15.0;
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QRectF line = layout->lineAt(i).rect().translated(layout->position());
+            const int page = int(line.top() / pageHeight);
+            QVERIFY2(line.top() >= page * pageHeight + margin - 0.5, qPrintable(block.text()));
+            QVERIFY2(line.bottom() <= (page + 1) * pageHeight - margin + 0.5, qPrintable(block.text()));
+        }
+    }
+    // The scroll range reaches the text on the second sheet.
+    QVERIFY(editor.verticalScrollBar()->maximum() + editor.viewport()->height() > pageHeight + 200);
+}
+
+void TstRichTextEditor::formFontLeavesDefaultAttributes()
+{
+    QWidget form;
+    QFont tahoma(u"Tahoma"_qs);
+    tahoma.setPixelSize(11);
+    form.setFont(tahoma);
+    auto* editor = new RichTextEditor(&form);
+    form.setFont(QFont(u"Verdana"_qs, 8));
+    QCOMPARE(editor->document()->defaultFont().family(), u"Arial"_qs);
+    QCOMPARE(editor->document()->defaultFont().pointSizeF(), 10.0);
 }
 
 void TstRichTextEditor::clearEmptiesEverything()

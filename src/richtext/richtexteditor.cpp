@@ -89,7 +89,37 @@ void RichTextEditor::applyPage()
     body->rootFrame()->setFrameFormat(frame);
     body->setUndoRedoEnabled(true);
     setLineWrapColumnOrWidth(twipsToPixels(page.widthTwips));
+    paginate();
     viewport()->update();
+}
+
+QSizeF RichTextEditor::pageSizePixels() const
+{
+    return QSizeF(twipsToPixels(m_document->page.widthTwips), m_document->page.heightTwips / kTwipsPerPixel);
+}
+
+// QTextEdit lays its document out as one endless page whenever it relayouts
+// (resize, wrap width, new document); the paper wants pages, so that lines
+// break to the next sheet between the margins as they will print.
+void RichTextEditor::paginate()
+{
+    if (document()->pageSize() != pageSizePixels())
+        document()->setPageSize(pageSizePixels());
+}
+
+void RichTextEditor::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    paginate();
+}
+
+void RichTextEditor::changeEvent(QEvent* event)
+{
+    QTextEdit::changeEvent(event);
+    // QTextEdit hands its own font (the form's) to the document; the
+    // editor's default character attributes stay.
+    if (event->type() == QEvent::FontChange)
+        document()->setDefaultFont(m_defaultFont);
 }
 
 int RichTextEditor::twipsToPixels(int twips) const
@@ -221,16 +251,16 @@ void RichTextEditor::pasteProtected()
 
 int RichTextEditor::shownPageCount() const
 {
-    const qreal pageHeight = m_document->page.heightTwips / kTwipsPerPixel;
-    const qreal height = document()->documentLayout()->documentSize().height();
-    return std::max(1, int(std::ceil(height / pageHeight)));
+    return std::max(1, document()->pageCount());
 }
 
 QRect RichTextEditor::paperRect(int index) const
 {
-    const int width = twipsToPixels(m_document->page.widthTwips);
-    const int height = twipsToPixels(m_document->page.heightTwips);
-    return QRect(-horizontalScrollBar()->value(), index * height - verticalScrollBar()->value(), width, height);
+    const QSizeF page = pageSizePixels();
+    const int top = qRound(index * page.height());
+    const int bottom = qRound((index + 1) * page.height());
+    return QRect(-horizontalScrollBar()->value(), top - verticalScrollBar()->value(), qRound(page.width()),
+                 bottom - top);
 }
 
 void RichTextEditor::paintEvent(QPaintEvent* event)
@@ -243,8 +273,7 @@ void RichTextEditor::paintEvent(QPaintEvent* event)
             if (!paper.intersects(event->rect()))
                 continue;
             painter.fillRect(paper, Qt::white);
-            // The text runs on without page breaks; a line marks where the
-            // paper's page ends.
+            // The sheets lie edge to edge; a line marks where one begins.
             if (i > 0)
                 painter.fillRect(QRect(paper.left(), paper.top(), paper.width(), 1), kDeskColour);
         }

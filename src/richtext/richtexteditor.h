@@ -68,12 +68,16 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void showBody();
     void adopt(RichTextDocument&& loaded);
     void applyPage();
+    void paginate();
+    QSizeF pageSizePixels() const;
     int twipsToPixels(int twips) const;
 
     std::unique_ptr<RichTextDocument> m_document;
