@@ -1,8 +1,11 @@
 #include "richtext/pagerenderer.h"
+#include "richtext/pictures.h"
 
 #include "pdftext.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -20,6 +23,7 @@ private slots:
     void pagesOfTheBody_data();
     void pagesOfTheBody();
     void bodyStandsBetweenHeaderAndFooter();
+    void picturePrintsInItsTwipSize();
     void headersAndFootersOnPrintedPages_data();
     void headersAndFootersOnPrintedPages();
 };
@@ -79,6 +83,35 @@ void TstPageRenderer::bodyStandsBetweenHeaderAndFooter()
     QVERIFY(renderer.bodyRect().top() > 57 * perTwip + 30);
     QVERIFY(renderer.bodyRect().bottom() < (16838 - 57) * perTwip - 20);
     QVERIFY(renderer.bodyRect().bottom() > (16838 - 57) * perTwip - 100);
+}
+
+void TstPageRenderer::picturePrintsInItsTwipSize()
+{
+    QImage red(20, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    RichTextDocument document;
+    QTextCursor cursor(document.body().document.get());
+    // 3000 x 1500 twips are 200 x 100 pixels at 96 dpi.
+    QVERIFY(insertPicture(cursor, png, QSize(3000, 1500)));
+
+    QImage page(794, 1123, QImage::Format_RGB32);
+    page.setDotsPerMeterX(3780);
+    page.setDotsPerMeterY(3780);
+    page.fill(Qt::white);
+    {
+        const PageRenderer renderer(document, &page);
+        QPainter painter(&page);
+        renderer.paintPage(&painter, 0);
+    }
+    const QPoint origin(4, 4); // the 57-twip margins
+    QCOMPARE(QColor(page.pixel(origin + QPoint(5, 5))), QColor(Qt::red));
+    QCOMPARE(QColor(page.pixel(origin + QPoint(190, 90))), QColor(Qt::red));
+    QCOMPARE(QColor(page.pixel(origin + QPoint(210, 50))), QColor(Qt::white));
+    QCOMPARE(QColor(page.pixel(origin + QPoint(100, 110))), QColor(Qt::white));
 }
 
 void TstPageRenderer::headersAndFootersOnPrintedPages_data()
