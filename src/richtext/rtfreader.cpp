@@ -3,7 +3,6 @@
 #include "richtext/pictures.h"
 
 #include <QHash>
-#include <QSet>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextList>
@@ -14,6 +13,8 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <variant>
 
 namespace richtext {
@@ -24,13 +25,506 @@ constexpr int kListLevelTwips = 720;
 constexpr int kListHangTwips = 360;
 constexpr int kMaxStyleDepth = 16;
 
+// The control words the reader knows.
+enum Word : int
+{
+    W_unknown,
+    W_aftnsep,
+    W_aftnsepc,
+    W_annotation,
+    W_ansicpg,
+    W_atnauthor,
+    W_atnid,
+    W_b,
+    W_bin,
+    W_bkmkend,
+    W_bkmkstart,
+    W_blue,
+    W_brdrcf,
+    W_brdrdash,
+    W_brdrdb,
+    W_brdrdot,
+    W_brdrhair,
+    W_brdrnil,
+    W_brdrnone,
+    W_brdrs,
+    W_brdrsh,
+    W_brdrth,
+    W_brdrtriple,
+    W_brdrw,
+    W_bullet,
+    W_cb,
+    W_cbpat,
+    W_cell,
+    W_cellx,
+    W_cf,
+    W_chcbpat,
+    W_clbrdrb,
+    W_clbrdrl,
+    W_clbrdrr,
+    W_clbrdrt,
+    W_clcbpat,
+    W_clmrg,
+    W_clvertalb,
+    W_clvertalc,
+    W_clvertalt,
+    W_clvmgf,
+    W_clvmrg,
+    W_colorschememapping,
+    W_colortbl,
+    W_comment,
+    W_cs,
+    W_datafield,
+    W_datastore,
+    W_deff,
+    W_dibitmap,
+    W_dn,
+    W_docvar,
+    W_ds,
+    W_emdash,
+    W_emfblip,
+    W_emspace,
+    W_endash,
+    W_enspace,
+    W_f,
+    W_fcharset,
+    W_fi,
+    W_field,
+    W_filetbl,
+    W_fldinst,
+    W_fldrslt,
+    W_fonttbl,
+    W_footer,
+    W_footerf,
+    W_footerl,
+    W_footerr,
+    W_footnote,
+    W_fs,
+    W_ftnsep,
+    W_ftnsepc,
+    W_generator,
+    W_green,
+    W_header,
+    W_headerf,
+    W_headerl,
+    W_headerr,
+    W_highlight,
+    W_i,
+    W_ilvl,
+    W_info,
+    W_intbl,
+    W_jpegblip,
+    W_latentstyles,
+    W_ldblquote,
+    W_levelnfc,
+    W_levelnfcn,
+    W_levelnumbers,
+    W_leveltext,
+    W_lfolevel,
+    W_li,
+    W_line,
+    W_list,
+    W_listid,
+    W_listlevel,
+    W_listoverride,
+    W_listoverridetable,
+    W_listtable,
+    W_listtext,
+    W_lquote,
+    W_ls,
+    W_mac,
+    W_macpict,
+    W_margb,
+    W_margbsxn,
+    W_margl,
+    W_marglsxn,
+    W_margr,
+    W_margrsxn,
+    W_margt,
+    W_margtsxn,
+    W_mmathPr,
+    W_nestcell,
+    W_nestrow,
+    W_nonshppict,
+    W_nosupersub,
+    W_objdata,
+    W_object,
+    W_page,
+    W_pagebb,
+    W_paperh,
+    W_paperw,
+    W_par,
+    W_pard,
+    W_pc,
+    W_pca,
+    W_pgdsctbl,
+    W_pghsxn,
+    W_pgwsxn,
+    W_pich,
+    W_pichgoal,
+    W_picscalex,
+    W_picscaley,
+    W_pict,
+    W_picw,
+    W_picwgoal,
+    W_plain,
+    W_pmmetafile,
+    W_pn,
+    W_pndec,
+    W_pngblip,
+    W_pnlcltr,
+    W_pnlcrm,
+    W_pnlvl,
+    W_pnlvlblt,
+    W_pnlvlbody,
+    W_pntext,
+    W_pntxta,
+    W_pntxtb,
+    W_pnucltr,
+    W_pnucrm,
+    W_private,
+    W_qc,
+    W_qd,
+    W_qj,
+    W_ql,
+    W_qmspace,
+    W_qr,
+    W_rdblquote,
+    W_red,
+    W_result,
+    W_revtbl,
+    W_ri,
+    W_row,
+    W_rquote,
+    W_rsidtbl,
+    W_s,
+    W_sa,
+    W_sb,
+    W_sbasedon,
+    W_sect,
+    W_shpinst,
+    W_shppict,
+    W_shprslt,
+    W_sl,
+    W_slmult,
+    W_strike,
+    W_striked,
+    W_stylesheet,
+    W_sub,
+    W_super,
+    W_tab,
+    W_tc,
+    W_template,
+    W_themedata,
+    W_titlepg,
+    W_trgaph,
+    W_trleft,
+    W_trowd,
+    W_trqc,
+    W_trqr,
+    W_ts,
+    W_txe,
+    W_u,
+    W_uc,
+    W_ul,
+    W_uld,
+    W_uldash,
+    W_uldashd,
+    W_uldashdd,
+    W_uldb,
+    W_ulhwave,
+    W_ulldash,
+    W_ulnone,
+    W_ulth,
+    W_ulthd,
+    W_ulthdash,
+    W_ulthdashd,
+    W_ulthdashdd,
+    W_ulthldash,
+    W_ululdbwave,
+    W_ulw,
+    W_ulwave,
+    W_up,
+    W_userprops,
+    W_v,
+    W_wbitmap,
+    W_wgrffmtfilter,
+    W_wmetafile,
+    W_xe,
+    W_xmlnstbl,
+};
+
+constexpr std::array<std::pair<std::string_view, Word>, 223> kWords = {{
+    {"aftnsep", W_aftnsep},
+    {"aftnsepc", W_aftnsepc},
+    {"annotation", W_annotation},
+    {"ansicpg", W_ansicpg},
+    {"atnauthor", W_atnauthor},
+    {"atnid", W_atnid},
+    {"b", W_b},
+    {"bin", W_bin},
+    {"bkmkend", W_bkmkend},
+    {"bkmkstart", W_bkmkstart},
+    {"blue", W_blue},
+    {"brdrcf", W_brdrcf},
+    {"brdrdash", W_brdrdash},
+    {"brdrdb", W_brdrdb},
+    {"brdrdot", W_brdrdot},
+    {"brdrhair", W_brdrhair},
+    {"brdrnil", W_brdrnil},
+    {"brdrnone", W_brdrnone},
+    {"brdrs", W_brdrs},
+    {"brdrsh", W_brdrsh},
+    {"brdrth", W_brdrth},
+    {"brdrtriple", W_brdrtriple},
+    {"brdrw", W_brdrw},
+    {"bullet", W_bullet},
+    {"cb", W_cb},
+    {"cbpat", W_cbpat},
+    {"cell", W_cell},
+    {"cellx", W_cellx},
+    {"cf", W_cf},
+    {"chcbpat", W_chcbpat},
+    {"clbrdrb", W_clbrdrb},
+    {"clbrdrl", W_clbrdrl},
+    {"clbrdrr", W_clbrdrr},
+    {"clbrdrt", W_clbrdrt},
+    {"clcbpat", W_clcbpat},
+    {"clmrg", W_clmrg},
+    {"clvertalb", W_clvertalb},
+    {"clvertalc", W_clvertalc},
+    {"clvertalt", W_clvertalt},
+    {"clvmgf", W_clvmgf},
+    {"clvmrg", W_clvmrg},
+    {"colorschememapping", W_colorschememapping},
+    {"colortbl", W_colortbl},
+    {"comment", W_comment},
+    {"cs", W_cs},
+    {"datafield", W_datafield},
+    {"datastore", W_datastore},
+    {"deff", W_deff},
+    {"dibitmap", W_dibitmap},
+    {"dn", W_dn},
+    {"docvar", W_docvar},
+    {"ds", W_ds},
+    {"emdash", W_emdash},
+    {"emfblip", W_emfblip},
+    {"emspace", W_emspace},
+    {"endash", W_endash},
+    {"enspace", W_enspace},
+    {"f", W_f},
+    {"fcharset", W_fcharset},
+    {"fi", W_fi},
+    {"field", W_field},
+    {"filetbl", W_filetbl},
+    {"fldinst", W_fldinst},
+    {"fldrslt", W_fldrslt},
+    {"fonttbl", W_fonttbl},
+    {"footer", W_footer},
+    {"footerf", W_footerf},
+    {"footerl", W_footerl},
+    {"footerr", W_footerr},
+    {"footnote", W_footnote},
+    {"fs", W_fs},
+    {"ftnsep", W_ftnsep},
+    {"ftnsepc", W_ftnsepc},
+    {"generator", W_generator},
+    {"green", W_green},
+    {"header", W_header},
+    {"headerf", W_headerf},
+    {"headerl", W_headerl},
+    {"headerr", W_headerr},
+    {"highlight", W_highlight},
+    {"i", W_i},
+    {"ilvl", W_ilvl},
+    {"info", W_info},
+    {"intbl", W_intbl},
+    {"jpegblip", W_jpegblip},
+    {"latentstyles", W_latentstyles},
+    {"ldblquote", W_ldblquote},
+    {"levelnfc", W_levelnfc},
+    {"levelnfcn", W_levelnfcn},
+    {"levelnumbers", W_levelnumbers},
+    {"leveltext", W_leveltext},
+    {"lfolevel", W_lfolevel},
+    {"li", W_li},
+    {"line", W_line},
+    {"list", W_list},
+    {"listid", W_listid},
+    {"listlevel", W_listlevel},
+    {"listoverride", W_listoverride},
+    {"listoverridetable", W_listoverridetable},
+    {"listtable", W_listtable},
+    {"listtext", W_listtext},
+    {"lquote", W_lquote},
+    {"ls", W_ls},
+    {"mac", W_mac},
+    {"macpict", W_macpict},
+    {"margb", W_margb},
+    {"margbsxn", W_margbsxn},
+    {"margl", W_margl},
+    {"marglsxn", W_marglsxn},
+    {"margr", W_margr},
+    {"margrsxn", W_margrsxn},
+    {"margt", W_margt},
+    {"margtsxn", W_margtsxn},
+    {"mmathPr", W_mmathPr},
+    {"nestcell", W_nestcell},
+    {"nestrow", W_nestrow},
+    {"nonshppict", W_nonshppict},
+    {"nosupersub", W_nosupersub},
+    {"objdata", W_objdata},
+    {"object", W_object},
+    {"page", W_page},
+    {"pagebb", W_pagebb},
+    {"paperh", W_paperh},
+    {"paperw", W_paperw},
+    {"par", W_par},
+    {"pard", W_pard},
+    {"pc", W_pc},
+    {"pca", W_pca},
+    {"pgdsctbl", W_pgdsctbl},
+    {"pghsxn", W_pghsxn},
+    {"pgwsxn", W_pgwsxn},
+    {"pich", W_pich},
+    {"pichgoal", W_pichgoal},
+    {"picscalex", W_picscalex},
+    {"picscaley", W_picscaley},
+    {"pict", W_pict},
+    {"picw", W_picw},
+    {"picwgoal", W_picwgoal},
+    {"plain", W_plain},
+    {"pmmetafile", W_pmmetafile},
+    {"pn", W_pn},
+    {"pndec", W_pndec},
+    {"pngblip", W_pngblip},
+    {"pnlcltr", W_pnlcltr},
+    {"pnlcrm", W_pnlcrm},
+    {"pnlvl", W_pnlvl},
+    {"pnlvlblt", W_pnlvlblt},
+    {"pnlvlbody", W_pnlvlbody},
+    {"pntext", W_pntext},
+    {"pntxta", W_pntxta},
+    {"pntxtb", W_pntxtb},
+    {"pnucltr", W_pnucltr},
+    {"pnucrm", W_pnucrm},
+    {"private", W_private},
+    {"qc", W_qc},
+    {"qd", W_qd},
+    {"qj", W_qj},
+    {"ql", W_ql},
+    {"qmspace", W_qmspace},
+    {"qr", W_qr},
+    {"rdblquote", W_rdblquote},
+    {"red", W_red},
+    {"result", W_result},
+    {"revtbl", W_revtbl},
+    {"ri", W_ri},
+    {"row", W_row},
+    {"rquote", W_rquote},
+    {"rsidtbl", W_rsidtbl},
+    {"s", W_s},
+    {"sa", W_sa},
+    {"sb", W_sb},
+    {"sbasedon", W_sbasedon},
+    {"sect", W_sect},
+    {"shpinst", W_shpinst},
+    {"shppict", W_shppict},
+    {"shprslt", W_shprslt},
+    {"sl", W_sl},
+    {"slmult", W_slmult},
+    {"strike", W_strike},
+    {"striked", W_striked},
+    {"stylesheet", W_stylesheet},
+    {"sub", W_sub},
+    {"super", W_super},
+    {"tab", W_tab},
+    {"tc", W_tc},
+    {"template", W_template},
+    {"themedata", W_themedata},
+    {"titlepg", W_titlepg},
+    {"trgaph", W_trgaph},
+    {"trleft", W_trleft},
+    {"trowd", W_trowd},
+    {"trqc", W_trqc},
+    {"trqr", W_trqr},
+    {"ts", W_ts},
+    {"txe", W_txe},
+    {"u", W_u},
+    {"uc", W_uc},
+    {"ul", W_ul},
+    {"uld", W_uld},
+    {"uldash", W_uldash},
+    {"uldashd", W_uldashd},
+    {"uldashdd", W_uldashdd},
+    {"uldb", W_uldb},
+    {"ulhwave", W_ulhwave},
+    {"ulldash", W_ulldash},
+    {"ulnone", W_ulnone},
+    {"ulth", W_ulth},
+    {"ulthd", W_ulthd},
+    {"ulthdash", W_ulthdash},
+    {"ulthdashd", W_ulthdashd},
+    {"ulthdashdd", W_ulthdashdd},
+    {"ulthldash", W_ulthldash},
+    {"ululdbwave", W_ululdbwave},
+    {"ulw", W_ulw},
+    {"ulwave", W_ulwave},
+    {"up", W_up},
+    {"userprops", W_userprops},
+    {"v", W_v},
+    {"wbitmap", W_wbitmap},
+    {"wgrffmtfilter", W_wgrffmtfilter},
+    {"wmetafile", W_wmetafile},
+    {"xe", W_xe},
+    {"xmlnstbl", W_xmlnstbl},
+}};
+
+Word lookupWord(std::string_view text)
+{
+    static const std::unordered_map<std::string_view, Word> words(kWords.begin(), kWords.end());
+    const auto it = words.find(text);
+    return it == words.end() ? W_unknown : it->second;
+}
+
 // Words that a style must not replay: they produce text, change the table
 // structure or consume input.
-const QSet<QByteArray> kNotInStyles = {
-    "bin",    "u",      "par",      "sect",     "page",       "line",      "tab",
-    "cell",   "row",    "nestcell", "nestrow",  "plain",      "pard",      "trowd",
-    "cellx",  "s",      "cs",       "ds",       "ts",         "field",     "pict",
-    "header", "footer", "fonttbl",  "colortbl", "stylesheet", "listtable", "listoverridetable"};
+bool replayableInStyle(Word w)
+{
+    switch (w) {
+    case W_bin:
+    case W_u:
+    case W_par:
+    case W_sect:
+    case W_page:
+    case W_line:
+    case W_tab:
+    case W_cell:
+    case W_row:
+    case W_nestcell:
+    case W_nestrow:
+    case W_plain:
+    case W_pard:
+    case W_trowd:
+    case W_cellx:
+    case W_s:
+    case W_cs:
+    case W_ds:
+    case W_ts:
+    case W_field:
+    case W_pict:
+    case W_header:
+    case W_footer:
+    case W_fonttbl:
+    case W_colortbl:
+    case W_stylesheet:
+    case W_listtable:
+    case W_listoverridetable:
+        return false;
+    default:
+        return true;
+    }
+}
 
 // ---------------------------------------------------------------- decoding
 
@@ -286,7 +780,7 @@ struct Group
 
 struct Token
 {
-    QByteArray word;
+    Word word = W_unknown;
     int param = 0;
     bool hasParam = false;
 };
@@ -334,7 +828,7 @@ private:
     void popGroup();
     void controlWord(const Token& token);
     void controlSymbol(char symbol);
-    bool destinationWord(const QByteArray& word, int param, bool hasParam);
+    bool destinationWord(Word word);
     void applyStyle(int index, int depth);
     void text(const char* begin, qsizetype length);
     void hexByte(unsigned char byte);
@@ -811,41 +1305,41 @@ void Parser::applyStyle(int index, int depth)
         controlWord(t);
 }
 
-bool Parser::destinationWord(const QByteArray& w, int param, bool hasParam)
+bool Parser::destinationWord(Word w)
 {
     Group& g = top();
     const auto startDest = [&](Dest dest) {
         g.dest = dest;
         m_destText.clear();
     };
-    if (w == "fonttbl") {
+    if (w == W_fonttbl) {
         g.dest = Dest::FontTable;
-    } else if (w == "colortbl") {
+    } else if (w == W_colortbl) {
         g.dest = Dest::ColorTable;
         colors.clear();
-    } else if (w == "stylesheet") {
+    } else if (w == W_stylesheet) {
         g.dest = Dest::StyleSheet;
-    } else if (w == "listtable") {
+    } else if (w == W_listtable) {
         g.dest = Dest::ListTable;
-    } else if (w == "list" && g.dest == Dest::ListTable) {
+    } else if (w == W_list && g.dest == Dest::ListTable) {
         g.dest = Dest::List;
-    } else if (w == "listlevel" && g.dest == Dest::List) {
+    } else if (w == W_listlevel && g.dest == Dest::List) {
         g.dest = Dest::ListLevel;
-    } else if (w == "leveltext" && g.dest == Dest::ListLevel) {
+    } else if (w == W_leveltext && g.dest == Dest::ListLevel) {
         startDest(Dest::LevelText);
-    } else if (w == "listoverridetable") {
+    } else if (w == W_listoverridetable) {
         g.dest = Dest::ListOverrideTable;
-    } else if (w == "listoverride" && g.dest == Dest::ListOverrideTable) {
+    } else if (w == W_listoverride && g.dest == Dest::ListOverrideTable) {
         g.dest = Dest::ListOverride;
-    } else if (w == "pict") {
+    } else if (w == W_pict) {
         if (g.dest != Dest::Text)
             g.dest = Dest::Skip;
         else {
             g.dest = Dest::Pict;
             m_picture = std::make_unique<PictureState>();
         }
-    } else if (w == "shppict" || w == "fldrslt" || w == "shprslt" || w == "result") {
-        if (w == "fldrslt" && g.dest == Dest::Text) {
+    } else if (w == W_shppict || w == W_fldrslt || w == W_shprslt || w == W_result) {
+        if (w == W_fldrslt && g.dest == Dest::Text) {
             // A HYPERLINK field turns its result into a link.
             const QString inst = m_fieldInstruction.trimmed();
             if (inst.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive)) {
@@ -864,53 +1358,53 @@ bool Parser::destinationWord(const QByteArray& w, int param, bool hasParam)
                 }
             }
         }
-    } else if (w == "fldinst") {
+    } else if (w == W_fldinst) {
         g.dest = Dest::FieldInstruction;
-    } else if (w == "field") {
+    } else if (w == W_field) {
         m_fieldInstruction.clear();
-    } else if (w == "bkmkstart") {
+    } else if (w == W_bkmkstart) {
         startDest(Dest::BookmarkStart);
-    } else if (w == "bkmkend") {
+    } else if (w == W_bkmkend) {
         startDest(Dest::BookmarkEnd);
-    } else if (w == "pn") {
+    } else if (w == W_pn) {
         g.dest = Dest::Pn;
         g.para.pnStyle = 0;
         g.para.pnLevel = 1;
-    } else if (w == "pntxtb" && g.dest == Dest::Pn) {
+    } else if (w == W_pntxtb && g.dest == Dest::Pn) {
         startDest(Dest::PnTextBefore);
-    } else if (w == "pntxta" && g.dest == Dest::Pn) {
+    } else if (w == W_pntxta && g.dest == Dest::Pn) {
         startDest(Dest::PnTextAfter);
-    } else if (w == "header" || w == "footer" || w == "headerf" || w == "footerf" || w == "headerl" || w == "headerr" ||
-               w == "footerl" || w == "footerr") {
-        static const QHash<QByteArray, BlockKind> kinds = {
-            {"header", BlockKind::Header},       {"footer", BlockKind::Footer},
-            {"headerf", BlockKind::HeaderFirst}, {"footerf", BlockKind::FooterFirst},
-            {"headerl", BlockKind::HeaderLeft},  {"headerr", BlockKind::HeaderRight},
-            {"footerl", BlockKind::FooterLeft},  {"footerr", BlockKind::FooterRight},
-        };
+    } else if (w == W_header || w == W_footer || w == W_headerf || w == W_footerf || w == W_headerl || w == W_headerr ||
+               w == W_footerl || w == W_footerr) {
+        const BlockKind kind = w == W_header    ? BlockKind::Header
+                               : w == W_footer  ? BlockKind::Footer
+                               : w == W_headerf ? BlockKind::HeaderFirst
+                               : w == W_footerf ? BlockKind::FooterFirst
+                               : w == W_headerl ? BlockKind::HeaderLeft
+                               : w == W_headerr ? BlockKind::HeaderRight
+                               : w == W_footerl ? BlockKind::FooterLeft
+                                                : BlockKind::FooterRight;
         if (g.dest != Dest::Text || g.context != 0) {
             g.dest = Dest::Skip;
         } else {
             Context ctx;
-            ctx.kind = kinds.value(w);
+            ctx.kind = kind;
             contexts.append(std::move(ctx));
             g.context = int(contexts.size()) - 1;
             g.para = ParaState{};
             g.ch = CharState{};
             ++m_serial;
         }
-    } else if (w == "info" || w == "pntext" || w == "listtext" || w == "nonshppict" || w == "footnote" ||
-               w == "annotation" || w == "object" || w == "xe" || w == "tc" || w == "txe" || w == "private" ||
-               w == "revtbl" || w == "filetbl" || w == "rsidtbl" || w == "comment" || w == "ftnsep" || w == "ftnsepc" ||
-               w == "aftnsep" || w == "aftnsepc" || w == "shpinst" || w == "atnid" || w == "atnauthor" ||
-               w == "levelnumbers" || w == "lfolevel" || w == "objdata" || w == "datafield" || w == "template" ||
-               w == "userprops" || w == "mmathPr" || w == "themedata" || w == "colorschememapping" ||
-               w == "latentstyles" || w == "datastore" || w == "xmlnstbl" || w == "generator" || w == "pgdsctbl" ||
-               w == "docvar" || w == "wgrffmtfilter") {
+    } else if (w == W_info || w == W_pntext || w == W_listtext || w == W_nonshppict || w == W_footnote ||
+               w == W_annotation || w == W_object || w == W_xe || w == W_tc || w == W_txe || w == W_private ||
+               w == W_revtbl || w == W_filetbl || w == W_rsidtbl || w == W_comment || w == W_ftnsep || w == W_ftnsepc ||
+               w == W_aftnsep || w == W_aftnsepc || w == W_shpinst || w == W_atnid || w == W_atnauthor ||
+               w == W_levelnumbers || w == W_lfolevel || w == W_objdata || w == W_datafield || w == W_template ||
+               w == W_userprops || w == W_mmathPr || w == W_themedata || w == W_colorschememapping ||
+               w == W_latentstyles || w == W_datastore || w == W_xmlnstbl || w == W_generator || w == W_pgdsctbl ||
+               w == W_docvar || w == W_wgrffmtfilter) {
         g.dest = Dest::Skip;
     } else {
-        (void)param;
-        (void)hasParam;
         return false;
     }
     return true;
@@ -919,12 +1413,12 @@ bool Parser::destinationWord(const QByteArray& w, int param, bool hasParam)
 void Parser::controlWord(const Token& t)
 {
     Group& g = top();
-    const QByteArray& w = t.word;
+    const Word w = t.word;
     const int n = t.param;
     const bool firstWord = g.firstWord;
     g.firstWord = false;
 
-    if (w == "bin") {
+    if (w == W_bin) {
         // Raw bytes follow: picture data or something to skip.
         const qsizetype count = std::clamp<qsizetype>(t.hasParam ? n : 0, 0, m_data.size() - m_pos);
         if (g.dest == Dest::Pict && m_picture && !m_picture->tooBig) {
@@ -945,107 +1439,105 @@ void Parser::controlWord(const Token& t)
         --m_skip; // a control word stands for one character after \uN
         return;
     }
-    if (destinationWord(w, n, t.hasParam))
+    if (destinationWord(w))
         return;
-    if (g.starred && firstWord && !(g.dest == Dest::StyleEntry && (w == "cs" || w == "ds" || w == "ts"))) {
+    if (g.starred && firstWord && !(g.dest == Dest::StyleEntry && (w == W_cs || w == W_ds || w == W_ts))) {
         g.dest = Dest::Skip; // unknown ignorable destination
         return;
     }
-    if (w == "u" && g.dest != Dest::Pict) {
+    if (w == W_u && g.dest != Dest::Pict) {
         flushBytes();
         appendText(QString(QChar(char16_t(n < 0 ? n + 65536 : n))));
         m_skip = g.uc;
         return;
     }
-    if (w == "uc") {
+    if (w == W_uc) {
         g.uc = std::clamp(n, 0, 16);
         return;
     }
 
     switch (g.dest) {
     case Dest::FontTable:
-        if (w == "f") {
+        if (w == W_f) {
             m_fontNumber = n;
             m_fontName.clear();
-        } else if (w == "fcharset") {
+        } else if (w == W_fcharset) {
             fontCharsets.insert(m_fontNumber, n);
         }
         return;
     case Dest::ColorTable:
-        if (w == "red")
+        if (w == W_red)
             m_red = n;
-        else if (w == "green")
+        else if (w == W_green)
             m_green = n;
-        else if (w == "blue")
+        else if (w == W_blue)
             m_blue = n;
         return;
     case Dest::StyleEntry:
-        if (w == "s" || w == "cs" || w == "ds" || w == "ts") {
-            m_styleNumber = w == "s" ? n : -1 - std::abs(n);
-        } else if (w == "sbasedon") {
+        if (w == W_s || w == W_cs || w == W_ds || w == W_ts) {
+            m_styleNumber = w == W_s ? n : -1 - std::abs(n);
+        } else if (w == W_sbasedon) {
             m_style.basedOn = n;
-        } else if (!kNotInStyles.contains(w) && w != "snext" && w != "slink" && w != "sqformat" && w != "spriority" &&
-                   w != "additive" && w != "ssemihidden" && w != "sunhideused" && w != "styrsid" && w != "sautoupd" &&
-                   w != "shidden" && w != "slocked" && m_style.words.size() < 200) {
+        } else if (w != W_unknown && replayableInStyle(w) && m_style.words.size() < 200) {
             m_style.words.append(t);
         }
         return;
     case Dest::List:
-        if (w == "listid")
+        if (w == W_listid)
             m_listId = n;
         return;
     case Dest::ListLevel:
-        if (w == "levelnfc" || w == "levelnfcn")
+        if (w == W_levelnfc || w == W_levelnfcn)
             m_level.nfc = n;
         return;
     case Dest::ListOverride:
-        if (w == "listid")
+        if (w == W_listid)
             m_overrideList = n;
-        else if (w == "ls")
+        else if (w == W_ls)
             m_overrideNumber = n;
         return;
     case Dest::Pict: {
         PictureState& p = *m_picture;
-        if (w == "pngblip")
+        if (w == W_pngblip)
             p.kind = "png";
-        else if (w == "jpegblip")
+        else if (w == W_jpegblip)
             p.kind = "jpeg";
-        else if (w == "wmetafile" || w == "emfblip" || w == "macpict" || w == "dibitmap" || w == "wbitmap" ||
-                 w == "pmmetafile")
+        else if (w == W_wmetafile || w == W_emfblip || w == W_macpict || w == W_dibitmap || w == W_wbitmap ||
+                 w == W_pmmetafile)
             p.kind = "other";
-        else if (w == "picw")
+        else if (w == W_picw)
             p.picw = n;
-        else if (w == "pich")
+        else if (w == W_pich)
             p.pich = n;
-        else if (w == "picwgoal")
+        else if (w == W_picwgoal)
             p.goalW = n;
-        else if (w == "pichgoal")
+        else if (w == W_pichgoal)
             p.goalH = n;
-        else if (w == "picscalex")
+        else if (w == W_picscalex)
             p.scaleX = n;
-        else if (w == "picscaley")
+        else if (w == W_picscaley)
             p.scaleY = n;
         return;
     }
     case Dest::Pn:
-        if (w == "pnlvlblt") {
+        if (w == W_pnlvlblt) {
             g.para.pnStyle = 23;
             g.para.pnLevel = 1;
-        } else if (w == "pnlvlbody") {
+        } else if (w == W_pnlvlbody) {
             g.para.pnLevel = 1;
             if (!g.para.pnStyle)
                 g.para.pnStyle = 0 + 100; // decimal unless said otherwise
-        } else if (w == "pnlvl") {
+        } else if (w == W_pnlvl) {
             g.para.pnLevel = std::clamp(n, 1, 9);
-        } else if (w == "pndec") {
+        } else if (w == W_pndec) {
             g.para.pnStyle = 100;
-        } else if (w == "pnucrm") {
+        } else if (w == W_pnucrm) {
             g.para.pnStyle = 101;
-        } else if (w == "pnlcrm") {
+        } else if (w == W_pnlcrm) {
             g.para.pnStyle = 102;
-        } else if (w == "pnucltr") {
+        } else if (w == W_pnucltr) {
             g.para.pnStyle = 103;
-        } else if (w == "pnlcltr") {
+        } else if (w == W_pnlcltr) {
             g.para.pnStyle = 104;
         }
         return;
@@ -1061,210 +1553,210 @@ void Parser::controlWord(const Token& t)
     const auto charChange = [&] { ++m_serial; };
 
     // Characters and breaks.
-    if (w == "par" || w == "sect") {
+    if (w == W_par || w == W_sect) {
         endParagraph();
-    } else if (w == "page") {
+    } else if (w == W_page) {
         endParagraph();
         p.pageBreakBefore = true;
-    } else if (w == "line") {
+    } else if (w == W_line) {
         appendSpecial(0x2028);
-    } else if (w == "tab") {
+    } else if (w == W_tab) {
         appendSpecial(u'\t');
-    } else if (w == "cell") {
+    } else if (w == W_cell) {
         endCell();
-    } else if (w == "row") {
+    } else if (w == W_row) {
         endRow();
-    } else if (w == "nestcell" || w == "nestrow") {
+    } else if (w == W_nestcell || w == W_nestrow) {
         endParagraph();
         top().para.inTable = true;
-    } else if (w == "emdash") {
+    } else if (w == W_emdash) {
         appendSpecial(0x2014);
-    } else if (w == "endash") {
+    } else if (w == W_endash) {
         appendSpecial(0x2013);
-    } else if (w == "bullet") {
+    } else if (w == W_bullet) {
         appendSpecial(0x2022);
-    } else if (w == "lquote") {
+    } else if (w == W_lquote) {
         appendSpecial(0x2018);
-    } else if (w == "rquote") {
+    } else if (w == W_rquote) {
         appendSpecial(0x2019);
-    } else if (w == "ldblquote") {
+    } else if (w == W_ldblquote) {
         appendSpecial(0x201C);
-    } else if (w == "rdblquote") {
+    } else if (w == W_rdblquote) {
         appendSpecial(0x201D);
-    } else if (w == "emspace" || w == "enspace" || w == "qmspace") {
+    } else if (w == W_emspace || w == W_enspace || w == W_qmspace) {
         appendSpecial(u' ');
     }
     // Document settings.
-    else if (w == "ansicpg") {
+    else if (w == W_ansicpg) {
         if (n > 0)
             m_codePage = n;
-    } else if (w == "mac") {
+    } else if (w == W_mac) {
         m_codePage = 10000;
-    } else if (w == "pc") {
+    } else if (w == W_pc) {
         m_codePage = 437;
-    } else if (w == "pca") {
+    } else if (w == W_pca) {
         m_codePage = 850;
-    } else if (w == "deff") {
+    } else if (w == W_deff) {
         defaultFont = n;
-    } else if (w == "paperw" || w == "pgwsxn") {
+    } else if (w == W_paperw || w == W_pgwsxn) {
         page.widthTwips = std::clamp(n, 144, 31680 * 2);
-    } else if (w == "paperh" || w == "pghsxn") {
+    } else if (w == W_paperh || w == W_pghsxn) {
         page.heightTwips = std::clamp(n, 144, 31680 * 2);
-    } else if (w == "margl" || w == "marglsxn") {
+    } else if (w == W_margl || w == W_marglsxn) {
         page.marginLeftTwips = std::clamp(n, 0, 31680);
-    } else if (w == "margr" || w == "margrsxn") {
+    } else if (w == W_margr || w == W_margrsxn) {
         page.marginRightTwips = std::clamp(n, 0, 31680);
-    } else if (w == "margt" || w == "margtsxn") {
+    } else if (w == W_margt || w == W_margtsxn) {
         page.marginTopTwips = std::clamp(n, 0, 31680);
-    } else if (w == "margb" || w == "margbsxn") {
+    } else if (w == W_margb || w == W_margbsxn) {
         page.marginBottomTwips = std::clamp(n, 0, 31680);
-    } else if (w == "titlepg") {
+    } else if (w == W_titlepg) {
         hasTitlePage = true;
     }
     // Character formatting.
-    else if (w == "plain") {
+    else if (w == W_plain) {
         c = CharState{.href = c.href};
         charChange();
-    } else if (w == "f") {
+    } else if (w == W_f) {
         c.font = n;
         charChange();
-    } else if (w == "fs") {
+    } else if (w == W_fs) {
         c.halfPoints = t.hasParam && n > 0 ? n : 24;
         charChange();
-    } else if (w == "b") {
+    } else if (w == W_b) {
         c.bold = on;
         charChange();
-    } else if (w == "i") {
+    } else if (w == W_i) {
         c.italic = on;
         charChange();
-    } else if (w == "ul" || w == "uld" || w == "uldash" || w == "uldashd" || w == "uldashdd" || w == "uldb" ||
-               w == "ulhwave" || w == "ulldash" || w == "ulth" || w == "ulthd" || w == "ulthdash" || w == "ulthdashd" ||
-               w == "ulthdashdd" || w == "ulthldash" || w == "ululdbwave" || w == "ulw" || w == "ulwave") {
+    } else if (w == W_ul || w == W_uld || w == W_uldash || w == W_uldashd || w == W_uldashdd || w == W_uldb ||
+               w == W_ulhwave || w == W_ulldash || w == W_ulth || w == W_ulthd || w == W_ulthdash || w == W_ulthdashd ||
+               w == W_ulthdashdd || w == W_ulthldash || w == W_ululdbwave || w == W_ulw || w == W_ulwave) {
         c.underline = on;
         charChange();
-    } else if (w == "ulnone") {
+    } else if (w == W_ulnone) {
         c.underline = false;
         charChange();
-    } else if (w == "strike" || w == "striked") {
+    } else if (w == W_strike || w == W_striked) {
         c.strike = on;
         charChange();
-    } else if (w == "v") {
+    } else if (w == W_v) {
         c.hidden = on;
-    } else if (w == "super") {
+    } else if (w == W_super) {
         c.vertical = 1;
         charChange();
-    } else if (w == "sub") {
+    } else if (w == W_sub) {
         c.vertical = 2;
         charChange();
-    } else if (w == "nosupersub") {
+    } else if (w == W_nosupersub) {
         c.vertical = 0;
         charChange();
-    } else if (w == "up") {
+    } else if (w == W_up) {
         c.vertical = t.hasParam && n == 0 ? 0 : 1;
         charChange();
-    } else if (w == "dn") {
+    } else if (w == W_dn) {
         c.vertical = t.hasParam && n == 0 ? 0 : 2;
         charChange();
-    } else if (w == "cf") {
+    } else if (w == W_cf) {
         c.foreground = n;
         charChange();
-    } else if (w == "highlight" || w == "chcbpat" || w == "cb") {
+    } else if (w == W_highlight || w == W_chcbpat || w == W_cb) {
         c.background = n;
         charChange();
-    } else if (w == "cs") {
+    } else if (w == W_cs) {
         applyStyle(-1 - std::abs(n), 0);
     }
     // Paragraph formatting.
-    else if (w == "pard") {
+    else if (w == W_pard) {
         p = ParaState{};
-    } else if (w == "s") {
+    } else if (w == W_s) {
         applyStyle(n, 0);
-    } else if (w == "ql") {
+    } else if (w == W_ql) {
         p.align = Qt::AlignLeft;
-    } else if (w == "qr") {
+    } else if (w == W_qr) {
         p.align = Qt::AlignRight;
-    } else if (w == "qc") {
+    } else if (w == W_qc) {
         p.align = Qt::AlignHCenter;
-    } else if (w == "qj" || w == "qd") {
+    } else if (w == W_qj || w == W_qd) {
         p.align = Qt::AlignJustify;
-    } else if (w == "li") {
+    } else if (w == W_li) {
         p.li = n;
-    } else if (w == "ri") {
+    } else if (w == W_ri) {
         p.ri = n;
-    } else if (w == "fi") {
+    } else if (w == W_fi) {
         p.fi = n;
-    } else if (w == "sb") {
+    } else if (w == W_sb) {
         p.sb = n;
-    } else if (w == "sa") {
+    } else if (w == W_sa) {
         p.sa = n;
-    } else if (w == "sl") {
+    } else if (w == W_sl) {
         p.sl = n;
-    } else if (w == "slmult") {
+    } else if (w == W_slmult) {
         p.slMult = n != 0;
-    } else if (w == "cbpat") {
+    } else if (w == W_cbpat) {
         p.background = n;
-    } else if (w == "intbl") {
+    } else if (w == W_intbl) {
         p.inTable = on;
-    } else if (w == "ls") {
+    } else if (w == W_ls) {
         p.ls = n;
-    } else if (w == "ilvl") {
+    } else if (w == W_ilvl) {
         p.ilvl = std::clamp(n, 0, 8);
-    } else if (w == "pagebb") {
+    } else if (w == W_pagebb) {
         p.pageBreakBefore = on;
     }
     // Table rows and cells.
-    else if (w == "trowd") {
+    else if (w == W_trowd) {
         m_row = RowDef{};
         m_cell = CellDef{};
-    } else if (w == "trgaph") {
+    } else if (w == W_trgaph) {
         m_row.gap = std::clamp(n, 0, 1440);
-    } else if (w == "trleft") {
+    } else if (w == W_trleft) {
         m_row.left = n;
-    } else if (w == "trqc") {
+    } else if (w == W_trqc) {
         m_row.align = 1;
-    } else if (w == "trqr") {
+    } else if (w == W_trqr) {
         m_row.align = 2;
-    } else if (w == "cellx") {
+    } else if (w == W_cellx) {
         m_cell.right = n;
         if (m_row.cells.size() < 1000)
             m_row.cells.append(m_cell);
         m_cell = CellDef{};
         m_cellBorder = -1;
-    } else if (w == "clvmgf") {
+    } else if (w == W_clvmgf) {
         m_cell.vmerge = 1;
-    } else if (w == "clvmrg") {
+    } else if (w == W_clvmrg) {
         m_cell.vmerge = 2;
-    } else if (w == "clmrg") {
+    } else if (w == W_clmrg) {
         m_cell.hmerged = true;
-    } else if (w == "clbrdrt") {
+    } else if (w == W_clbrdrt) {
         m_cellBorder = 0;
-    } else if (w == "clbrdrl") {
+    } else if (w == W_clbrdrl) {
         m_cellBorder = 1;
-    } else if (w == "clbrdrb") {
+    } else if (w == W_clbrdrb) {
         m_cellBorder = 2;
-    } else if (w == "clbrdrr") {
+    } else if (w == W_clbrdrr) {
         m_cellBorder = 3;
-    } else if (w == "brdrw" || w == "brdrs" || w == "brdrth" || w == "brdrdb" || w == "brdrhair" || w == "brdrdot" ||
-               w == "brdrdash" || w == "brdrsh" || w == "brdrtriple" || w == "brdrnone" || w == "brdrnil" ||
-               w == "brdrcf") {
+    } else if (w == W_brdrw || w == W_brdrs || w == W_brdrth || w == W_brdrdb || w == W_brdrhair || w == W_brdrdot ||
+               w == W_brdrdash || w == W_brdrsh || w == W_brdrtriple || w == W_brdrnone || w == W_brdrnil ||
+               w == W_brdrcf) {
         if (m_cellBorder < 0)
             return;
         auto& width = m_cell.border[size_t(m_cellBorder)];
-        if (w == "brdrnone" || w == "brdrnil")
+        if (w == W_brdrnone || w == W_brdrnil)
             width = -1;
-        else if (w == "brdrw")
+        else if (w == W_brdrw)
             width = width < 0 ? -1 : std::clamp(n, 1, 255);
-        else if (w == "brdrcf")
+        else if (w == W_brdrcf)
             m_cell.borderColor[size_t(m_cellBorder)] = n;
         else if (width == 0)
-            width = w == "brdrhair" ? 1 : 15;
-    } else if (w == "clcbpat") {
+            width = w == W_brdrhair ? 1 : 15;
+    } else if (w == W_clcbpat) {
         m_cell.background = n;
-    } else if (w == "clvertalc") {
+    } else if (w == W_clvertalc) {
         m_cell.valign = 1;
-    } else if (w == "clvertalb") {
+    } else if (w == W_clvertalb) {
         m_cell.valign = 2;
-    } else if (w == "clvertalt") {
+    } else if (w == W_clvertalt) {
         m_cell.valign = 0;
     }
 }
@@ -1351,7 +1843,7 @@ bool Parser::parse(QString* error)
                        ((data[m_pos] >= 'a' && data[m_pos] <= 'z') || (data[m_pos] >= 'A' && data[m_pos] <= 'Z')))
                     ++m_pos;
                 Token token;
-                token.word = QByteArray(data + start, m_pos - start);
+                token.word = lookupWord(std::string_view(data + start, size_t(m_pos - start)));
                 bool negative = false;
                 if (m_pos < size && data[m_pos] == '-') {
                     negative = true;
@@ -1370,7 +1862,7 @@ bool Parser::parse(QString* error)
                 token.param = int(value);
                 if (m_pos < size && data[m_pos] == ' ')
                     ++m_pos;
-                if (token.word != "u" && token.word != "bin")
+                if (token.word != W_u && token.word != W_bin)
                     flushBytes();
                 controlWord(token);
                 continue;
@@ -1840,9 +2332,12 @@ void fillDocument(const Parser& parser, const Context& ctx, QTextDocument& docum
 {
     const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
-    document.clear();
     QTextCursor cursor(&document);
+    // Cleared inside the edit block, the document reports one change from
+    // nothing to everything, which its layout then does lazily, as after
+    // QTextDocument::setHtml().
     cursor.beginEditBlock();
+    document.clear();
     Emitter emitter(parser, cursor, bookmarks);
     emitter.writeItems(ctx.items, true);
     emitter.closeOpenBookmarks();

@@ -584,7 +584,7 @@ void Writer::writeBlock(const QTextBlock& block, bool inTable, bool lastInCell)
 QByteArray Writer::assemble(const QByteArray& sections, const QTextDocument& main)
 {
     QByteArray out;
-    out.reserve(sections.size() + 4096);
+    out.reserve(sections.size() + 4096 + m_fonts.size() * 48 + m_colors.size() * 32 + m_lists.size() * 2048);
     out.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\\deflang1031\r\n{\\fonttbl");
     m_out = &out;
     fontIndex(main.defaultFont().family()); // makes sure there is an \f0
@@ -712,12 +712,29 @@ const char* blockDestination(BlockKind kind)
     return nullptr;
 }
 
+// Room for the whole output at once: large documents are mostly pictures,
+// which take twice their size in hex.
+qsizetype estimatedSize(const QTextDocument& document)
+{
+    qsizetype size = 4096 + qsizetype(document.characterCount()) * 3 + document.blockCount() * 64;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat cf = it.fragment().charFormat();
+            if (cf.isImageFormat())
+                size += cf.property(PictureData).toByteArray().size() * 21 / 10 + 128;
+            else
+                size += 48; // the run's group and formatting
+        }
+    }
+    return size;
+}
+
 QByteArray write(const QTextDocument& body, const QList<Bookmark>& bookmarks, const RichTextDocument* further,
                  const PageSettings& page, const RtfWriteOptions& options)
 {
     Writer writer(page, options);
     QByteArray sections;
-    sections.reserve(body.characterCount() * 4);
+    sections.reserve(estimatedSize(body) + (further ? 4096 : 0));
     sections.append("\\sectd");
     if (further && (further->findBlock(BlockKind::HeaderFirst) || further->findBlock(BlockKind::FooterFirst)))
         sections.append("\\titlepg");
