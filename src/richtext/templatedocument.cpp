@@ -3,7 +3,6 @@
 #include "richtext/bookmarkops.h"
 #include "richtext/richtextio.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,10 +35,6 @@ bool TemplateDocument::loadFile(const QString& path, QString* error)
 
 void TemplateDocument::setActiveBlock(int index)
 {
-    // QTextDocument reports edits (contentsChange), by which the bookmarks
-    // follow the text, only once it has a layout.
-    for (int i = 0; i < m_document.blockCount(); ++i)
-        m_document.block(i).document->documentLayout();
     m_active = index;
     m_selection = QTextCursor();
     m_finder.setDocument(active().document.get());
