@@ -1,6 +1,70 @@
 #include "richtext/richtextdocument.h"
 
+#include <QObject>
+
+#include <algorithm>
+
 namespace richtext {
+
+TextBlock::TextBlock() : document(std::make_unique<QTextDocument>())
+{
+    connectDocument();
+}
+
+TextBlock::~TextBlock() = default;
+
+void TextBlock::setDocument(std::unique_ptr<QTextDocument> newDocument)
+{
+    document = std::move(newDocument);
+    bookmarks.clear();
+    connectDocument();
+}
+
+void TextBlock::connectDocument()
+{
+    if (!document)
+        return;
+    // QTextDocument reports contentsChange only once it has a layout.
+    (void)document->documentLayout();
+    QObject::connect(document.get(), &QTextDocument::contentsChange, document.get(),
+                     [this](int position, int removed, int added) {
+                         if (trackBookmarks)
+                             adjustBookmarks(position, removed, added);
+                     });
+}
+
+int TextBlock::findBookmark(const QString& name) const
+{
+    for (int i = 0; i < bookmarks.size(); ++i) {
+        if (bookmarks.at(i).name == name)
+            return i;
+    }
+    return -1;
+}
+
+void TextBlock::adjustBookmarks(int position, int removed, int added)
+{
+    for (Bookmark& b : bookmarks)
+        adjustBookmark(b, position, removed, added);
+}
+
+void TextBlock::adjustBookmark(Bookmark& b, int position, int removed, int added)
+{
+    // Qt reports a change of formats as equal numbers removed and added; so
+    // does overtyping with as many characters. Neither moves a bookmark.
+    if (removed == added)
+        return;
+    const int removedEnd = position + removed;
+    const auto shift = [&](int x) { return x < removedEnd ? position : x + added - removed; };
+    int end = b.end;
+    if (end > position)
+        end = shift(end);
+    else if (end == position && b.start == b.end && removed == 0)
+        end += added;
+    if (b.start > position)
+        b.start = shift(b.start);
+    b.end = std::max(b.start, end);
+}
 
 RichTextDocument::RichTextDocument()
 {
@@ -30,9 +94,42 @@ TextBlock& RichTextDocument::addBlock(BlockKind kind)
 {
     auto block = std::make_shared<TextBlock>();
     block->kind = kind;
-    block->document = std::make_unique<QTextDocument>();
     m_blocks.append(block);
     return *block;
+}
+
+TextBlock* RichTextDocument::findBlock(BlockKind kind)
+{
+    for (const auto& b : m_blocks) {
+        if (b->kind == kind)
+            return b.get();
+    }
+    return nullptr;
+}
+
+const TextBlock* RichTextDocument::findBlock(BlockKind kind) const
+{
+    return const_cast<RichTextDocument*>(this)->findBlock(kind);
+}
+
+void RichTextDocument::removeBlock(int index)
+{
+    if (index > 0 && index < m_blocks.size())
+        m_blocks.removeAt(index);
+}
+
+void RichTextDocument::clear()
+{
+    while (m_blocks.size() > 1)
+        m_blocks.removeLast();
+    TextBlock& b = body();
+    b.kind = BlockKind::Body;
+    const bool track = b.trackBookmarks;
+    b.trackBookmarks = false;
+    b.document->clear();
+    b.trackBookmarks = track;
+    b.bookmarks.clear();
+    page = PageSettings{};
 }
 
 } // namespace richtext

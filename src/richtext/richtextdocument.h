@@ -15,7 +15,8 @@
 namespace richtext {
 
 // Properties kept on the formats of a QTextDocument.
-enum Property {
+enum Property
+{
     // QTextImageFormat: the picture's original bytes, written back unchanged.
     PictureData = QTextFormat::UserProperty + 1,
     // QTextImageFormat: "jpeg" or "png".
@@ -26,6 +27,9 @@ enum Property {
 
 // 1 inch = 1440 twips; a point is 20 twips.
 constexpr double kTwipsPerInch = 1440.0;
+// QTextDocument lengths (margins, indents, picture sizes, column widths) are
+// pixels at 96 dpi: one pixel is 15 twips.
+constexpr double kTwipsPerPixel = 15.0;
 
 struct PageSettings
 {
@@ -35,24 +39,67 @@ struct PageSettings
     int marginRightTwips = 57;
     int marginTopTwips = 57;
     int marginBottomTwips = 57;
+
+    friend bool operator==(const PageSettings&, const PageSettings&) = default;
 };
 
-enum class BlockKind { Body, Header, Footer, HeaderFirst, FooterFirst, HeaderLeft, HeaderRight, FooterLeft, FooterRight };
+enum class BlockKind
+{
+    Body,
+    Header,
+    Footer,
+    HeaderFirst,
+    FooterFirst,
+    HeaderLeft,
+    HeaderRight,
+    FooterLeft,
+    FooterRight
+};
 
 // A named range in one text block. Positions follow edits of the block
-// (RichTextDocument keeps them current through QTextDocument::contentsChange).
+// (TextBlock keeps them current through QTextDocument::contentsChange).
 struct Bookmark
 {
     QString name;
     int start = 0; // first character inside the bookmark
     int end = 0;   // one past the last character inside
+
+    friend bool operator==(const Bookmark&, const Bookmark&) = default;
 };
 
+// One text block: its document and its bookmarks. A block is neither copied
+// nor moved, because its document's change signal updates this very object.
 struct TextBlock
 {
+    TextBlock();
+    ~TextBlock();
+    TextBlock(const TextBlock&) = delete;
+    TextBlock& operator=(const TextBlock&) = delete;
+
+    // Replaces the document (and drops the bookmarks); use this rather than
+    // assigning `document`, so that the bookmarks go on following edits.
+    void setDocument(std::unique_ptr<QTextDocument> newDocument);
+
+    // Index of the first bookmark called `name` (exact match), or -1.
+    int findBookmark(const QString& name) const;
+
+    // Shifts the bookmarks for an edit that removed `removed` characters at
+    // `position` and inserted `added` there. Text inserted at a bookmark's
+    // start goes inside it; at its end it goes inside only while the
+    // bookmark is empty (so that filling an emptied bookmark keeps the text).
+    void adjustBookmarks(int position, int removed, int added);
+    // The same rule for one bookmark.
+    static void adjustBookmark(Bookmark& bookmark, int position, int removed, int added);
+
     BlockKind kind = BlockKind::Body;
     std::unique_ptr<QTextDocument> document;
     QList<Bookmark> bookmarks;
+    // While false, edits of the document leave the bookmarks alone (used by
+    // operations that place the bookmarks themselves).
+    bool trackBookmarks = true;
+
+private:
+    void connectDocument();
 };
 
 class RichTextDocument
@@ -68,7 +115,15 @@ public:
     TextBlock& block(int index);
     const TextBlock& block(int index) const;
     TextBlock& body() { return block(0); }
+    const TextBlock& body() const { return block(0); }
     TextBlock& addBlock(BlockKind kind);
+    // The first block of a kind, or nullptr.
+    TextBlock* findBlock(BlockKind kind);
+    const TextBlock* findBlock(BlockKind kind) const;
+    // Removes a further block; the body (index 0) stays.
+    void removeBlock(int index);
+    // Empties the body, drops the further blocks and bookmarks, resets the page.
+    void clear();
 
     PageSettings page;
 

@@ -1,0 +1,41 @@
+// Feeds arbitrary bytes to the RTF reader, writes what it read and reads that
+// again, and inserts the bytes into a template block as the print step does.
+
+#include "richtext/bookmarkops.h"
+#include "richtext/richtextio.h"
+#include "richtext/rtf.h"
+
+#include <QGuiApplication>
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QGuiApplication app(*argc, *argv); // fonts need it
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    richtext::RichTextDocument document;
+    QString error;
+    if (richtext::readRtf(bytes, document, &error)) {
+        const QByteArray written = richtext::writeRtf(document);
+        richtext::RichTextDocument again;
+        if (!richtext::readRtf(written, again, &error))
+            abort(); // what we write must read again
+        for (int i = 0; i < document.blockCount(); ++i)
+            (void)richtext::plainText(*document.block(i).document);
+    }
+
+    richtext::RichTextDocument target;
+    QTextCursor(target.body().document.get()).insertText(QStringLiteral("vor [x] nach"));
+    target.body().bookmarks.append({QStringLiteral("BOOKMRichText"), 5, 8});
+    QTextCursor selection = richtext::selectBookmark(target.body(), QStringLiteral("BOOKMRichText"));
+    richtext::replaceSelection(target.body(), selection, bytes, &error);
+    (void)richtext::selectionToRtf(target.body(), selection);
+    return 0;
+}

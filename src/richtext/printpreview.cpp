@@ -1,0 +1,65 @@
+#include "richtext/printpreview.h"
+
+#include "richtext/pagerenderer.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+
+namespace richtext {
+
+namespace {
+
+// Qt names only some of the preview's actions. Orientation is the one group
+// of two checkable actions besides the fit group; print and page setup are
+// the last group.
+void nameActions(QPrintPreviewDialog& dialog)
+{
+    const QList<QActionGroup*> groups = dialog.findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly);
+    for (QActionGroup* group : groups) {
+        const QList<QAction*> actions = group->actions();
+        if (actions.size() == 2 && actions[0]->isCheckable() && actions[0]->objectName().isEmpty()) {
+            actions[0]->setObjectName(u"portraitAction"_qs);
+            actions[1]->setObjectName(u"landscapeAction"_qs);
+        }
+    }
+    if (!groups.isEmpty() && groups.last()->actions().size() == 2 && !groups.last()->actions()[0]->isCheckable()) {
+        groups.last()->actions()[0]->setObjectName(u"printAction"_qs);
+        groups.last()->actions()[1]->setObjectName(u"pageSetupAction"_qs);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<QPrintPreviewDialog> createPrintPreview(const RichTextDocument& document, QWidget* parent)
+{
+    auto dialog = std::make_unique<QPrintPreviewDialog>(parent);
+    dialog->setObjectName(u"WPPreviewDialog"_qs);
+    dialog->setWindowTitle(u"Druckvorschau"_qs);
+    dialog->setWindowState(Qt::WindowMaximized);
+    QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, dialog.get(),
+                     [&document](QPrinter* printer) { printDocument(document, printer); });
+    nameActions(*dialog);
+    // The page's size and orientation come from the document.
+    for (const char* name : {"portraitAction", "landscapeAction"}) {
+        if (auto* action = dialog->findChild<QAction*>(QString::fromLatin1(name)))
+            action->setVisible(false);
+    }
+    if (auto* fitPage = dialog->findChild<QAction*>(u"fitPageAction"_qs))
+        fitPage->trigger();
+    else if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
+        preview->fitInView();
+    return dialog;
+}
+
+void showPrintPreview(const RichTextDocument* document, QWidget* parent)
+{
+    if (!document)
+        return;
+    const auto dialog = createPrintPreview(*document, parent);
+    dialog->exec();
+}
+
+} // namespace richtext

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "richtext/richtextdocument.h"
+
+#include <QTextEdit>
+
+#include <memory>
+
+class QIODevice;
+class QImage;
+
+namespace richtext {
+
+// The page-shaped rich-text editor of the report forms: white paper of the
+// document's page size on a grey ground, the text between the page margins.
+// The editor holds a whole RichTextDocument; the QTextEdit shows its body.
+class RichTextEditor : public QTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit RichTextEditor(QWidget* parent = nullptr);
+    ~RichTextEditor() override;
+
+    RichTextDocument& richDocument() { return *m_document; }
+    const RichTextDocument& richDocument() const { return *m_document; }
+
+    // Empties the document: text, further blocks and bookmarks; the page and
+    // the default character attributes stay.
+    void clearDocument();
+
+    // Characters without a font of their own show in these.
+    void setDefaultCharAttributes(const QString& fontName, qreal pointSize);
+    QString defaultFontName() const;
+    qreal defaultFontSize() const;
+    void assignDefaultCharAttributes(const RichTextEditor& other);
+
+    // The whole text without formatting (pictures left out).
+    QString plainText() const;
+    // A character or a picture: what makes a report count as written.
+    bool hasContent() const;
+
+    // The whole document as RTF.
+    bool saveToDevice(QIODevice* device) const;
+    // Reads the device whole, format from the content. Into an empty editor
+    // the document comes whole (headers and footers included); otherwise its
+    // text is inserted at the cursor. False with `error` set on failure.
+    bool loadFromDevice(QIODevice* device, QString* error = nullptr);
+
+    // The body text in the native format, and its replacement by a stored
+    // text in any format (an empty text empties the editor).
+    QString bodyText() const;
+    bool setBodyText(const QString& text, QString* error = nullptr);
+
+    // A picture at the cursor as a character of the line, shown `twips` large.
+    // PNG and JPEG bytes are kept as they are; other pictures go in as PNG.
+    bool insertPicture(const QByteArray& bytes, QSize twips);
+    bool insertPicture(const QImage& image, QSize twips);
+
+    // Editing commands that respect protected paragraphs.
+    void cutProtected();
+    void pasteProtected();
+
+    // Paper in viewport coordinates of page `index`.
+    QRect paperRect(int index) const;
+    int shownPageCount() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    void showBody();
+    void adopt(RichTextDocument&& loaded);
+    void applyPage();
+    void paginate();
+    QSizeF pageSizePixels() const;
+    int twipsToPixels(int twips) const;
+
+    std::unique_ptr<RichTextDocument> m_document;
+    QFont m_defaultFont;
+};
+
+} // namespace richtext

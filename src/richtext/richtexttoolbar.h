@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QFontComboBox;
+class QIcon;
+class QPrinter;
+class QTextCharFormat;
+class QTextCursor;
+class QToolBar;
+
+namespace richtext {
+
+class FindReplaceDialog;
+class RichTextEditor;
+
+// The tool bar linked to one editor. The small set of the record sheets
+// holds the font name, size, font colour and paragraph colour lists and the
+// bold, italic, underline and alignment buttons; the full set of the
+// full-size editor adds the remaining character styles, the background
+// colour, file, edit, table and paragraph tools in a second row. Tools follow
+// the editor's state (checked styles, enabled table tools, undo, clipboard).
+class RichTextToolBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Tools
+    {
+        Small,
+        Full,
+    };
+
+    explicit RichTextToolBar(QWidget* parent = nullptr);
+    ~RichTextToolBar() override;
+
+    void setTools(Tools tools);
+    Tools tools() const { return m_tools; }
+
+    void setEditor(RichTextEditor* editor);
+    RichTextEditor* editor() const { return m_editor; }
+
+    // The row that holds the file, edit, table and paragraph tools, for a
+    // dialog to add buttons of its own to.
+    QToolBar* secondRow() const { return m_secondRow; }
+
+    // Test seam: answers the next file dialogs (caption, whether saving) with
+    // a file name; empty means cancelled.
+    using FileDialogAnswer = std::function<QString(const QString& caption, bool save)>;
+    static void setFileDialogForTesting(FileDialogAnswer answer);
+
+private:
+    QAction* addTool(QToolBar* row, const char* name, const QString& text, const QIcon& icon,
+                     const QString& themeIcon = {}, bool checkable = false);
+    QComboBox* addColourList(QToolBar* row, const char* name, const QString& tip, const QString& none);
+    void buildFirstRow();
+    void buildSecondRow();
+    void connectEditorSignals();
+
+    void showCharFormat(const QTextCharFormat& format);
+    void showCursorState();
+    void updateEditActions();
+
+    void mergeCharFormat(const QTextCharFormat& format);
+    void runOnCursor(const std::function<void(QTextCursor&)>& command);
+
+    void openFile();
+    void saveFile();
+    void print();
+    void printerSetup();
+    void insertTableFromDialog();
+    void showFind(bool replace);
+
+    Tools m_tools = Tools::Small;
+    QPointer<RichTextEditor> m_editor;
+    QToolBar* m_firstRow;
+    QToolBar* m_secondRow;
+    QList<QAction*> m_fullOnly;
+    QList<QAction*> m_tableTools;
+    QFontComboBox* m_fontName = nullptr;
+    QComboBox* m_fontSize = nullptr;
+    QComboBox* m_fontColour = nullptr;
+    QComboBox* m_backgroundColour = nullptr;
+    QComboBox* m_paragraphColour = nullptr;
+    std::unique_ptr<QPrinter> m_printer;
+    QPointer<FindReplaceDialog> m_findDialog;
+    QList<QMetaObject::Connection> m_editorConnections;
+    bool m_showing = false;
+};
+
+} // namespace richtext

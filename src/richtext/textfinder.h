@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QTextCursor>
+
+class QString;
+class QTextDocument;
+
+namespace richtext {
+
+// Finds placeholders one after another in one text block of a document and
+// replaces them: the search runs forward from where the last match (or the
+// last inserted value) ended, ignores letter case and word boundaries, and a
+// miss leaves the start untouched. Placeholders that stand before the last one
+// found are therefore not found again.
+class TextFinder
+{
+public:
+    explicit TextFinder(QTextDocument* document = nullptr);
+
+    // Works on another block from its start on.
+    void setDocument(QTextDocument* document);
+    QTextDocument* document() const { return m_document; }
+
+    void reset();
+    bool findNext(const QString& text);
+
+    // The last match, or after replace() the inserted value; empty when there
+    // is none.
+    QTextCursor found() const { return m_found; }
+    // Where the next search starts; follows edits made elsewhere in the block.
+    int position() const { return m_start.isNull() ? 0 : m_start.position(); }
+
+    // Puts value in place of the last match with the character format of the
+    // match's first character. Does nothing without a match.
+    void replace(const QString& value);
+    // Bold for the last match or the inserted value.
+    void addBold();
+
+private:
+    QTextDocument* m_document = nullptr;
+    QTextCursor m_found;
+    QTextCursor m_start;
+};
+
+} // namespace richtext

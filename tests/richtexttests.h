@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <optional>
+
+// Small helpers shared by the rich-text tests.
+namespace richtexttests {
+
+inline QByteArray fixture(const QString& name)
+{
+    QFile file(QStringLiteral(ORVIK_TEST_DATA "/richtext/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+// The first fragment whose text contains `text`.
+inline std::optional<QTextFragment> fragmentWith(const QTextDocument& document, const QString& text)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().text().contains(text))
+                return it.fragment();
+        }
+    }
+    return std::nullopt;
+}
+
+inline QTextCharFormat formatOf(const QTextDocument& document, const QString& text)
+{
+    const auto fragment = fragmentWith(document, text);
+    return fragment ? fragment->charFormat() : QTextCharFormat();
+}
+
+// The block whose text contains `text`.
+inline QTextBlock blockWith(const QTextDocument& document, const QString& text)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.text().contains(text))
+            return block;
+    }
+    return {};
+}
+
+// The image formats of the document, in order.
+inline QList<QTextImageFormat> pictures(const QTextDocument& document)
+{
+    QList<QTextImageFormat> found;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat()) {
+                for (qsizetype i = 0; i < it.fragment().length(); ++i)
+                    found.append(it.fragment().charFormat().toImageFormat());
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace richtexttests

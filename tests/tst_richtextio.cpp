@@ -1,0 +1,191 @@
+// Loading and saving by format, and the format of a stored text taken from
+// its content ("AUTO").
+
+#include "richtext/pictures.h"
+#include "richtext/richtextio.h"
+#include "richtexttests.h"
+
+#include <QtTest>
+
+using namespace richtext;
+using namespace richtexttests;
+
+Q_DECLARE_METATYPE(richtext::Format)
+
+class TstRichTextIo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void detect_data();
+    void detect();
+    void loadAuto_data();
+    void loadAuto();
+    void nativeAndRtfLoadTheSame();
+    void loadReplacesContents();
+    void loadString();
+    void insertPlainText();
+    void saveFormats();
+    void plainTextAndContent();
+    void brokenRtfIsAnError();
+};
+
+void TstRichTextIo::detect_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<Format>("format");
+    QTest::newRow("rtf") << QByteArray("{\\rtf1\\ansi a}") << Format::Rtf;
+    QTest::newRow("rtf after blanks and a bom") << QByteArray("\xef\xbb\xbf\r\n {\\rtf1 a}") << Format::Rtf;
+    QTest::newRow("native") << save(QTextDocument(), Format::Native) << Format::Native;
+    QTest::newRow("marker in the text is no native")
+        << (QByteArray("{\\rtf1 ") + QByteArray(5000, 'x') + "{\\*\\orviknative 1}}") << Format::Rtf;
+    QTest::newRow("plain utf-8") << QByteArray("Grüße") << Format::PlainText;
+    QTest::newRow("plain cp1252") << QByteArray("Gr\xfc\xdf"
+                                                "e")
+                                  << Format::PlainText;
+    QTest::newRow("empty") << QByteArray() << Format::PlainText;
+    QTest::newRow("rtf-like text") << QByteArray("{\\rt nicht ganz}") << Format::PlainText;
+    QTest::newRow("html is plain text") << QByteArray("<html><b>x</b></html>") << Format::PlainText;
+}
+
+void TstRichTextIo::detect()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(Format, format);
+    QCOMPARE(detectFormat(data), format);
+}
+
+void TstRichTextIo::loadAuto_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("rtf") << QByteArray("{\\rtf1 Gr\\'fc\\'dfe\\par zwei}") << QStringLiteral("Grüße\nzwei");
+    QTest::newRow("plain utf-8") << QByteArray("Grüße\r\nzwei\rdrei\n") << QStringLiteral("Grüße\nzwei\ndrei\n");
+    QTest::newRow("plain cp1252") << QByteArray("Gr\xfc\xdf"
+                                                "e \x80")
+                                  << QStringLiteral("Grüße €");
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void TstRichTextIo::loadAuto()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, text);
+    RichTextDocument doc;
+    QString error;
+    QVERIFY2(load(doc, data, Format::Auto, &error), qPrintable(error));
+    QCOMPARE(doc.body().document->toPlainText(), text);
+    QTextDocument single;
+    QVERIFY(load(single, data));
+    QCOMPARE(single.toPlainText(), text);
+}
+
+void TstRichTextIo::nativeAndRtfLoadTheSame()
+{
+    RichTextDocument source;
+    QTextCursor cursor(source.body().document.get());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(QStringLiteral("Bericht "), bold);
+    cursor.insertText(QStringLiteral("Woche 12"), QTextCharFormat());
+    QVERIFY(insertPicture(cursor, fixture(QStringLiteral("picture.png"))));
+    source.body().bookmarks = {{QStringLiteral("Woche"), 8, 16}};
+    QTextCursor(source.addBlock(BlockKind::Footer).document.get()).insertText(QStringLiteral("Fuß"));
+
+    const QByteArray rtf = save(source, Format::Rtf);
+    const QByteArray native = save(source.body(), Format::Native);
+    QCOMPARE(detectFormat(rtf), Format::Rtf);
+    QCOMPARE(detectFormat(native), Format::Native);
+    RichTextDocument fromRtf, fromNative;
+    QVERIFY(load(fromRtf, rtf));
+    QVERIFY(load(fromNative, native));
+    QCOMPARE(fromNative.body().document->toHtml(), fromRtf.body().document->toHtml());
+    QCOMPARE(fromNative.body().bookmarks, source.body().bookmarks);
+    QCOMPARE(fromRtf.blockCount(), 2);
+    QCOMPARE(fromNative.blockCount(), 1); // the body text alone
+    // A stored text reads back into the same document again and again.
+    QCOMPARE(save(fromRtf, Format::Rtf), rtf);
+}
+
+void TstRichTextIo::loadReplacesContents()
+{
+    RichTextDocument doc;
+    QTextCursor(doc.body().document.get()).insertText(QStringLiteral("alt"));
+    doc.body().bookmarks = {{QStringLiteral("x"), 0, 3}};
+    doc.addBlock(BlockKind::Header);
+    doc.page.widthTwips = 100;
+    QVERIFY(load(doc, QByteArray("neu")));
+    QCOMPARE(doc.body().document->toPlainText(), QStringLiteral("neu"));
+    QVERIFY(doc.body().bookmarks.isEmpty());
+    QCOMPARE(doc.blockCount(), 1);
+    QCOMPARE(doc.page, PageSettings{});
+}
+
+void TstRichTextIo::loadString()
+{
+    RichTextDocument doc;
+    QVERIFY(richtext::loadString(doc, QStringLiteral("{\\rtf1 \\u937?}")));
+    QCOMPARE(doc.body().document->toPlainText(), QStringLiteral("Ω"));
+    QVERIFY(richtext::loadString(doc, QStringLiteral("Ärger ☒")));
+    QCOMPARE(doc.body().document->toPlainText(), QStringLiteral("Ärger ☒"));
+    QVERIFY(richtext::loadString(doc, QString()));
+    QVERIFY(doc.body().document->isEmpty());
+}
+
+void TstRichTextIo::insertPlainText()
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    cursor.insertText(QStringLiteral("vor XX nach"));
+    cursor.setPosition(4);
+    cursor.setPosition(6, QTextCursor::KeepAnchor);
+    QVERIFY(insert(cursor, QByteArray("eins\nzwei")));
+    QCOMPARE(doc.toPlainText(), QStringLiteral("vor eins\nzwei nach"));
+    QCOMPARE(cursor.selectedText(), QStringLiteral("eins") + QChar(QChar::ParagraphSeparator) + QStringLiteral("zwei"));
+    QVERIFY(insert(cursor, QByteArray()));
+    QCOMPARE(doc.toPlainText(), QStringLiteral("vor  nach"));
+}
+
+void TstRichTextIo::saveFormats()
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    cursor.insertText(QStringLiteral("Zeile ä"));
+    QVERIFY(insertPicture(cursor, fixture(QStringLiteral("picture.png"))));
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("zwei"));
+    QCOMPARE(save(doc, Format::PlainText), QByteArray("Zeile ä\nzwei"));
+    QVERIFY(save(doc, Format::Html).contains("<img"));
+    QVERIFY(save(doc, Format::Rtf).startsWith("{\\rtf1"));
+    QCOMPARE(detectFormat(save(doc, Format::Native)), Format::Native);
+}
+
+void TstRichTextIo::plainTextAndContent()
+{
+    QTextDocument doc;
+    QVERIFY(!hasContent(doc));
+    QCOMPARE(plainText(doc), QString());
+    QTextCursor cursor(&doc);
+    QVERIFY(insertPicture(cursor, fixture(QStringLiteral("picture.jpg"))));
+    QCOMPARE(plainText(doc), QString());
+    QVERIFY(hasContent(doc)); // a picture alone still counts
+    doc.setPlainText(QStringLiteral("a") + QChar(0xA0) + QStringLiteral("b"));
+    QCOMPARE(plainText(doc), QStringLiteral("a b"));
+    doc.setPlainText(QStringLiteral("\n"));
+    QVERIFY(hasContent(doc));
+}
+
+void TstRichTextIo::brokenRtfIsAnError()
+{
+    RichTextDocument doc;
+    QString error;
+    QVERIFY(!load(doc, "{\\rtf1 " + QByteArray(20000, '{'), Format::Auto, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(doc.body().document->isEmpty());
+    QTextDocument single;
+    QVERIFY(!load(single, QByteArray("kein rtf"), Format::Rtf, &error));
+    QCOMPARE(error, QStringLiteral("Die Daten sind kein RTF-Dokument."));
+}
+
+QTEST_MAIN(TstRichTextIo)
+#include "tst_richtextio.moc"

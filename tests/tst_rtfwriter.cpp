@@ -1,0 +1,513 @@
+// The RTF writer, checked by reading its output back (document -> RTF ->
+// document) and by what the output holds for other word processors.
+
+#include "richtext/pictures.h"
+#include "richtext/rtf.h"
+#include "richtexttests.h"
+
+#include <QTextList>
+#include <QTextTable>
+#include <QtTest>
+
+#include <functional>
+
+using namespace richtext;
+using namespace richtexttests;
+
+namespace {
+
+using CharCheck = std::function<bool(const QTextCharFormat&)>;
+using BlockCheck = std::function<bool(const QTextBlockFormat&)>;
+
+QTextDocument* roundTrip(const QTextDocument& source, QObject* parent)
+{
+    const QByteArray rtf = writeRtf(source);
+    auto* result = new QTextDocument(parent);
+    QString error;
+    if (!readRtf(rtf, *result, &error))
+        qWarning("read failed: %s", qPrintable(error));
+    return result;
+}
+
+} // namespace
+
+class TstRtfWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void characterFormats_data();
+    void characterFormats();
+    void paragraphFormats_data();
+    void paragraphFormats();
+    void text_data();
+    void text();
+    void paragraphsKeepTheirCount();
+    void lists();
+    void table();
+    void pictures();
+    void pictureWithoutOriginalBytes();
+    void wholeDocument();
+    void selection();
+    void outputForWordProcessors();
+};
+
+void TstRtfWriter::characterFormats_data()
+{
+    QTest::addColumn<QTextCharFormat>("format");
+    QTest::addColumn<CharCheck>("check");
+
+    const auto row = [](const char* name, auto set, CharCheck check) {
+        QTextCharFormat f;
+        set(f);
+        QTest::newRow(name) << f << check;
+    };
+    row(
+        "bold", [](QTextCharFormat& f) { f.setFontWeight(QFont::Bold); },
+        [](const QTextCharFormat& f) { return f.fontWeight() >= QFont::DemiBold; });
+    row(
+        "italic", [](QTextCharFormat& f) { f.setFontItalic(true); },
+        [](const QTextCharFormat& f) { return f.fontItalic(); });
+    row(
+        "underline", [](QTextCharFormat& f) { f.setFontUnderline(true); },
+        [](const QTextCharFormat& f) { return f.fontUnderline(); });
+    row(
+        "strike-out", [](QTextCharFormat& f) { f.setFontStrikeOut(true); },
+        [](const QTextCharFormat& f) { return f.fontStrikeOut(); });
+    row(
+        "superscript", [](QTextCharFormat& f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); },
+        [](const QTextCharFormat& f) { return f.verticalAlignment() == QTextCharFormat::AlignSuperScript; });
+    row(
+        "subscript", [](QTextCharFormat& f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); },
+        [](const QTextCharFormat& f) { return f.verticalAlignment() == QTextCharFormat::AlignSubScript; });
+    row(
+        "font family", [](QTextCharFormat& f) { f.setFontFamilies({QStringLiteral("Courier New")}); },
+        [](const QTextCharFormat& f) { return f.font().family() == u"Courier New"; });
+    row(
+        "font size", [](QTextCharFormat& f) { f.setFontPointSize(17.5); },
+        [](const QTextCharFormat& f) { return qFuzzyCompare(f.fontPointSize(), 17.5); });
+    row(
+        "text colour", [](QTextCharFormat& f) { f.setForeground(QColor(0x12, 0x80, 0xfe)); },
+        [](const QTextCharFormat& f) { return f.foreground().color() == QColor(0x12, 0x80, 0xfe); });
+    row(
+        "background colour", [](QTextCharFormat& f) { f.setBackground(QColor(Qt::yellow)); },
+        [](const QTextCharFormat& f) { return f.background().color() == QColor(Qt::yellow); });
+    row(
+        "hyperlink",
+        [](QTextCharFormat& f) {
+            f.setAnchor(true);
+            f.setAnchorHref(QStringLiteral("https://example.org/a?b=1&c=\"2\""));
+        },
+        [](const QTextCharFormat& f) {
+            return f.isAnchor() && f.anchorHref() == u"https://example.org/a?b=1&c=%222%22";
+        });
+    row(
+        "plain stays plain", [](QTextCharFormat&) {},
+        [](const QTextCharFormat& f) {
+            return f.fontWeight() < QFont::DemiBold && !f.fontItalic() && !f.fontUnderline() && !f.fontStrikeOut() &&
+                   f.verticalAlignment() == QTextCharFormat::AlignNormal &&
+                   !f.hasProperty(QTextFormat::ForegroundBrush) && !f.isAnchor();
+        });
+}
+
+void TstRtfWriter::characterFormats()
+{
+    QFETCH(QTextCharFormat, format);
+    QFETCH(CharCheck, check);
+    QTextDocument source;
+    QTextCursor cursor(&source);
+    cursor.insertText(QStringLiteral("vor "));
+    cursor.insertText(QStringLiteral("Probe"), format);
+    cursor.insertText(QStringLiteral(" nach"), QTextCharFormat());
+
+    QTextDocument* read = roundTrip(source, this);
+    QCOMPARE(read->toPlainText(), QStringLiteral("vor Probe nach"));
+    QVERIFY(check(formatOf(*read, QStringLiteral("Probe"))));
+    // The neighbours keep their own format.
+    const QTextCharFormat after = formatOf(*read, QStringLiteral(" nach"));
+    QCOMPARE(after.fontWeight() >= QFont::DemiBold, false);
+    QCOMPARE(after.isAnchor(), false);
+}
+
+void TstRtfWriter::paragraphFormats_data()
+{
+    QTest::addColumn<QTextBlockFormat>("format");
+    QTest::addColumn<BlockCheck>("check");
+
+    const auto row = [](const char* name, auto set, BlockCheck check) {
+        QTextBlockFormat f;
+        set(f);
+        QTest::newRow(name) << f << check;
+    };
+    row(
+        "right", [](QTextBlockFormat& f) { f.setAlignment(Qt::AlignRight); },
+        [](const QTextBlockFormat& f) { return f.alignment() == Qt::AlignRight; });
+    row(
+        "centred", [](QTextBlockFormat& f) { f.setAlignment(Qt::AlignHCenter); },
+        [](const QTextBlockFormat& f) { return f.alignment() == Qt::AlignHCenter; });
+    row(
+        "justified", [](QTextBlockFormat& f) { f.setAlignment(Qt::AlignJustify); },
+        [](const QTextBlockFormat& f) { return f.alignment() == Qt::AlignJustify; });
+    row(
+        "left", [](QTextBlockFormat& f) { f.setAlignment(Qt::AlignLeft); },
+        [](const QTextBlockFormat& f) { return f.alignment() == Qt::AlignLeft; });
+    row(
+        "indents",
+        [](QTextBlockFormat& f) {
+            f.setLeftMargin(30);
+            f.setRightMargin(12);
+            f.setTextIndent(-8);
+        },
+        [](const QTextBlockFormat& f) {
+            return qFuzzyCompare(f.leftMargin(), 30.0) && qFuzzyCompare(f.rightMargin(), 12.0) &&
+                   qFuzzyCompare(f.textIndent(), -8.0);
+        });
+    row(
+        "spacing",
+        [](QTextBlockFormat& f) {
+            f.setTopMargin(6);
+            f.setBottomMargin(10);
+        },
+        [](const QTextBlockFormat& f) {
+            return qFuzzyCompare(f.topMargin(), 6.0) && qFuzzyCompare(f.bottomMargin(), 10.0);
+        });
+    row(
+        "proportional line height",
+        [](QTextBlockFormat& f) { f.setLineHeight(150, QTextBlockFormat::ProportionalHeight); },
+        [](const QTextBlockFormat& f) {
+            return f.lineHeightType() == QTextBlockFormat::ProportionalHeight && qFuzzyCompare(f.lineHeight(), 150.0);
+        });
+    row(
+        "fixed line height", [](QTextBlockFormat& f) { f.setLineHeight(20, QTextBlockFormat::FixedHeight); },
+        [](const QTextBlockFormat& f) {
+            return f.lineHeightType() == QTextBlockFormat::FixedHeight && qFuzzyCompare(f.lineHeight(), 20.0);
+        });
+    row(
+        "paragraph colour", [](QTextBlockFormat& f) { f.setBackground(QColor(0xcc, 0xee, 0xff)); },
+        [](const QTextBlockFormat& f) { return f.background().color() == QColor(0xcc, 0xee, 0xff); });
+    row(
+        "page break", [](QTextBlockFormat& f) { f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore); },
+        [](const QTextBlockFormat& f) { return f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore; });
+}
+
+void TstRtfWriter::paragraphFormats()
+{
+    QFETCH(QTextBlockFormat, format);
+    QFETCH(BlockCheck, check);
+    QTextDocument source;
+    QTextCursor cursor(&source);
+    cursor.insertText(QStringLiteral("erster"));
+    cursor.insertBlock(format);
+    cursor.insertText(QStringLiteral("Probe"));
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(QStringLiteral("letzter"));
+
+    QTextDocument* read = roundTrip(source, this);
+    QCOMPARE(read->blockCount(), 3);
+    QVERIFY(check(blockWith(*read, QStringLiteral("Probe")).blockFormat()));
+    const QTextBlockFormat last = blockWith(*read, QStringLiteral("letzter")).blockFormat();
+    QCOMPARE(last.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    QCOMPARE(last.leftMargin(), 0.0);
+}
+
+void TstRtfWriter::text_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << QStringLiteral("Bericht 12: alles klar (ok) [ja] ~ | ^ @");
+    QTest::newRow("cp1252") << QStringLiteral("Grüße aus Österreich: äöüß ÄÖÜ € „Zitat“ – …");
+    QTest::newRow("beyond cp1252") << QStringLiteral("Ω λ Ж 中文 ☒ ☐");
+    QTest::newRow("surrogate pair") << QStringLiteral("Kamin 🔥 fertig");
+    QTest::newRow("rtf syntax") << QStringLiteral("{geschweift} \\rück\\strich \\par nicht");
+    QTest::newRow("tab, line break, non-breaking space") << QStringLiteral("a\tb") + QChar(QChar::LineSeparator) +
+                                                                QStringLiteral("c") + QChar(0xA0) + QStringLiteral("d");
+}
+
+void TstRtfWriter::text()
+{
+    QFETCH(QString, text);
+    QTextDocument source;
+    QTextCursor(&source).insertText(text);
+    QTextDocument* read = roundTrip(source, this);
+    QCOMPARE(read->blockCount(), 1);
+    QCOMPARE(read->firstBlock().text(), text);
+}
+
+void TstRtfWriter::paragraphsKeepTheirCount()
+{
+    // Empty paragraphs, also at the end, survive.
+    for (const QString& plain : {QString(), QStringLiteral("a"), QStringLiteral("a\n"), QStringLiteral("a\n\nb\n\n"),
+                                 QStringLiteral("\n\n")}) {
+        QTextDocument source;
+        source.setPlainText(plain);
+        QTextDocument* read = roundTrip(source, this);
+        QCOMPARE(read->toPlainText(), plain);
+        QCOMPARE(read->blockCount(), source.blockCount());
+    }
+}
+
+void TstRtfWriter::lists()
+{
+    QTextDocument source;
+    QTextCursor cursor(&source);
+    cursor.insertText(QStringLiteral("Einleitung"));
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    bullets.setIndent(1);
+    cursor.insertBlock();
+    QTextList* outer = cursor.createList(bullets);
+    cursor.insertText(QStringLiteral("Punkt eins"));
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("Punkt zwei"));
+    QTextListFormat numbers;
+    numbers.setStyle(QTextListFormat::ListDecimal);
+    numbers.setIndent(2);
+    numbers.setNumberSuffix(QStringLiteral(")"));
+    cursor.insertBlock();
+    cursor.createList(numbers);
+    cursor.insertText(QStringLiteral("Unterpunkt a"));
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("Unterpunkt b"));
+    cursor.insertBlock();
+    outer->add(cursor.block());
+    cursor.insertText(QStringLiteral("Punkt drei"));
+    QTextListFormat roman;
+    roman.setStyle(QTextListFormat::ListUpperRoman);
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(QStringLiteral("Zwischentext"));
+    cursor.insertBlock();
+    cursor.createList(roman);
+    cursor.insertText(QStringLiteral("Römisch"));
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(QStringLiteral("Schluss"));
+
+    QTextDocument* read = roundTrip(source, this);
+    QCOMPARE(read->toPlainText(), source.toPlainText());
+    const auto listOf = [&](const char* text) { return blockWith(*read, QString::fromUtf8(text)).textList(); };
+    QVERIFY(!listOf("Einleitung"));
+    QVERIFY(!listOf("Zwischentext"));
+    QVERIFY(!listOf("Schluss"));
+    QTextList* one = listOf("Punkt eins");
+    QVERIFY(one);
+    QCOMPARE(one->format().style(), QTextListFormat::ListDisc);
+    QCOMPARE(one->format().indent(), 1);
+    QCOMPARE(listOf("Punkt drei"), one);
+    QCOMPARE(one->count(), 3);
+    QTextList* sub = listOf("Unterpunkt b");
+    QVERIFY(sub);
+    QCOMPARE(sub->format().style(), QTextListFormat::ListDecimal);
+    QCOMPARE(sub->format().indent(), 2);
+    QCOMPARE(sub->itemText(blockWith(*read, QStringLiteral("Unterpunkt b"))), QStringLiteral("2)"));
+    QTextList* r = listOf("Römisch");
+    QVERIFY(r && r != one);
+    QCOMPARE(r->format().style(), QTextListFormat::ListUpperRoman);
+    QCOMPARE(blockWith(*read, QStringLiteral("Punkt eins")).blockFormat().leftMargin(), 0.0);
+}
+
+void TstRtfWriter::table()
+{
+    QTextDocument source;
+    QTextCursor cursor(&source);
+    cursor.insertText(QStringLiteral("davor"));
+    QTextTableFormat tf;
+    tf.setBorder(1);
+    tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 100),
+                                  QTextLength(QTextLength::FixedLength, 150),
+                                  QTextLength(QTextLength::FixedLength, 80)});
+    QTextTable* table = cursor.insertTable(3, 3, tf);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            table->cellAt(r, c).firstCursorPosition().insertText(QStringLiteral("R%1C%2").arg(r).arg(c));
+    }
+    table->mergeCells(0, 0, 1, 2); // the first row's first two cells
+    table->mergeCells(1, 2, 2, 1); // the last column's lower two cells
+    QTextCursor inCell = table->cellAt(2, 0).lastCursorPosition();
+    inCell.insertBlock();
+    inCell.insertText(QStringLiteral("zweiter Absatz"), [] {
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        return bold;
+    }());
+    QTextTableCellFormat noTop = table->cellAt(2, 1).format().toTableCellFormat();
+    noTop.setTopBorder(0);
+    noTop.setBottomBorder(3);
+    table->cellAt(2, 1).setFormat(noTop);
+
+    const QString mergedText = [&] {
+        QTextCursor sel = table->cellAt(0, 0).firstCursorPosition();
+        sel.setPosition(table->cellAt(0, 0).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return sel.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    }();
+    QTextDocument* read = roundTrip(source, this);
+    QTextTable* back = nullptr;
+    for (QTextFrame* frame : read->rootFrame()->childFrames())
+        back = back ? back : qobject_cast<QTextTable*>(frame);
+    QVERIFY(back);
+    QCOMPARE(back->rows(), 3);
+    QCOMPARE(back->columns(), 3);
+    const auto cellText = [&](int r, int c) {
+        const QTextTableCell cell = back->cellAt(r, c);
+        QTextCursor sel = cell.firstCursorPosition();
+        sel.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return sel.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    };
+    QCOMPARE(cellText(0, 0), mergedText);
+    QCOMPARE(back->cellAt(0, 0).columnSpan(), 2);
+    QCOMPARE(cellText(0, 2), QStringLiteral("R0C2"));
+    QVERIFY(cellText(1, 2).startsWith(QStringLiteral("R1C2")));
+    QCOMPARE(back->cellAt(1, 2).rowSpan(), 2);
+    QCOMPARE(back->cellAt(2, 2).row(), 1);
+    QCOMPARE(cellText(2, 0), QStringLiteral("R2C0\nzweiter Absatz"));
+    QVERIFY(formatOf(*read, QStringLiteral("zweiter Absatz")).fontWeight() >= QFont::DemiBold);
+    const QList<QTextLength> widths = back->format().columnWidthConstraints();
+    QCOMPARE(widths.size(), 3);
+    QCOMPARE(widths.at(0).rawValue(), 100.0);
+    QCOMPARE(widths.at(1).rawValue(), 150.0);
+    QCOMPARE(widths.at(2).rawValue(), 80.0);
+    const QTextTableCellFormat plain = back->cellAt(1, 0).format().toTableCellFormat();
+    QCOMPARE(plain.topBorder(), 1.0);
+    QCOMPARE(plain.leftBorder(), 1.0);
+    const QTextTableCellFormat special = back->cellAt(2, 1).format().toTableCellFormat();
+    QCOMPARE(special.topBorder(), 0.0);
+    QCOMPARE(special.bottomBorder(), 3.0);
+    QCOMPARE(blockWith(*read, QStringLiteral("davor")).isValid(), true);
+}
+
+void TstRtfWriter::pictures()
+{
+    const QByteArray png = fixture(QStringLiteral("picture.png"));
+    const QByteArray jpeg = fixture(QStringLiteral("picture.jpg"));
+    QTextDocument source;
+    QTextCursor cursor(&source);
+    cursor.insertText(QStringLiteral("Bild "));
+    QVERIFY(insertPicture(cursor, png, QSize(3000, 1500)));
+    cursor.insertText(QStringLiteral(" und "));
+    QVERIFY(insertPicture(cursor, jpeg)); // natural size: 8 x 6 pixels
+    QVERIFY(!insertPicture(cursor, QByteArrayLiteral("GIF89a kein Bild")));
+
+    const QByteArray rtf = writeRtf(source);
+    QVERIFY(rtf.contains("\\pngblip"));
+    QVERIFY(rtf.contains("\\jpegblip"));
+    QTextDocument* read = roundTrip(source, this);
+    const QList<QTextImageFormat> found = richtexttests::pictures(*read);
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found.at(0).property(PictureData).toByteArray(), png);
+    QCOMPARE(found.at(0).property(PictureKind).toByteArray(), QByteArrayLiteral("png"));
+    QCOMPARE(pictureTwips(found.at(0)), QSize(3000, 1500));
+    QCOMPARE(found.at(0).width(), 200.0);
+    QCOMPARE(found.at(1).property(PictureData).toByteArray(), jpeg);
+    QCOMPARE(found.at(1).property(PictureKind).toByteArray(), QByteArrayLiteral("jpeg"));
+    QCOMPARE(pictureTwips(found.at(1)), QSize(120, 90));
+    // The reading document can draw them.
+    const QVariant image = read->resource(QTextDocument::ImageResource, QUrl(found.at(1).name()));
+    QVERIFY(image.isValid());
+}
+
+void TstRtfWriter::pictureWithoutOriginalBytes()
+{
+    QTextDocument source;
+    QImage image(5, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    source.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("mem:bild")), image);
+    QTextImageFormat format;
+    format.setName(QStringLiteral("mem:bild"));
+    format.setWidth(10);
+    format.setHeight(8);
+    QTextCursor(&source).insertImage(format);
+
+    QTextDocument* read = roundTrip(source, this);
+    const QList<QTextImageFormat> found = richtexttests::pictures(*read);
+    QCOMPARE(found.size(), 1);
+    const QByteArray bytes = found.at(0).property(PictureData).toByteArray();
+    QCOMPARE(pictureKind(bytes), QByteArrayLiteral("png"));
+    QImage back;
+    QVERIFY(back.loadFromData(bytes));
+    QCOMPARE(back.size(), QSize(5, 4));
+    QCOMPARE(back.pixelColor(2, 2), QColor(Qt::green));
+    QCOMPARE(pictureTwips(found.at(0)), QSize(150, 120));
+}
+
+void TstRtfWriter::wholeDocument()
+{
+    RichTextDocument source;
+    source.page = PageSettings{12240, 15840, 1440, 1080, 720, 900};
+    QTextCursor body(source.body().document.get());
+    body.insertText(QStringLiteral("Hallo Welt, hier steht der Text."));
+    source.body().bookmarks = {
+        {QStringLiteral("Gruss"), 0, 5}, {QStringLiteral("Leer"), 11, 11}, {QStringLiteral("Ganz"), 0, 32}};
+    TextBlock& header = source.addBlock(BlockKind::Header);
+    QTextCursor(header.document.get()).insertText(QStringLiteral("Kopfzeile %%NameAzubi2%%"));
+    header.bookmarks = {{QStringLiteral("ImKopf"), 10, 24}};
+    TextBlock& footer = source.addBlock(BlockKind::Footer);
+    QTextCursor(footer.document.get()).insertText(QStringLiteral("Fußzeile"));
+    TextBlock& first = source.addBlock(BlockKind::HeaderFirst);
+    QTextCursor(first.document.get()).insertText(QStringLiteral("Erste Seite"));
+
+    const QByteArray rtf = writeRtf(source);
+    QVERIFY(rtf.contains("\\titlepg"));
+    RichTextDocument read;
+    QString error;
+    QVERIFY2(readRtf(rtf, read, &error), qPrintable(error));
+    QCOMPARE(read.page, source.page);
+    QCOMPARE(read.blockCount(), 4);
+    QCOMPARE(read.body().document->toPlainText(), source.body().document->toPlainText());
+    // Read in the order of their starts.
+    const auto byName = [](QList<Bookmark> list) {
+        std::sort(list.begin(), list.end(), [](const Bookmark& a, const Bookmark& b) { return a.name < b.name; });
+        return list;
+    };
+    QCOMPARE(byName(read.body().bookmarks), byName(source.body().bookmarks));
+    QVERIFY(read.findBlock(BlockKind::Header));
+    QCOMPARE(read.findBlock(BlockKind::Header)->document->toPlainText(), QStringLiteral("Kopfzeile %%NameAzubi2%%"));
+    QCOMPARE(read.findBlock(BlockKind::Header)->bookmarks, header.bookmarks);
+    QCOMPARE(read.findBlock(BlockKind::Footer)->document->toPlainText(), QStringLiteral("Fußzeile"));
+    QCOMPARE(read.findBlock(BlockKind::HeaderFirst)->document->toPlainText(), QStringLiteral("Erste Seite"));
+}
+
+void TstRtfWriter::selection()
+{
+    QTextDocument source;
+    QTextCursor cursor(&source);
+    cursor.insertText(QStringLiteral("Ein "));
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(QStringLiteral("fettes"), bold);
+    cursor.insertText(QStringLiteral(" Wort"), QTextCharFormat());
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("zweiter Absatz"));
+
+    QTextCursor selection(&source);
+    selection.setPosition(2);
+    selection.setPosition(10, QTextCursor::KeepAnchor);
+    const QByteArray rtf =
+        writeRtfSelection(selection, {{QStringLiteral("innen"), 4, 10}, {QStringLiteral("aussen"), 0, 12}});
+    QTextDocument piece;
+    QVERIFY(readRtf(rtf, piece));
+    QCOMPARE(piece.toPlainText(), QStringLiteral("n fettes"));
+    QVERIFY(formatOf(piece, QStringLiteral("fettes")).fontWeight() >= QFont::DemiBold);
+    RichTextDocument withMarks;
+    QVERIFY(readRtf(rtf, withMarks));
+    QCOMPARE(withMarks.body().bookmarks, (QList<Bookmark>{{QStringLiteral("innen"), 2, 8}}));
+}
+
+void TstRtfWriter::outputForWordProcessors()
+{
+    RichTextDocument source;
+    QTextCursor cursor(source.body().document.get());
+    cursor.insertText(QStringLiteral("Ä Ω"));
+    const QByteArray rtf = writeRtf(source);
+    for (const char c : rtf)
+        QVERIFY(static_cast<unsigned char>(c) < 0x80);
+    QVERIFY(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252"));
+    QVERIFY(rtf.contains("\\'c4"));
+    QVERIFY(rtf.contains("\\u937?"));
+    QVERIFY(rtf.contains("{\\fonttbl"));
+    QVERIFY(rtf.contains("{\\colortbl"));
+    QVERIFY(rtf.contains("\\paperw11906\\paperh16838\\margl57\\margr57\\margt57\\margb57"));
+    QVERIFY(!rtf.contains("orviknative"));
+    QVERIFY(writeRtf(source, RtfWriteOptions{.native = true}).contains("{\\*\\orviknative 1}"));
+    QCOMPARE(rtf.count('{'), rtf.count('}'));
+}
+
+QTEST_MAIN(TstRtfWriter)
+#include "tst_rtfwriter.moc"

@@ -1,0 +1,276 @@
+#include "richtext/richtextio.h"
+#include "richtext/templatedocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+
+using namespace richtext;
+
+class TstTemplateDocument : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void missingFileNamesResolvedPath();
+    void plainTextTemplateLoads();
+    void bookmarkContentsReplaced_data();
+    void bookmarkContentsReplaced();
+    void missingBookmarkSelectsNothing();
+    void finderStaysInActiveBlock();
+    void checkBoxPiecesKeepTheirFormat();
+    void rtfTemplateFromFile();
+    void weeklyTemplateFilled();
+};
+
+namespace {
+
+// "a[one]b[two]c": the bracketed parts become bookmarks "one" and "two",
+// the brackets go.
+void fillWithBookmarks(TextBlock& block, const QString& marked,
+                       QStringList names = {u"BOOKMEins"_qs, u"BOOKMZwei"_qs, u"BOOKMDrei"_qs})
+{
+    QString text;
+    QList<Bookmark> bookmarks;
+    int start = -1;
+    for (const QChar c : marked) {
+        if (c == u'[') {
+            start = int(text.size());
+        } else if (c == u']') {
+            bookmarks.append(Bookmark{names.takeFirst(), start, int(text.size())});
+        } else {
+            text += c;
+        }
+    }
+    block.document->setPlainText(text);
+    block.bookmarks = bookmarks;
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+} // namespace
+
+void TstTemplateDocument::missingFileNamesResolvedPath()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"bin"_qs));
+    TemplateDocument document;
+    QString error;
+    QVERIFY(!document.loadFile(dir.path() + u"/bin/../dbBase/Nachweis.WPT"_qs, &error));
+    QCOMPARE(error, u"Datei %1/dbBase/Nachweis.WPT kann nicht geöffnet werden. No such file or directory"_qs.arg(
+                        QDir::cleanPath(dir.path())));
+    QCOMPARE(document.blockCount(), 1);
+    QVERIFY(document.document().body().document->isEmpty());
+}
+
+void TstTemplateDocument::plainTextTemplateLoads()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Nachweis.WPT"_qs);
+    QVERIFY(writeFile(path, "Name: %%NameAzubi%%\r\nAusbilder: %%NameAusbilder%%"));
+    TemplateDocument document;
+    document.setActiveBlock(0);
+    QVERIFY(document.loadFile(path));
+    QCOMPARE(document.activeBlock(), 0);
+    TextFinder& finder = document.finder();
+    QVERIFY(finder.findNext(u"%%NameAzubi%%"_qs));
+    finder.replace(u"Max Muster"_qs);
+    QVERIFY(finder.findNext(u"%%nameausbilder%%"_qs));
+    finder.replace(u"Eva Meister"_qs);
+    QCOMPARE(document.document().body().document->toPlainText(), u"Name: Max Muster\nAusbilder: Eva Meister"_qs);
+}
+
+void TstTemplateDocument::bookmarkContentsReplaced_data()
+{
+    QTest::addColumn<QString>("marked");
+    QTest::addColumn<QString>("bookmark");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("secondContents");
+
+    QTest::newRow("filled") << u"a[%%BenutzerdefinierterRichText%%]b[zwei]c"_qs << u"BOOKMEins"_qs << u"Bericht"_qs
+                            << u"aBerichtbzweic"_qs << u"zwei"_qs;
+    QTest::newRow("empty text deletes") << u"a[%%BenutzerdefinierterRichText%%]b[zwei]c"_qs << u"BOOKMEins"_qs
+                                        << QString() << u"abzweic"_qs << u"zwei"_qs;
+    QTest::newRow("later bookmark") << u"[eins] und [zwei]"_qs << u"BOOKMZwei"_qs << u"2"_qs << u"eins und 2"_qs
+                                    << u"2"_qs;
+}
+
+void TstTemplateDocument::bookmarkContentsReplaced()
+{
+    QFETCH(QString, marked);
+    QFETCH(QString, bookmark);
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    QFETCH(QString, secondContents);
+
+    TemplateDocument document;
+    fillWithBookmarks(document.document().body(), marked);
+    QVERIFY(document.selectBookmark(bookmark));
+    QVERIFY(document.replaceSelection(value));
+    QCOMPARE(document.document().body().document->toPlainText(), expected);
+    QVERIFY(document.selectBookmark(u"BOOKMZwei"_qs));
+    QCOMPARE(document.selection().selectedText(), secondContents);
+}
+
+void TstTemplateDocument::missingBookmarkSelectsNothing()
+{
+    TemplateDocument document;
+    fillWithBookmarks(document.document().body(), u"a[b]c"_qs);
+    QVERIFY(!document.selectBookmark(u"BOOKMUEBA"_qs));
+    QVERIFY(document.selection().isNull());
+    QVERIFY(document.selectionToRtf().isEmpty());
+    QVERIFY(!document.replaceSelection(u"x"_qs));
+    QCOMPARE(document.document().body().document->toPlainText(), u"abc"_qs);
+}
+
+void TstTemplateDocument::finderStaysInActiveBlock()
+{
+    TemplateDocument document;
+    RichTextDocument& rich = document.document();
+    rich.body().document->setPlainText(u"Text %%NameAzubi2%%"_qs);
+    rich.addBlock(BlockKind::Header).document->setPlainText(u"%%NameAzubi%% %%NameAzubi2%%"_qs);
+    document.setActiveBlock(0);
+    QVERIFY(!document.finder().findNext(u"%%NameAzubi%%"_qs));
+    for (int i = 0; i < document.blockCount(); ++i) {
+        document.setActiveBlock(i);
+        QVERIFY(document.finder().findNext(u"%%NameAzubi2%%"_qs));
+        document.finder().replace(u"Max"_qs);
+    }
+    QCOMPARE(rich.body().document->toPlainText(), u"Text Max"_qs);
+    QCOMPARE(rich.block(1).document->toPlainText(), u"%%NameAzubi%% Max"_qs);
+}
+
+// The ticked and unticked pieces are cut out as RTF and put in elsewhere
+// with their formatting.
+void TstTemplateDocument::checkBoxPiecesKeepTheirFormat()
+{
+    TemplateDocument document;
+    TextBlock& body = document.document().body();
+    fillWithBookmarks(body, u"[X]:[O]:Betrieb "_qs);
+    QTextCursor bold(body.document.get());
+    bold.setPosition(0);
+    bold.setPosition(1, QTextCursor::KeepAnchor);
+    QTextCharFormat format;
+    format.setFontWeight(QFont::Bold);
+    bold.mergeCharFormat(format);
+    QVERIFY(document.selectBookmark(u"BOOKMEins"_qs));
+    const QByteArray ticked = document.selectionToRtf();
+    QVERIFY(document.replaceSelection(QByteArray()));
+    QVERIFY(document.selectBookmark(u"BOOKMZwei"_qs));
+    QVERIFY(document.replaceSelection(ticked));
+    QCOMPARE(body.document->toPlainText(), u":X:Betrieb "_qs);
+    QTextCursor x(body.document.get());
+    x.setPosition(2);
+    QCOMPARE(x.charFormat().fontWeight(), int(QFont::Bold));
+    x.setPosition(4);
+    QVERIFY(x.charFormat().fontWeight() < QFont::Bold);
+}
+
+void TstTemplateDocument::rtfTemplateFromFile()
+{
+    RichTextDocument source;
+    fillWithBookmarks(source.body(), u"Text [%%BenutzerdefinierterRichText%%] Ende"_qs);
+    source.addBlock(BlockKind::Header).document->setPlainText(u"Kopf %%NameAzubi2%%"_qs);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Nachweis.WPT"_qs);
+    QVERIFY(writeFile(path, save(source, Format::Native)));
+
+    TemplateDocument document;
+    QString error;
+    QVERIFY2(document.loadFile(path, &error), qPrintable(error));
+    QCOMPARE(document.blockCount(), 2);
+    QVERIFY(document.finder().findNext(u"%%BenutzerdefinierterRichText%%"_qs));
+    QVERIFY(document.selectBookmark(u"BOOKMEins"_qs));
+    QVERIFY(document.replaceSelection(u"Bericht"_qs));
+    document.setActiveBlock(1);
+    QVERIFY(document.finder().findNext(u"%%NameAzubi2%%"_qs));
+    document.finder().replace(u"Max"_qs);
+    QCOMPARE(document.document().body().document->toPlainText(), u"Text Bericht Ende"_qs);
+    QCOMPARE(document.document().block(1).document->toPlainText(), u"Kopf Max"_qs);
+}
+
+// The steps of a weekly print on a small template: check-box pieces, body
+// placeholders, the report text and the names in every block. Filling the
+// same template twice gives the same document.
+void TstTemplateDocument::weeklyTemplateFilled()
+{
+    RichTextDocument source;
+    fillWithBookmarks(source.body(),
+                      u"[X][O]%%NameAzubi%%, %%AH%%, Nr. %%Nr%%: Betrieb [ ] Schule [ ] ÜBA [ ]\n"
+                      u"[%%BenutzerdefinierterRichText%%]\n%%NameAzubi2%%"_qs,
+                      {u"BOOKMChecked"_qs, u"BOOKMUnchecked"_qs, u"BOOKMBetrieb"_qs, u"BOOKMBerufsschule"_qs,
+                       u"BOOKMUEBA"_qs, u"BOOKMRichText"_qs});
+    QTextCursor tick(source.body().document.get());
+    tick.setPosition(0);
+    tick.setPosition(1, QTextCursor::KeepAnchor);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    tick.mergeCharFormat(bold);
+    source.addBlock(BlockKind::Footer).document->setPlainText(u"%%Datum2%% %%NameAzubi2%% %%Datum1%% %%Datum2%%"_qs);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Nachweis.WPT"_qs);
+    QVERIFY(writeFile(path, save(source, Format::Native)));
+
+    RichTextDocument report;
+    report.body().document->setPlainText(u"Kamine gekehrt"_qs);
+    const QString reportText = QString::fromLatin1(save(report.body(), Format::Native));
+
+    const auto fill = [&](TemplateDocument& document) {
+        QVERIFY(document.loadFile(path));
+        QVERIFY(document.selectBookmark(u"BOOKMChecked"_qs));
+        const QByteArray ticked = document.selectionToRtf();
+        QVERIFY(document.replaceSelection(QByteArray()));
+        QVERIFY(document.selectBookmark(u"BOOKMUnchecked"_qs));
+        const QByteArray unticked = document.selectionToRtf();
+        QVERIFY(document.replaceSelection(QByteArray()));
+        const bool flags[] = {true, false, true};
+        int i = 0;
+        for (const QString& box : {u"BOOKMBetrieb"_qs, u"BOOKMBerufsschule"_qs, u"BOOKMUEBA"_qs}) {
+            QVERIFY(document.selectBookmark(box));
+            QVERIFY(document.replaceSelection(flags[i++] ? ticked : unticked));
+        }
+        TextFinder& finder = document.finder();
+        finder.reset();
+        const QStringList rows[] = {
+            {u"%%NameAzubi%%"_qs, u"Max"_qs}, {u"%%AH%"_qs, u"1. Hälfte"_qs}, {u"%Nr%"_qs, u"7"_qs}};
+        for (const QStringList& row : rows) {
+            if (finder.findNext(row[0]))
+                finder.replace(row[1]);
+        }
+        QVERIFY(finder.findNext(u"%%BenutzerdefinierterRichText%%"_qs));
+        QVERIFY(document.selectBookmark(u"BOOKMRichText"_qs));
+        QVERIFY(document.replaceSelection(reportText));
+        for (int block = 0; block < document.blockCount(); ++block) {
+            document.setActiveBlock(block);
+            if (finder.findNext(u"%%NameAzubi2%%"_qs))
+                finder.replace(u"Max Muster"_qs);
+            for (const QString& date : {u"%%Datum1%%"_qs, u"%%Datum2%%"_qs, u"%%Datum3%%"_qs}) {
+                while (finder.findNext(date))
+                    finder.replace(QString());
+            }
+        }
+    };
+    TemplateDocument first;
+    fill(first);
+    QCOMPARE(first.document().body().document->toPlainText(),
+             u"Max, 1. Hälfte%, Nr. %7%: Betrieb X Schule O ÜBA X\nKamine gekehrt\nMax Muster"_qs);
+    QCOMPARE(first.document().block(1).document->toPlainText(), u"%%Datum2%% Max Muster  "_qs);
+    QTextCursor box(first.document().body().document.get());
+    box.setPosition(box.document()->toPlainText().indexOf(u"Betrieb X"_qs) + 9);
+    QCOMPARE(box.charFormat().fontWeight(), int(QFont::Bold));
+
+    TemplateDocument second;
+    fill(second);
+    QCOMPARE(save(second.document(), Format::Rtf), save(first.document(), Format::Rtf));
+}
+
+QTEST_MAIN(TstTemplateDocument)
+#include "tst_templatedocument.moc"

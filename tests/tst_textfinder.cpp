@@ -1,0 +1,192 @@
+#include "richtext/textfinder.h"
+
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using richtext::TextFinder;
+
+class TstTextFinder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void placeholders_data();
+    void placeholders();
+    void replacementKeepsFirstCharacterFormat();
+    void missKeepsStartAndMatch();
+    void foundCoversInsertedValue();
+    void startFollowsEditsBefore();
+};
+
+namespace {
+
+// The characters of the document that are bold, in order.
+QString boldText(const QTextDocument& document)
+{
+    QString bold;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().fontWeight() >= QFont::Bold)
+                bold += it.fragment().text();
+        }
+    }
+    return bold;
+}
+
+} // namespace
+
+// Steps read "placeholder=value"; a trailing "!" adds bold to the inserted
+// value, a leading "*" replaces every following occurrence.
+void TstTextFinder::placeholders_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("expectedBold");
+
+    QTest::newRow("case ignored") << u"Name: %%nameAZUBI%%."_qs << QStringList{u"%%NameAzubi%%=Max"_qs}
+                                  << u"Name: Max."_qs << QString();
+    QTest::newRow("inside a word") << u"xx%%NameAzubi%%yy"_qs << QStringList{u"%%NameAzubi%%=Max"_qs} << u"xxMaxyy"_qs
+                                   << QString();
+    QTest::newRow("only the first occurrence")
+        << u"%%X%% %%X%%"_qs << QStringList{u"%%X%%=1"_qs} << u"1 %%X%%"_qs << QString();
+    QTest::newRow("search goes on after the inserted value")
+        << u"%%X%% %%X%%"_qs << QStringList{u"%%X%%=<%%X%%>"_qs, u"%%X%%=2"_qs} << u"<%%X%%> 2"_qs << QString();
+    QTest::newRow("placeholder before the last match stays")
+        << u"%%Zwei%% %%Eins%%"_qs << QStringList{u"%%Eins%%=1"_qs, u"%%Zwei%%=2"_qs} << u"%%Zwei%% 1"_qs << QString();
+    QTest::newRow("a miss keeps the start")
+        << u"%%Eins%% %%Zwei%%"_qs << QStringList{u"%%Eins%%=1"_qs, u"%%Fehlt%%=x"_qs, u"%%Zwei%%=2"_qs} << u"1 2"_qs
+        << QString();
+    QTest::newRow("half marker leaves one percent sign behind")
+        << u"Abschnitt: %%AH%% Nr. %%Nr%%"_qs << QStringList{u"%%AH%=1. Hälfte"_qs, u"%Nr%=12"_qs}
+        << u"Abschnitt: 1. Hälfte% Nr. %12%"_qs << QString();
+    QTest::newRow("empty value removes") << u"a%%Datum1%%b"_qs << QStringList{u"%%Datum1%%="_qs} << u"ab"_qs
+                                         << QString();
+    QTest::newRow("bold inserted value") << u"%%Abschnitt%% und %%LfdNr%%"_qs
+                                         << QStringList{u"%%Abschnitt%%=Abschnitt A!"_qs, u"%%LfdNr%%=3"_qs}
+                                         << u"Abschnitt A und 3"_qs << u"Abschnitt A"_qs;
+    QTest::newRow("bold of an empty value is nothing")
+        << u"[%%Abschnitt1%%]"_qs << QStringList{u"%%Abschnitt1%%=!"_qs} << u"[]"_qs << QString();
+    QTest::newRow("dates in their order")
+        << u"%%Datum1%% %%Datum1%% %%Datum2%% %%Datum3%%"_qs
+        << QStringList{u"*%%Datum1%%="_qs, u"*%%Datum2%%="_qs, u"*%%Datum3%%="_qs} << u"   "_qs << QString();
+    QTest::newRow("date before an earlier kind stays")
+        << u"%%Datum2%% %%Datum1%% %%Datum1%%"_qs << QStringList{u"*%%Datum1%%=-"_qs, u"*%%Datum2%%=+"_qs}
+        << u"%%Datum2%% - -"_qs << QString();
+    QTest::newRow("across paragraphs") << u"Kopf\n%%NameAzubi2%%\n%%NameAusbilder2%%"_qs
+                                       << QStringList{u"%%NameAzubi2%%=A"_qs, u"%%NameAusbilder2%%=B"_qs}
+                                       << u"Kopf\nA\nB"_qs << QString();
+}
+
+void TstTextFinder::placeholders()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, expected);
+    QFETCH(QString, expectedBold);
+
+    QTextDocument document;
+    document.setPlainText(text);
+    TextFinder finder(&document);
+    finder.reset();
+    for (QString step : steps) {
+        const bool every = step.startsWith(u'*');
+        if (every)
+            step.remove(0, 1);
+        const bool bold = step.endsWith(u'!');
+        if (bold)
+            step.chop(1);
+        const qsizetype split = step.indexOf(u'=', 1);
+        const QString placeholder = step.left(split);
+        const QString value = step.mid(split + 1);
+        do {
+            if (!finder.findNext(placeholder))
+                break;
+            finder.replace(value);
+            if (bold)
+                finder.addBold();
+        } while (every);
+    }
+    QCOMPARE(document.toPlainText(), expected);
+    QCOMPARE(boldText(document), expectedBold);
+}
+
+void TstTextFinder::replacementKeepsFirstCharacterFormat()
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextCharFormat first;
+    first.setForeground(Qt::red);
+    first.setFontPointSize(14);
+    first.setFontItalic(true);
+    QTextCharFormat rest;
+    rest.setForeground(Qt::blue);
+    rest.setFontPointSize(8);
+    cursor.insertText(u"vor "_qs, rest);
+    cursor.insertText(u"%"_qs, first);
+    cursor.insertText(u"%Name%% nach"_qs, rest);
+
+    TextFinder finder(&document);
+    QVERIFY(finder.findNext(u"%%name%%"_qs));
+    finder.replace(u"Wert"_qs);
+    QCOMPARE(document.toPlainText(), u"vor Wert nach"_qs);
+    for (int position = 5; position <= 8; ++position) {
+        QTextCursor at(&document);
+        at.setPosition(position);
+        QCOMPARE(at.charFormat().foreground().color(), QColor(Qt::red));
+        QCOMPARE(at.charFormat().fontPointSize(), 14.0);
+        QVERIFY(at.charFormat().fontItalic());
+    }
+    QTextCursor after(&document);
+    after.setPosition(10);
+    QCOMPARE(after.charFormat().foreground().color(), QColor(Qt::blue));
+}
+
+void TstTextFinder::missKeepsStartAndMatch()
+{
+    QTextDocument document;
+    document.setPlainText(u"eins zwei"_qs);
+    TextFinder finder(&document);
+    QVERIFY(finder.findNext(u"EINS"_qs));
+    QCOMPARE(finder.position(), 4);
+    QVERIFY(!finder.findNext(u"drei"_qs));
+    QCOMPARE(finder.position(), 4);
+    QCOMPARE(finder.found().selectedText(), u"eins"_qs);
+    finder.reset();
+    QCOMPARE(finder.position(), 0);
+    QVERIFY(!finder.findNext(QString()));
+}
+
+void TstTextFinder::foundCoversInsertedValue()
+{
+    QTextDocument document;
+    document.setPlainText(u"a %%X%% b"_qs);
+    TextFinder finder(&document);
+    QVERIFY(finder.findNext(u"%%x%%"_qs));
+    finder.replace(u"Wert"_qs);
+    QCOMPARE(finder.found().selectedText(), u"Wert"_qs);
+    QCOMPARE(finder.position(), 6);
+}
+
+// Bookmark contents replaced behind the finder's back must not throw the
+// next search off its place.
+void TstTextFinder::startFollowsEditsBefore()
+{
+    QTextDocument document;
+    document.setPlainText(u"ab %%X%% %%Y%% %%X%%"_qs);
+    TextFinder finder(&document);
+    QVERIFY(finder.findNext(u"%%X%%"_qs));
+    QTextCursor edit(&document);
+    edit.setPosition(0);
+    edit.setPosition(2, QTextCursor::KeepAnchor);
+    edit.insertText(u"ein langer Text"_qs);
+    QVERIFY(finder.findNext(u"%%X%%"_qs));
+    finder.replace(u"2"_qs);
+    QVERIFY(!finder.findNext(u"%%Y%%"_qs));
+    QCOMPARE(document.toPlainText(), u"ein langer Text %%X%% %%Y%% 2"_qs);
+}
+
+QTEST_GUILESS_MAIN(TstTextFinder)
+#include "tst_textfinder.moc"
