@@ -60,6 +60,7 @@ private slots:
     void controlWords_data();
     void controlWords();
     void binaryPicture();
+    void shapePicture();
     void damagedInput_data();
     void damagedInput();
     void notRtf();
@@ -154,6 +155,8 @@ void TstRtfReader::libreOfficeFormats()
     QVERIFY(bullets);
     QCOMPARE(bullets->format().style(), QTextListFormat::ListDisc);
     QCOMPARE(bullets->count(), 2);
+    QCOMPARE(blockWith(doc, QStringLiteral("Punkt eins")).blockFormat().textIndent(), 0.0);
+    QCOMPARE(blockWith(doc, QStringLiteral("Punkt eins")).blockFormat().leftMargin(), 0.0);
     QTextList* sub = blockWith(doc, QStringLiteral("Unterpunkt")).textList();
     QVERIFY(sub && sub != bullets);
     QCOMPARE(sub->format().indent(), 2);
@@ -304,6 +307,19 @@ void TstRtfReader::binaryPicture()
     QTextDocument limited;
     QVERIFY(readRtf(rtf, limited, nullptr, small));
     QCOMPARE(limited.toPlainText(), QStringLiteral("ab"));
+}
+
+void TstRtfReader::shapePicture()
+{
+    // A drawing object's picture is read once; its fallback result is not.
+    const QByteArray hex = fixture(QStringLiteral("picture.png")).toHex();
+    const QByteArray rtf = "{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + hex +
+                           "}}}{\\sp{\\sn fLine}{\\sv 0}}}{\\shprslt{\\pict\\pngblip " + hex +
+                           "}}}b{\\shp{\\*\\shpinst{\\sp{\\sn x}}}" + "{\\shprslt c}}}";
+    QTextDocument doc;
+    QVERIFY(readRtf(rtf, doc));
+    QCOMPARE(pictures(doc).size(), 1);
+    QCOMPARE(doc.toPlainText(), QStringLiteral("a") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("bc"));
 }
 
 void TstRtfReader::damagedInput_data()

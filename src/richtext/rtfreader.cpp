@@ -765,6 +765,7 @@ enum class Dest
     Pn,
     PnTextBefore,
     PnTextAfter,
+    Shape, // a drawing object: only its picture is read
 };
 
 struct Group
@@ -882,6 +883,7 @@ private:
     QString m_destText; // bookmark names, level texts, \pn texts
     QString m_pnBefore, m_pnAfter;
     std::unique_ptr<PictureState> m_picture;
+    bool m_shapePicture = false; // a drawing object brought its picture
 };
 
 const CodePage& Parser::codePage(int number)
@@ -1332,12 +1334,23 @@ bool Parser::destinationWord(Word w)
     } else if (w == W_listoverride && g.dest == Dest::ListOverrideTable) {
         g.dest = Dest::ListOverride;
     } else if (w == W_pict) {
-        if (g.dest != Dest::Text)
+        if (g.dest != Dest::Text && g.dest != Dest::Shape) {
             g.dest = Dest::Skip;
-        else {
+        } else {
+            m_shapePicture = m_shapePicture || g.dest == Dest::Shape;
             g.dest = Dest::Pict;
             m_picture = std::make_unique<PictureState>();
         }
+    } else if (w == W_shpinst) {
+        if (g.dest == Dest::Text) {
+            g.dest = Dest::Shape;
+            m_shapePicture = false;
+        } else {
+            g.dest = Dest::Skip;
+        }
+    } else if (w == W_shprslt && m_shapePicture) {
+        g.dest = Dest::Skip; // the picture came from the shape already
+        m_shapePicture = false;
     } else if (w == W_shppict || w == W_fldrslt || w == W_shprslt || w == W_result) {
         if (w == W_fldrslt && g.dest == Dest::Text) {
             // A HYPERLINK field turns its result into a link.
@@ -1398,11 +1411,11 @@ bool Parser::destinationWord(Word w)
     } else if (w == W_info || w == W_pntext || w == W_listtext || w == W_nonshppict || w == W_footnote ||
                w == W_annotation || w == W_object || w == W_xe || w == W_tc || w == W_txe || w == W_private ||
                w == W_revtbl || w == W_filetbl || w == W_rsidtbl || w == W_comment || w == W_ftnsep || w == W_ftnsepc ||
-               w == W_aftnsep || w == W_aftnsepc || w == W_shpinst || w == W_atnid || w == W_atnauthor ||
-               w == W_levelnumbers || w == W_lfolevel || w == W_objdata || w == W_datafield || w == W_template ||
-               w == W_userprops || w == W_mmathPr || w == W_themedata || w == W_colorschememapping ||
-               w == W_latentstyles || w == W_datastore || w == W_xmlnstbl || w == W_generator || w == W_pgdsctbl ||
-               w == W_docvar || w == W_wgrffmtfilter) {
+               w == W_aftnsep || w == W_aftnsepc || w == W_atnid || w == W_atnauthor || w == W_levelnumbers ||
+               w == W_lfolevel || w == W_objdata || w == W_datafield || w == W_template || w == W_userprops ||
+               w == W_mmathPr || w == W_themedata || w == W_colorschememapping || w == W_latentstyles ||
+               w == W_datastore || w == W_xmlnstbl || w == W_generator || w == W_pgdsctbl || w == W_docvar ||
+               w == W_wgrffmtfilter) {
         g.dest = Dest::Skip;
     } else {
         return false;
@@ -1965,8 +1978,10 @@ QTextBlockFormat Emitter::blockFormat(const ParaState& p) const
     int left = p.li;
     int first = p.fi;
     if (listed) {
+        // The marker hangs in the list's own indent; word processors differ
+        // in how far, so only a real first-line indent is kept.
         left = std::max(0, left - level * kListLevelTwips);
-        first = std::max(0, first + kListHangTwips);
+        first = std::max(0, first);
     }
     if (left)
         f.setLeftMargin(left / kTwipsPerPixel);

@@ -408,7 +408,8 @@ void Writer::writeParagraphFormat(const QTextBlock& block, bool inTable)
         word("\\ls", listIndex(list));
         word("\\ilvl", level - 1);
         left += level * kListLevelTwips;
-        first -= kListHangTwips;
+        if (first <= 0)
+            first = -kListHangTwips;
     }
     if (left)
         word("\\li", left);
