@@ -65,6 +65,7 @@ private slots:
     void damagedInput();
     void notRtf();
     void tooDeep();
+    void hostileButWellFormed();
     void randomBytes();
     void truncatedAnywhere();
 };
@@ -394,6 +395,31 @@ void TstRtfReader::tooDeep()
     const QByteArray fine = "{\\rtf1 " + QByteArray(500, '{') + "a" + QByteArray(500, '}') + "}";
     QVERIFY(readRtf(fine, doc, &error));
     QCOMPARE(doc.toPlainText(), QStringLiteral("a"));
+}
+
+void TstRtfReader::hostileButWellFormed()
+{
+    // Many lists, a long chain of styles, many bookmarks never ended, many
+    // vertically merged cells, many code pages: all read in one pass.
+    QByteArray rtf = "{\\rtf1{\\stylesheet";
+    for (int i = 1; i <= 20; ++i)
+        rtf += "{\\s" + QByteArray::number(i) + "\\sbasedon" + QByteArray::number(i - 1) + "\\b\\i\\fs20\\qc\\sb10 S;}";
+    rtf += "}";
+    for (int i = 0; i < 20000; ++i) {
+        rtf += "\\pard\\s20\\ls" + QByteArray::number(i) + "\\ansicpg" + QByteArray::number(1000 + i) +
+               " \\'e4{\\*\\bkmkstart b" + QByteArray::number(i) + "}x{\\*\\bkmkend c" + QByteArray::number(i) +
+               "}\\par";
+    }
+    rtf += "\\pard\\trowd\\clvmgf\\cellx1000\\intbl a\\cell\\row";
+    for (int i = 0; i < 3000; ++i)
+        rtf += "\\trowd\\clvmrg\\cellx1000\\intbl\\cell\\row";
+    rtf += "\\pard z}";
+    RichTextDocument doc;
+    QString error;
+    QVERIFY2(readRtf(rtf, doc, &error), qPrintable(error));
+    QCOMPARE(doc.body().bookmarks.size(), 20000);
+    QVERIFY(doc.body().document->toPlainText().endsWith(QStringLiteral("z")));
+    QVERIFY(formatOf(*doc.body().document, QStringLiteral("x")).fontItalic());
 }
 
 void TstRtfReader::randomBytes()

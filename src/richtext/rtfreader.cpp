@@ -24,6 +24,9 @@ namespace {
 constexpr int kListLevelTwips = 720;
 constexpr int kListHangTwips = 360;
 constexpr int kMaxStyleDepth = 16;
+constexpr int kMaxStyleWords = 400;
+// Code pages in use at once; more (only in hostile input) fall back to cp1252.
+constexpr int kMaxCodePages = 32;
 
 // The control words the reader knows.
 enum Word : int
@@ -830,7 +833,8 @@ private:
     void controlWord(const Token& token);
     void controlSymbol(char symbol);
     bool destinationWord(Word word);
-    void applyStyle(int index, int depth);
+    void applyStyle(int index);
+    QList<Token> styleWords(int index, int depth);
     void text(const char* begin, qsizetype length);
     void hexByte(unsigned char byte);
     void flushBytes();
@@ -876,6 +880,7 @@ private:
     int m_listId = 0;
     int m_overrideList = 0, m_overrideNumber = 0;
     QHash<int, Style> m_styles;
+    QHash<int, QList<Token>> m_resolvedStyles;
     Style m_style;
     int m_styleNumber = 0;
     QString m_styleName;
@@ -889,8 +894,11 @@ private:
 const CodePage& Parser::codePage(int number)
 {
     auto it = m_codePages.find(number);
-    if (it == m_codePages.end())
+    if (it == m_codePages.end()) {
+        if (m_codePages.size() >= kMaxCodePages && number != 1252)
+            return codePage(1252);
         it = m_codePages.insert(number, std::make_shared<CodePage>(number));
+    }
     return *it.value();
 }
 
@@ -1296,14 +1304,27 @@ void Parser::finishContext(Context& ctx, const ParaState& para)
     flushTable(ctx);
 }
 
-void Parser::applyStyle(int index, int depth)
+QList<Token> Parser::styleWords(int index, int depth)
 {
     const auto it = m_styles.constFind(index);
     if (it == m_styles.constEnd() || depth > kMaxStyleDepth)
-        return;
+        return {};
+    QList<Token> words;
     if (it->basedOn >= 0 && it->basedOn != index)
-        applyStyle(it->basedOn, depth + 1);
-    for (const Token& t : it->words)
+        words = styleWords(it->basedOn, depth + 1);
+    words.append(it->words);
+    if (words.size() > kMaxStyleWords)
+        words.remove(0, words.size() - kMaxStyleWords); // the later words win anyway
+    return words;
+}
+
+void Parser::applyStyle(int index)
+{
+    // Resolved once, so that a long chain of styles costs its length only once.
+    auto it = m_resolvedStyles.constFind(index);
+    if (it == m_resolvedStyles.constEnd())
+        it = m_resolvedStyles.insert(index, styleWords(index, 0));
+    for (const Token& t : it.value())
         controlWord(t);
 }
 
@@ -1539,7 +1560,7 @@ void Parser::controlWord(const Token& t)
         } else if (w == W_pnlvlbody) {
             g.para.pnLevel = 1;
             if (!g.para.pnStyle)
-                g.para.pnStyle = 0 + 100; // decimal unless said otherwise
+                g.para.pnStyle = 100; // decimal unless said otherwise
         } else if (w == W_pnlvl) {
             g.para.pnLevel = std::clamp(n, 1, 9);
         } else if (w == W_pndec) {
@@ -1677,13 +1698,13 @@ void Parser::controlWord(const Token& t)
         c.background = n;
         charChange();
     } else if (w == W_cs) {
-        applyStyle(-1 - std::abs(n), 0);
+        applyStyle(-1 - std::abs(n));
     }
     // Paragraph formatting.
     else if (w == W_pard) {
         p = ParaState{};
     } else if (w == W_s) {
-        applyStyle(n, 0);
+        applyStyle(n);
     } else if (w == W_ql) {
         p.align = Qt::AlignLeft;
     } else if (w == W_qr) {
@@ -1965,8 +1986,9 @@ private:
     const Parser& m_parser;
     QTextCursor& m_cursor;
     QList<Bookmark>* m_bookmarks;
-    QHash<QPair<int, int>, QTextList*> m_lists;
-    QList<qsizetype> m_open;
+    // Per list (\\ls number, or a \\pn style) its current QTextList per level.
+    QHash<int, std::array<QTextList*, 9>> m_lists;
+    QHash<QString, QList<qsizetype>> m_open; // started, not yet ended, by name
 };
 
 QTextBlockFormat Emitter::blockFormat(const ParaState& p) const
@@ -2093,13 +2115,11 @@ QTextList* Emitter::listFor(const ParaState& p)
         }
     }
     // A deeper level starts anew under each item of a higher one.
-    for (auto it = m_lists.begin(); it != m_lists.end();) {
-        if (it.key().first == key && it.key().second > level)
-            it = m_lists.erase(it);
-        else
-            ++it;
-    }
-    if (QTextList* list = m_lists.value({key, level}))
+    level = std::clamp(level, 0, 8);
+    std::array<QTextList*, 9>& levels = m_lists[key];
+    for (int deeper = level + 1; deeper < 9; ++deeper)
+        levels[size_t(deeper)] = nullptr;
+    if (QTextList* list = levels[size_t(level)])
         return list;
     QTextListFormat format;
     format.setStyle(style);
@@ -2110,7 +2130,7 @@ QTextList* Emitter::listFor(const ParaState& p)
         format.setNumberSuffix(suffix);
     }
     QTextList* list = m_cursor.createList(format);
-    m_lists.insert({key, level}, list);
+    levels[size_t(level)] = list;
     return nullptr; // the cursor's block is in the new list already
 }
 
@@ -2132,8 +2152,8 @@ void Emitter::paragraph(const Paragraph& p, bool& fresh, bool formatFresh)
     }
     if (p.props.ls <= 0 && p.props.pnStyle <= 0) {
         // \pn lists end at the first paragraph outside them.
-        for (auto it = m_lists.begin(); it != m_lists.end();)
-            it = it.key().first < -1000 ? m_lists.erase(it) : std::next(it);
+        for (const int pnStyle : {23, 100, 101, 102, 103, 104})
+            m_lists.remove(-1000 - pnStyle);
     }
     for (const Run& run : p.runs) {
         switch (run.kind) {
@@ -2153,18 +2173,15 @@ void Emitter::paragraph(const Paragraph& p, bool& fresh, bool formatFresh)
         case Run::BookmarkStart:
             if (m_bookmarks) {
                 m_bookmarks->append({run.text, m_cursor.position(), -1});
-                m_open.append(m_bookmarks->size() - 1);
+                m_open[run.text].append(m_bookmarks->size() - 1);
             }
             break;
         case Run::BookmarkEnd:
             if (m_bookmarks) {
-                for (qsizetype i = 0; i < m_open.size(); ++i) {
-                    Bookmark& b = (*m_bookmarks)[m_open.at(i)];
-                    if (b.name == run.text) {
-                        b.end = std::max(b.start, m_cursor.position());
-                        m_open.removeAt(i);
-                        break;
-                    }
+                const auto open = m_open.find(run.text);
+                if (open != m_open.end() && !open->isEmpty()) {
+                    Bookmark& b = (*m_bookmarks)[open->takeFirst()];
+                    b.end = std::max(b.start, m_cursor.position());
                 }
             }
             break;
@@ -2176,9 +2193,9 @@ void Emitter::closeOpenBookmarks()
 {
     if (!m_bookmarks)
         return;
-    for (const qsizetype i : std::as_const(m_open)) {
-        Bookmark& b = (*m_bookmarks)[i];
-        b.end = b.start;
+    for (const QList<qsizetype>& open : std::as_const(m_open)) {
+        for (const qsizetype i : open)
+            (*m_bookmarks)[i].end = (*m_bookmarks)[i].start;
     }
     m_open.clear();
 }
@@ -2261,13 +2278,15 @@ void Emitter::table(const Table& t)
     QTextTable* table = m_cursor.insertTable(rows, columns, tf);
 
     // Vertical merges: a first cell takes the continuing cells below it.
+    QHash<QPair<int, int>, qsizetype> at;
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        at.insert({placed.at(i).row, placed.at(i).column}, i);
     for (const Placed& p : std::as_const(placed)) {
         int rowSpan = 1;
         if (p.def.vmerge == 1) {
             for (int r = p.row + 1; r < rows; ++r) {
-                const auto below = std::find_if(placed.begin(), placed.end(),
-                                                [&](const Placed& q) { return q.row == r && q.column == p.column; });
-                if (below == placed.end() || below->def.vmerge != 2)
+                const qsizetype below = at.value({r, p.column}, -1);
+                if (below < 0 || placed.at(below).def.vmerge != 2)
                     break;
                 ++rowSpan;
             }
