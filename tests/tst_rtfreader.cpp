@@ -36,17 +36,6 @@ bool isBold(const QTextCharFormat& f)
     return f.fontWeight() >= QFont::DemiBold;
 }
 
-QString bookmarkText(const TextBlock& block, const QString& name)
-{
-    const int i = block.findBookmark(name);
-    if (i < 0)
-        return QStringLiteral("<missing>");
-    QTextCursor c(block.document.get());
-    c.setPosition(block.bookmarks.at(i).start);
-    c.setPosition(block.bookmarks.at(i).end, QTextCursor::KeepAnchor);
-    return c.selectedText();
-}
-
 } // namespace
 
 class TstRtfReader : public QObject

@@ -24,6 +24,9 @@ namespace {
 constexpr int kListLevelTwips = 720;
 constexpr int kListHangTwips = 360;
 constexpr int kMaxStyleDepth = 16;
+constexpr int kNfcBullet = 23;
+// QTextLists of \pn numbering are kept under these keys, below any \ls.
+constexpr int kPnListKey = -1000;
 constexpr int kMaxStyleWords = 400;
 // Code pages in use at once; more (only in hostile input) fall back to cp1252.
 constexpr int kMaxCodePages = 32;
@@ -597,6 +600,26 @@ private:
     std::unique_ptr<QStringDecoder> m_doubleByte;
 };
 
+// A list level's \levelnfc (also used for \pn styles) as a Qt list style.
+QTextListFormat::Style styleOfNfc(int nfc)
+{
+    switch (nfc) {
+    case 0:
+    case 22: // decimal with a leading zero
+        return QTextListFormat::ListDecimal;
+    case 1:
+        return QTextListFormat::ListUpperRoman;
+    case 2:
+        return QTextListFormat::ListLowerRoman;
+    case 3:
+        return QTextListFormat::ListUpperAlpha;
+    case 4:
+        return QTextListFormat::ListLowerAlpha;
+    default:
+        return QTextListFormat::ListDisc;
+    }
+}
+
 int codePageOfCharset(int charset, int documentCodePage)
 {
     switch (charset) {
@@ -665,8 +688,9 @@ struct ParaState
     bool inTable = false;
     int ls = 0, ilvl = 0;
     bool pageBreakBefore = false;
-    // Old-style (\pn) numbering: 0 none, else the style; level 1..9.
-    int pnStyle = 0;
+    // Old-style (\pn) numbering: -1 none, else the style as a \levelnfc
+    // number; level 1..9.
+    int pnStyle = -1;
     int pnLevel = 1;
 };
 
@@ -997,7 +1021,7 @@ void Parser::popGroup()
     case Dest::Pn:
         if (parent.dest != Dest::Pn) {
             // \pn settings hold for the paragraph that contains the group.
-            parent.para.pnStyle = closed.para.pnStyle ? closed.para.pnStyle : 23;
+            parent.para.pnStyle = closed.para.pnStyle >= 0 ? closed.para.pnStyle : kNfcBullet;
             parent.para.pnLevel = closed.para.pnLevel;
         }
         break;
@@ -1402,7 +1426,7 @@ bool Parser::destinationWord(Word w)
         startDest(Dest::BookmarkEnd);
     } else if (w == W_pn) {
         g.dest = Dest::Pn;
-        g.para.pnStyle = 0;
+        g.para.pnStyle = -1;
         g.para.pnLevel = 1;
     } else if (w == W_pntxtb && g.dest == Dest::Pn) {
         startDest(Dest::PnTextBefore);
@@ -1555,24 +1579,24 @@ void Parser::controlWord(const Token& t)
     }
     case Dest::Pn:
         if (w == W_pnlvlblt) {
-            g.para.pnStyle = 23;
+            g.para.pnStyle = kNfcBullet;
             g.para.pnLevel = 1;
         } else if (w == W_pnlvlbody) {
             g.para.pnLevel = 1;
-            if (!g.para.pnStyle)
-                g.para.pnStyle = 100; // decimal unless said otherwise
+            if (g.para.pnStyle < 0)
+                g.para.pnStyle = 0; // decimal unless said otherwise
         } else if (w == W_pnlvl) {
             g.para.pnLevel = std::clamp(n, 1, 9);
         } else if (w == W_pndec) {
-            g.para.pnStyle = 100;
+            g.para.pnStyle = 0;
         } else if (w == W_pnucrm) {
-            g.para.pnStyle = 101;
+            g.para.pnStyle = 1;
         } else if (w == W_pnlcrm) {
-            g.para.pnStyle = 102;
+            g.para.pnStyle = 2;
         } else if (w == W_pnucltr) {
-            g.para.pnStyle = 103;
+            g.para.pnStyle = 3;
         } else if (w == W_pnlcltr) {
-            g.para.pnStyle = 104;
+            g.para.pnStyle = 4;
         }
         return;
     case Dest::Text:
@@ -1995,7 +2019,7 @@ QTextBlockFormat Emitter::blockFormat(const ParaState& p) const
 {
     QTextBlockFormat f;
     f.setAlignment(p.align);
-    const bool listed = p.ls > 0 || p.pnStyle > 0;
+    const bool listed = p.ls > 0 || p.pnStyle >= 0;
     const int level = p.ls > 0 ? p.ilvl + 1 : p.pnLevel;
     int left = p.li;
     int first = p.fi;
@@ -2045,26 +2069,7 @@ QTextList* Emitter::listFor(const ParaState& p)
             const ListLevel& l = levels.at(level);
             if (l.nfc == 255)
                 return nullptr; // a level without a marker: a plain paragraph
-            switch (l.nfc) {
-            case 0:
-            case 22:
-                style = QTextListFormat::ListDecimal;
-                break;
-            case 1:
-                style = QTextListFormat::ListUpperRoman;
-                break;
-            case 2:
-                style = QTextListFormat::ListLowerRoman;
-                break;
-            case 3:
-                style = QTextListFormat::ListUpperAlpha;
-                break;
-            case 4:
-                style = QTextListFormat::ListLowerAlpha;
-                break;
-            default:
-                break;
-            }
+            style = styleOfNfc(l.nfc);
             // \leveltext: a length, then text with level placeholders (< 9).
             const QString& text = l.text;
             if (style == QTextListFormat::ListDisc && text.size() >= 2) {
@@ -2092,27 +2097,9 @@ QTextList* Emitter::listFor(const ParaState& p)
             }
         }
     } else {
-        key = -1000 - p.pnStyle;
+        key = kPnListKey - p.pnStyle;
         level = p.pnLevel - 1;
-        switch (p.pnStyle) {
-        case 100:
-            style = QTextListFormat::ListDecimal;
-            break;
-        case 101:
-            style = QTextListFormat::ListUpperRoman;
-            break;
-        case 102:
-            style = QTextListFormat::ListLowerRoman;
-            break;
-        case 103:
-            style = QTextListFormat::ListUpperAlpha;
-            break;
-        case 104:
-            style = QTextListFormat::ListLowerAlpha;
-            break;
-        default:
-            break;
-        }
+        style = styleOfNfc(p.pnStyle);
     }
     // A deeper level starts anew under each item of a higher one.
     level = std::clamp(level, 0, 8);
@@ -2144,16 +2131,16 @@ void Emitter::paragraph(const Paragraph& p, bool& fresh, bool formatFresh)
     } else {
         m_cursor.insertBlock(bf, QTextCharFormat());
     }
-    if (p.props.ls > 0 || p.props.pnStyle > 0) {
+    if (p.props.ls > 0 || p.props.pnStyle >= 0) {
         if (QTextList* list = listFor(p.props))
             list->add(m_cursor.block());
     } else if (m_cursor.block().textList() && formatFresh) {
         m_cursor.block().textList()->remove(m_cursor.block());
     }
-    if (p.props.ls <= 0 && p.props.pnStyle <= 0) {
+    if (p.props.ls <= 0 && p.props.pnStyle < 0) {
         // \pn lists end at the first paragraph outside them.
-        for (const int pnStyle : {23, 100, 101, 102, 103, 104})
-            m_lists.remove(-1000 - pnStyle);
+        for (const int pnStyle : {0, 1, 2, 3, 4, kNfcBullet})
+            m_lists.remove(kPnListKey - pnStyle);
     }
     for (const Run& run : p.runs) {
         switch (run.kind) {
