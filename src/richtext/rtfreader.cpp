@@ -22,7 +22,6 @@ namespace richtext {
 namespace {
 
 constexpr int kListLevelTwips = 720;
-constexpr int kListHangTwips = 360;
 constexpr int kMaxStyleDepth = 16;
 constexpr int kNfcBullet = 23;
 // QTextLists of \pn numbering are kept under these keys, below any \ls.
