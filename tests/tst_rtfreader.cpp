@@ -54,6 +54,7 @@ private slots:
     void damagedInput();
     void notRtf();
     void tooDeep();
+    void tooLong();
     void hostileButWellFormed();
     void randomBytes();
     void truncatedAnywhere();
@@ -409,6 +410,18 @@ void TstRtfReader::hostileButWellFormed()
     QCOMPARE(doc.body().bookmarks.size(), 20000);
     QVERIFY(doc.body().document->toPlainText().endsWith(QStringLiteral("z")));
     QVERIFY(formatOf(*doc.body().document, QStringLiteral("x")).fontItalic());
+}
+
+void TstRtfReader::tooLong()
+{
+    RtfLimits limits;
+    limits.maxDocumentChars = 100;
+    QTextDocument doc;
+    QString error;
+    QVERIFY(readRtf("{\\rtf1 " + QByteArray(90, 'a') + "}", doc, &error, limits));
+    QVERIFY(!readRtf("{\\rtf1 " + QByteArray(60, 'a') + "\\par " + QByteArray(60, 'b') + "}", doc, &error, limits));
+    QCOMPARE(error, QStringLiteral("Das Dokument ist zu groß."));
+    QVERIFY(doc.isEmpty());
 }
 
 void TstRtfReader::randomBytes()
