@@ -191,6 +191,12 @@ void TstRtfWriter::paragraphFormats_data()
     row(
         "page break", [](QTextBlockFormat& f) { f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore); },
         [](const QTextBlockFormat& f) { return f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore; });
+    row(
+        "keep together", [](QTextBlockFormat& f) { f.setNonBreakableLines(true); },
+        [](const QTextBlockFormat& f) { return f.nonBreakableLines(); });
+    row(
+        "protected", [](QTextBlockFormat& f) { f.setProperty(ParagraphProtection, true); },
+        [](const QTextBlockFormat& f) { return f.boolProperty(ParagraphProtection); });
 }
 
 void TstRtfWriter::paragraphFormats()
@@ -211,6 +217,8 @@ void TstRtfWriter::paragraphFormats()
     const QTextBlockFormat last = blockWith(*read, QStringLiteral("letzter")).blockFormat();
     QCOMPARE(last.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     QCOMPARE(last.leftMargin(), 0.0);
+    QVERIFY(!last.boolProperty(ParagraphProtection));
+    QVERIFY(!last.nonBreakableLines());
 }
 
 void TstRtfWriter::text_data()

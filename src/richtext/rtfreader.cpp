@@ -34,6 +34,8 @@ constexpr int kMaxCodePages = 32;
 enum Word : int
 {
     W_unknown,
+    W_keep,
+    W_orvikprotect,
     W_aftnsep,
     W_aftnsepc,
     W_annotation,
@@ -259,7 +261,9 @@ enum Word : int
     W_xmlnstbl,
 };
 
-constexpr std::array<std::pair<std::string_view, Word>, 223> kWords = {{
+constexpr std::array<std::pair<std::string_view, Word>, 225> kWords = {{
+    {"keep", W_keep},
+    {"orvikprotect", W_orvikprotect},
     {"aftnsep", W_aftnsep},
     {"aftnsepc", W_aftnsepc},
     {"annotation", W_annotation},
@@ -687,6 +691,8 @@ struct ParaState
     bool inTable = false;
     int ls = 0, ilvl = 0;
     bool pageBreakBefore = false;
+    bool keepTogether = false;
+    bool protection = false;
     // Old-style (\pn) numbering: -1 none, else the style as a \levelnfc
     // number; level 1..9.
     int pnStyle = -1;
@@ -1423,6 +1429,11 @@ bool Parser::destinationWord(Word w)
         startDest(Dest::BookmarkStart);
     } else if (w == W_bkmkend) {
         startDest(Dest::BookmarkEnd);
+    } else if (w == W_orvikprotect) {
+        // Our mark of a protected paragraph: it holds for the enclosing one.
+        if (m_groups.size() > 2)
+            m_groups[m_groups.size() - 2].para.protection = true;
+        g.dest = Dest::Skip;
     } else if (w == W_pn) {
         g.dest = Dest::Pn;
         g.para.pnStyle = -1;
@@ -1760,6 +1771,8 @@ void Parser::controlWord(const Token& t)
         p.ilvl = std::clamp(n, 0, 8);
     } else if (w == W_pagebb) {
         p.pageBreakBefore = on;
+    } else if (w == W_keep) {
+        p.keepTogether = on;
     }
     // Table rows and cells.
     else if (w == W_trowd) {
@@ -2051,6 +2064,10 @@ QTextBlockFormat Emitter::blockFormat(const ParaState& p) const
         f.setBackground(colors.at(p.background));
     if (p.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (p.keepTogether)
+        f.setNonBreakableLines(true);
+    if (p.protection)
+        f.setProperty(ParagraphProtection, true);
     return f;
 }
 

@@ -444,7 +444,11 @@ void Writer::writeParagraphFormat(const QTextBlock& block, bool inTable)
         word("\\cbpat", colorIndex(bf.background().color()));
     if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         word("\\pagebb");
+    if (bf.nonBreakableLines())
+        word("\\keep");
     m_out->append(' ');
+    if (bf.boolProperty(ParagraphProtection))
+        m_out->append("{\\*\\orvikprotect}");
     if (list)
         writeListText(block);
 }
