@@ -2270,13 +2270,10 @@ void Emitter::table(const Table& t)
         const int align = t.rows.first().def.align;
         tf.setAlignment(align == 1 ? Qt::AlignHCenter : align == 2 ? Qt::AlignRight : Qt::AlignLeft);
     }
-    int thickest = 0;
-    for (const Placed& p : std::as_const(placed)) {
-        for (const int w : p.def.border)
-            thickest = std::max(thickest, w);
-    }
-    tf.setBorder(thickest > 0 ? thickest / kTwipsPerPixel : 0);
-    tf.setBorderStyle(thickest > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+    // Every line is a cell border, as in RTF; the table's own border would
+    // frame all cells regardless of them.
+    tf.setBorder(0);
+    tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
 
     QTextTable* table = m_cursor.insertTable(rows, columns, tf);
 
