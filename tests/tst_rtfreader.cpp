@@ -422,6 +422,16 @@ void TstRtfReader::tooLong()
     QVERIFY(!readRtf("{\\rtf1 " + QByteArray(60, 'a') + "\\par " + QByteArray(60, 'b') + "}", doc, &error, limits));
     QCOMPARE(error, QStringLiteral("Das Dokument ist zu groß."));
     QVERIFY(doc.isEmpty());
+
+    // Empty paragraphs count as well.
+    limits = RtfLimits{};
+    limits.maxDocumentItems = 1000;
+    QByteArray manyParagraphs = "{\\rtf1 ";
+    for (int i = 0; i < 999; ++i)
+        manyParagraphs += "\\par";
+    QVERIFY(readRtf(manyParagraphs + "}", doc, &error, limits));
+    QVERIFY(!readRtf(manyParagraphs + "\\par\\par}", doc, &error, limits));
+    QCOMPARE(error, QStringLiteral("Das Dokument ist zu groß."));
 }
 
 void TstRtfReader::randomBytes()

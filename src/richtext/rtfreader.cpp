@@ -870,6 +870,8 @@ private:
     void appendText(const QString& text);
     void appendSpecial(char16_t c);
     void appendRun(Run run);
+    // Counts a paragraph, cell, picture or bookmark against the limit.
+    bool countItem();
     void endParagraph();
     void endCell();
     void endRow();
@@ -886,6 +888,7 @@ private:
     QList<Group> m_groups;
     QString m_error;
     qsizetype m_chars = 0;
+    qsizetype m_items = 0;
 
     int m_codePage = 1252;
     QHash<int, std::shared_ptr<CodePage>> m_codePages;
@@ -1202,8 +1205,17 @@ void Parser::appendSpecial(char16_t c)
     appendText(QString(QChar(c)));
 }
 
+bool Parser::countItem()
+{
+    if (++m_items > m_limits.maxDocumentItems && m_error.isEmpty())
+        m_error = QStringLiteral("Das Dokument ist zu groß.");
+    return m_error.isEmpty();
+}
+
 void Parser::appendRun(Run run)
 {
+    if (!countItem())
+        return;
     context().hasCurrent = true;
     context().current.runs.append(std::move(run));
 }
@@ -1263,6 +1275,8 @@ void Parser::picture(PictureState& p)
 void Parser::endParagraph()
 {
     flushBytes();
+    if (!countItem())
+        return;
     Context& ctx = context();
     ctx.current.props = top().para;
     if (ctx.current.props.inTable) {
@@ -1278,6 +1292,8 @@ void Parser::endParagraph()
 void Parser::endCell()
 {
     flushBytes();
+    if (!countItem())
+        return;
     Context& ctx = context();
     ctx.current.props = top().para;
     ctx.current.props.inTable = true;
