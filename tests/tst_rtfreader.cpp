@@ -66,8 +66,10 @@ void TstRtfReader::wordPad()
     QString error;
     QVERIFY2(readRtf(fixture(QStringLiteral("wordpad.rtf")), doc, &error), qPrintable(error));
     QCOMPARE(doc.toPlainText(),
-             QStringLiteral("Grüße aus München: fett, kursiv, unterstrichen, durch.\nRot und Blau fett\nErster Punkt\n"
-                            "Zweiter Punkt\nNummer eins\nNummer zwei\nZentriert Ende\nRechts €  Euro € Verweis"));
+             QStringLiteral(
+                 "Grüße aus München: fett, kursiv, unterstrichen, durch.\nRot und Blau fett\nErster Punkt\n"
+                 "Zweiter Punkt\nNummer eins\nNummer zwei\nZentriert Ende\nZelle links\nZelle zwei\nRechts €  Euro € "
+                 "Verweis"));
     QVERIFY(isBold(formatOf(doc, QStringLiteral("fett"))));
     QVERIFY(!isBold(formatOf(doc, QStringLiteral(", kursiv"))));
     QVERIFY(formatOf(doc, QStringLiteral("kursiv")).fontItalic());
@@ -103,6 +105,17 @@ void TstRtfReader::wordPad()
     QVERIFY(link.isAnchor());
     QCOMPARE(link.anchorHref(), QStringLiteral("http://www.example.com/"));
     QVERIFY(link.fontUnderline());
+
+    QTextTable* table = firstTable(doc);
+    QVERIFY(table);
+    QCOMPARE(table->rows(), 1);
+    QCOMPARE(table->columns(), 2);
+    QCOMPARE(cellText(table->cellAt(0, 1)), QStringLiteral("Zelle zwei"));
+    QVERIFY(isBold(formatOf(doc, QStringLiteral("links"))));
+    const QList<QTextLength> widths = table->format().columnWidthConstraints();
+    QCOMPARE(widths.at(0).rawValue(), (4536 + 108) / 15.0);
+    QCOMPARE(widths.at(1).rawValue(), (9180 - 4536) / 15.0);
+    QCOMPARE(table->cellAt(0, 0).format().toTableCellFormat().leftBorder(), 10 / 15.0);
 }
 
 void TstRtfReader::libreOfficeFormats()
