@@ -1898,23 +1898,18 @@ bool Parser::parse(QString* error)
             *error = QStringLiteral("Die Daten sind kein RTF-Dokument.");
         return false;
     }
-    bool started = false;
     while (m_pos < size && m_error.isEmpty()) {
         const char c = data[m_pos];
         if (c == '{') {
             ++m_pos;
             if (!pushGroup())
                 break;
-            started = true;
             continue;
         }
         if (c == '}') {
             ++m_pos;
-            if (m_groups.size() <= 2) {
-                if (started)
-                    break; // end of the document; whatever follows is ignored
-                continue;
-            }
+            if (m_groups.size() <= 2)
+                break; // end of the document; whatever follows is ignored
             popGroup();
             continue;
         }
@@ -2005,9 +2000,6 @@ bool Parser::parse(QString* error)
     // Close what a truncated document left open.
     while (m_groups.size() > 2)
         popGroup();
-    m_groups.resize(std::min<qsizetype>(m_groups.size(), 2));
-    if (m_groups.size() < 2)
-        m_groups.append(Group{});
     for (qsizetype i = contexts.size() - 1; i >= 0; --i)
         finishContext(contexts[i], top().para);
     return true;
