@@ -62,15 +62,8 @@ bool load(RichTextDocument& document, const QByteArray& data, Format format, QSt
 {
     if (format == Format::Auto)
         format = detectFormat(data);
-    switch (format) {
-    case Format::Rtf:
-    case Format::Native:
+    if (format == Format::Rtf || format == Format::Native)
         return readRtf(data, document, error);
-    case Format::Auto:
-    case Format::PlainText:
-    case Format::Html:
-        break;
-    }
     document.clear();
     return load(*document.body().document, data, format, error);
 }
@@ -79,16 +72,11 @@ bool load(QTextDocument& document, const QByteArray& data, Format format, QStrin
 {
     if (format == Format::Auto)
         format = detectFormat(data);
-    switch (format) {
-    case Format::Rtf:
-    case Format::Native:
+    if (format == Format::Rtf || format == Format::Native)
         return readRtf(data, document, error);
-    case Format::Html:
+    if (format == Format::Html) {
         document.setHtml(QString::fromUtf8(data));
         return true;
-    case Format::Auto:
-    case Format::PlainText:
-        break;
     }
     document.clear();
     QTextCursor cursor(&document);

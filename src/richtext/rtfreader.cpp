@@ -873,6 +873,8 @@ private:
     // Counts a paragraph, cell, picture or bookmark against the limit.
     bool countItem();
     void endParagraph();
+    // Files the current paragraph of `ctx` into its cell or its items.
+    void closeParagraph(Context& ctx, const ParaState& para);
     void endCell();
     void endRow();
     void flushTable(Context& ctx);
@@ -1277,8 +1279,12 @@ void Parser::endParagraph()
     flushBytes();
     if (!countItem())
         return;
-    Context& ctx = context();
-    ctx.current.props = top().para;
+    closeParagraph(context(), top().para);
+}
+
+void Parser::closeParagraph(Context& ctx, const ParaState& para)
+{
+    ctx.current.props = para;
     if (ctx.current.props.inTable) {
         ctx.cellParagraphs.append(std::move(ctx.current));
     } else {
@@ -1335,17 +1341,8 @@ void Parser::flushTable(Context& ctx)
 
 void Parser::finishContext(Context& ctx, const ParaState& para)
 {
-    if (ctx.hasCurrent) {
-        ctx.current.props = para;
-        if (ctx.current.props.inTable) {
-            ctx.cellParagraphs.append(std::move(ctx.current));
-        } else {
-            flushTable(ctx);
-            ctx.items.append(std::move(ctx.current));
-        }
-        ctx.current = Paragraph{};
-        ctx.hasCurrent = false;
-    }
+    if (ctx.hasCurrent)
+        closeParagraph(ctx, para);
     flushTable(ctx);
 }
 
