@@ -5,6 +5,7 @@
 #include "richtext/richtextio.h"
 #include "richtext/rtf.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <cstdint>
@@ -37,5 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QTextCursor selection = richtext::selectBookmark(target.body(), QStringLiteral("BOOKMRichText"));
     richtext::replaceSelection(target.body(), selection, bytes, &error);
     (void)richtext::selectionToRtf(target.body(), selection);
+    // Lets Qt's caches (fonts, layouts) expire as they do in the program.
+    QCoreApplication::processEvents();
     return 0;
 }

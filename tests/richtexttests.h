@@ -1,8 +1,11 @@
 #pragma once
 
+#include "richtext/richtextdocument.h"
+
 #include <QFile>
 #include <QString>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 
@@ -60,6 +63,18 @@ inline QList<QTextImageFormat> pictures(const QTextDocument& document)
         }
     }
     return found;
+}
+
+// The text between a bookmark's marks, or "<missing>".
+inline QString bookmarkText(const richtext::TextBlock& block, const QString& name)
+{
+    const int i = block.findBookmark(name);
+    if (i < 0)
+        return QStringLiteral("<missing>");
+    QTextCursor c(block.document.get());
+    c.setPosition(block.bookmarks.at(i).start);
+    c.setPosition(block.bookmarks.at(i).end, QTextCursor::KeepAnchor);
+    return c.selectedText();
 }
 
 } // namespace richtexttests

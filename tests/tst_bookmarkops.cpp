@@ -12,17 +12,6 @@ using namespace richtexttests;
 
 namespace {
 
-QString markText(const TextBlock& block, const QString& name)
-{
-    const int i = block.findBookmark(name);
-    if (i < 0)
-        return QStringLiteral("<missing>");
-    QTextCursor c(block.document.get());
-    c.setPosition(block.bookmarks.at(i).start);
-    c.setPosition(block.bookmarks.at(i).end, QTextCursor::KeepAnchor);
-    return c.selectedText();
-}
-
 // "Ja: [J] Nein: [N] Ort: [O]" with bookmarks on J, N, O and one on all.
 void makeTemplate(TextBlock& block)
 {
@@ -114,7 +103,7 @@ void TstBookmarkOps::select()
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
     all.mergeCharFormat(bold);
-    QCOMPARE(markText(doc.body(), QStringLiteral("Nein")), QStringLiteral("☐"));
+    QCOMPARE(bookmarkText(doc.body(), QStringLiteral("Nein")), QStringLiteral("☐"));
 }
 
 void TstBookmarkOps::checkBoxPieces()
@@ -136,8 +125,8 @@ void TstBookmarkOps::checkBoxPieces()
     QCOMPARE(body.document->blockCount(), 1); // inline, no paragraph break
     QCOMPARE(body.document->toPlainText(), QStringLiteral("Ja:  Nein:  Ort: ☒ Ende"));
     QCOMPARE(formatOf(*body.document, QStringLiteral("☒")).fontPointSize(), 14.0);
-    QCOMPARE(markText(body, QStringLiteral("Ort")), QStringLiteral("☒"));
-    QCOMPARE(markText(body, QStringLiteral("Alles")), QStringLiteral("Ja:  Nein:  Ort: ☒ Ende"));
+    QCOMPARE(bookmarkText(body, QStringLiteral("Ort")), QStringLiteral("☒"));
+    QCOMPARE(bookmarkText(body, QStringLiteral("Alles")), QStringLiteral("Ja:  Nein:  Ort: ☒ Ende"));
     QCOMPARE(c.selectedText(), QStringLiteral("☒"));
 
     c = selectBookmark(body, QStringLiteral("Ort"));
@@ -175,10 +164,10 @@ void TstBookmarkOps::replaceByRichText()
     QTextCursor c = selectBookmark(body, QStringLiteral("Text"));
     QVERIFY(replaceSelection(body, c, stored));
     QCOMPARE(body.document->toPlainText(), QStringLiteral("Kopf\n\nErster Absatz\nZweiter Absatz\nFuß"));
-    QCOMPARE(markText(body, QStringLiteral("Kopf")), QStringLiteral("Kopf"));
-    QCOMPARE(markText(body, QStringLiteral("Text")),
+    QCOMPARE(bookmarkText(body, QStringLiteral("Kopf")), QStringLiteral("Kopf"));
+    QCOMPARE(bookmarkText(body, QStringLiteral("Text")),
              QStringLiteral("Erster Absatz") + QChar(QChar::ParagraphSeparator) + QStringLiteral("Zweiter Absatz"));
-    QCOMPARE(markText(body, QStringLiteral("Fuß")), QStringLiteral("Fuß"));
+    QCOMPARE(bookmarkText(body, QStringLiteral("Fuß")), QStringLiteral("Fuß"));
     QVERIFY(formatOf(*body.document, QStringLiteral("Erster")).fontWeight() >= QFont::DemiBold);
     QCOMPARE(blockWith(*body.document, QStringLiteral("Zweiter")).blockFormat().alignment(), Qt::AlignRight);
 }
@@ -192,8 +181,8 @@ void TstBookmarkOps::replaceByPlainAndEmpty()
     QVERIFY(replaceSelection(body, c,
                              QByteArray("Gr\xfc\xdf"
                                         "e"))); // cp1252 plain text
-    QCOMPARE(markText(body, QStringLiteral("Ort")), QStringLiteral("Grüße"));
-    QCOMPARE(markText(body, QStringLiteral("Alles")), QStringLiteral("Ja: ☒ Nein: ☐ Ort: Grüße Ende"));
+    QCOMPARE(bookmarkText(body, QStringLiteral("Ort")), QStringLiteral("Grüße"));
+    QCOMPARE(bookmarkText(body, QStringLiteral("Alles")), QStringLiteral("Ja: ☒ Nein: ☐ Ort: Grüße Ende"));
     c = selectBookmark(body, QStringLiteral("Alles"));
     QVERIFY(replaceSelection(body, c, QByteArray()));
     QVERIFY(body.document->isEmpty());
@@ -240,8 +229,8 @@ void TstBookmarkOps::contentBookmarksAreAdded()
     makeTemplate(body);
     QTextCursor c = selectBookmark(body, QStringLiteral("Ort"));
     QVERIFY(replaceSelection(body, c, QByteArray("{\\rtf1 ab{\\*\\bkmkstart Neu}cd{\\*\\bkmkend Neu}}")));
-    QCOMPARE(markText(body, QStringLiteral("Ort")), QStringLiteral("abcd"));
-    QCOMPARE(markText(body, QStringLiteral("Neu")), QStringLiteral("cd"));
+    QCOMPARE(bookmarkText(body, QStringLiteral("Ort")), QStringLiteral("abcd"));
+    QCOMPARE(bookmarkText(body, QStringLiteral("Neu")), QStringLiteral("cd"));
 }
 
 QTEST_MAIN(TstBookmarkOps)

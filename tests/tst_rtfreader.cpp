@@ -36,17 +36,6 @@ bool isBold(const QTextCharFormat& f)
     return f.fontWeight() >= QFont::DemiBold;
 }
 
-QString bookmarkText(const TextBlock& block, const QString& name)
-{
-    const int i = block.findBookmark(name);
-    if (i < 0)
-        return QStringLiteral("<missing>");
-    QTextCursor c(block.document.get());
-    c.setPosition(block.bookmarks.at(i).start);
-    c.setPosition(block.bookmarks.at(i).end, QTextCursor::KeepAnchor);
-    return c.selectedText();
-}
-
 } // namespace
 
 class TstRtfReader : public QObject
@@ -60,10 +49,13 @@ private slots:
     void controlWords_data();
     void controlWords();
     void binaryPicture();
+    void shapePicture();
     void damagedInput_data();
     void damagedInput();
     void notRtf();
     void tooDeep();
+    void tooLong();
+    void hostileButWellFormed();
     void randomBytes();
     void truncatedAnywhere();
 };
@@ -74,8 +66,10 @@ void TstRtfReader::wordPad()
     QString error;
     QVERIFY2(readRtf(fixture(QStringLiteral("wordpad.rtf")), doc, &error), qPrintable(error));
     QCOMPARE(doc.toPlainText(),
-             QStringLiteral("Grüße aus München: fett, kursiv, unterstrichen, durch.\nRot und Blau fett\nErster Punkt\n"
-                            "Zweiter Punkt\nNummer eins\nNummer zwei\nZentriert Ende\nRechts €  Euro € Verweis"));
+             QStringLiteral(
+                 "Grüße aus München: fett, kursiv, unterstrichen, durch.\nRot und Blau fett\nErster Punkt\n"
+                 "Zweiter Punkt\nNummer eins\nNummer zwei\nZentriert Ende\nZelle links\nZelle zwei\nRechts €  Euro € "
+                 "Verweis"));
     QVERIFY(isBold(formatOf(doc, QStringLiteral("fett"))));
     QVERIFY(!isBold(formatOf(doc, QStringLiteral(", kursiv"))));
     QVERIFY(formatOf(doc, QStringLiteral("kursiv")).fontItalic());
@@ -111,6 +105,17 @@ void TstRtfReader::wordPad()
     QVERIFY(link.isAnchor());
     QCOMPARE(link.anchorHref(), QStringLiteral("http://www.example.com/"));
     QVERIFY(link.fontUnderline());
+
+    QTextTable* table = firstTable(doc);
+    QVERIFY(table);
+    QCOMPARE(table->rows(), 1);
+    QCOMPARE(table->columns(), 2);
+    QCOMPARE(cellText(table->cellAt(0, 1)), QStringLiteral("Zelle zwei"));
+    QVERIFY(isBold(formatOf(doc, QStringLiteral("links"))));
+    const QList<QTextLength> widths = table->format().columnWidthConstraints();
+    QCOMPARE(widths.at(0).rawValue(), (4536 + 108) / 15.0);
+    QCOMPARE(widths.at(1).rawValue(), (9180 - 4536) / 15.0);
+    QCOMPARE(table->cellAt(0, 0).format().toTableCellFormat().leftBorder(), 10 / 15.0);
 }
 
 void TstRtfReader::libreOfficeFormats()
@@ -154,6 +159,8 @@ void TstRtfReader::libreOfficeFormats()
     QVERIFY(bullets);
     QCOMPARE(bullets->format().style(), QTextListFormat::ListDisc);
     QCOMPARE(bullets->count(), 2);
+    QCOMPARE(blockWith(doc, QStringLiteral("Punkt eins")).blockFormat().textIndent(), 0.0);
+    QCOMPARE(blockWith(doc, QStringLiteral("Punkt eins")).blockFormat().leftMargin(), 0.0);
     QTextList* sub = blockWith(doc, QStringLiteral("Unterpunkt")).textList();
     QVERIFY(sub && sub != bullets);
     QCOMPARE(sub->format().indent(), 2);
@@ -306,6 +313,19 @@ void TstRtfReader::binaryPicture()
     QCOMPARE(limited.toPlainText(), QStringLiteral("ab"));
 }
 
+void TstRtfReader::shapePicture()
+{
+    // A drawing object's picture is read once; its fallback result is not.
+    const QByteArray hex = fixture(QStringLiteral("picture.png")).toHex();
+    const QByteArray rtf = "{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + hex +
+                           "}}}{\\sp{\\sn fLine}{\\sv 0}}}{\\shprslt{\\pict\\pngblip " + hex +
+                           "}}}b{\\shp{\\*\\shpinst{\\sp{\\sn x}}}" + "{\\shprslt c}}}";
+    QTextDocument doc;
+    QVERIFY(readRtf(rtf, doc));
+    QCOMPARE(pictures(doc).size(), 1);
+    QCOMPARE(doc.toPlainText(), QStringLiteral("a") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("bc"));
+}
+
 void TstRtfReader::damagedInput_data()
 {
     QTest::addColumn<QByteArray>("rtf");
@@ -378,6 +398,53 @@ void TstRtfReader::tooDeep()
     const QByteArray fine = "{\\rtf1 " + QByteArray(500, '{') + "a" + QByteArray(500, '}') + "}";
     QVERIFY(readRtf(fine, doc, &error));
     QCOMPARE(doc.toPlainText(), QStringLiteral("a"));
+}
+
+void TstRtfReader::hostileButWellFormed()
+{
+    // Many lists, a long chain of styles, many bookmarks never ended, many
+    // vertically merged cells, many code pages: all read in one pass.
+    QByteArray rtf = "{\\rtf1{\\stylesheet";
+    for (int i = 1; i <= 20; ++i)
+        rtf += "{\\s" + QByteArray::number(i) + "\\sbasedon" + QByteArray::number(i - 1) + "\\b\\i\\fs20\\qc\\sb10 S;}";
+    rtf += "}";
+    for (int i = 0; i < 20000; ++i) {
+        rtf += "\\pard\\s20\\ls" + QByteArray::number(i) + "\\ansicpg" + QByteArray::number(1000 + i) +
+               " \\'e4{\\*\\bkmkstart b" + QByteArray::number(i) + "}x{\\*\\bkmkend c" + QByteArray::number(i) +
+               "}\\par";
+    }
+    rtf += "\\pard\\trowd\\clvmgf\\cellx1000\\intbl a\\cell\\row";
+    for (int i = 0; i < 3000; ++i)
+        rtf += "\\trowd\\clvmrg\\cellx1000\\intbl\\cell\\row";
+    rtf += "\\pard z}";
+    RichTextDocument doc;
+    QString error;
+    QVERIFY2(readRtf(rtf, doc, &error), qPrintable(error));
+    QCOMPARE(doc.body().bookmarks.size(), 20000);
+    QVERIFY(doc.body().document->toPlainText().endsWith(QStringLiteral("z")));
+    QVERIFY(formatOf(*doc.body().document, QStringLiteral("x")).fontItalic());
+}
+
+void TstRtfReader::tooLong()
+{
+    RtfLimits limits;
+    limits.maxDocumentChars = 100;
+    QTextDocument doc;
+    QString error;
+    QVERIFY(readRtf("{\\rtf1 " + QByteArray(90, 'a') + "}", doc, &error, limits));
+    QVERIFY(!readRtf("{\\rtf1 " + QByteArray(60, 'a') + "\\par " + QByteArray(60, 'b') + "}", doc, &error, limits));
+    QCOMPARE(error, QStringLiteral("Das Dokument ist zu groß."));
+    QVERIFY(doc.isEmpty());
+
+    // Empty paragraphs count as well.
+    limits = RtfLimits{};
+    limits.maxDocumentItems = 1000;
+    QByteArray manyParagraphs = "{\\rtf1 ";
+    for (int i = 0; i < 999; ++i)
+        manyParagraphs += "\\par";
+    QVERIFY(readRtf(manyParagraphs + "}", doc, &error, limits));
+    QVERIFY(!readRtf(manyParagraphs + "\\par\\par}", doc, &error, limits));
+    QCOMPARE(error, QStringLiteral("Das Dokument ist zu groß."));
 }
 
 void TstRtfReader::randomBytes()

@@ -50,6 +50,9 @@ private slots:
     void wholeDocument();
     void selection();
     void outputForWordProcessors();
+    void readDocumentsWriteBackTheSame_data();
+    void readDocumentsWriteBackTheSame();
+    void nestedTableKeepsItsText();
 };
 
 void TstRtfWriter::characterFormats_data()
@@ -188,6 +191,12 @@ void TstRtfWriter::paragraphFormats_data()
     row(
         "page break", [](QTextBlockFormat& f) { f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore); },
         [](const QTextBlockFormat& f) { return f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore; });
+    row(
+        "keep together", [](QTextBlockFormat& f) { f.setNonBreakableLines(true); },
+        [](const QTextBlockFormat& f) { return f.nonBreakableLines(); });
+    row(
+        "protected", [](QTextBlockFormat& f) { f.setProperty(ParagraphProtection, true); },
+        [](const QTextBlockFormat& f) { return f.boolProperty(ParagraphProtection); });
 }
 
 void TstRtfWriter::paragraphFormats()
@@ -208,6 +217,8 @@ void TstRtfWriter::paragraphFormats()
     const QTextBlockFormat last = blockWith(*read, QStringLiteral("letzter")).blockFormat();
     QCOMPARE(last.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     QCOMPARE(last.leftMargin(), 0.0);
+    QVERIFY(!last.boolProperty(ParagraphProtection));
+    QVERIFY(!last.nonBreakableLines());
 }
 
 void TstRtfWriter::text_data()
@@ -507,6 +518,51 @@ void TstRtfWriter::outputForWordProcessors()
     QVERIFY(!rtf.contains("orviknative"));
     QVERIFY(writeRtf(source, RtfWriteOptions{.native = true}).contains("{\\*\\orviknative 1}"));
     QCOMPARE(rtf.count('{'), rtf.count('}'));
+}
+
+void TstRtfWriter::readDocumentsWriteBackTheSame_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("LibreOffice formats") << QStringLiteral("libreoffice-formats.rtf");
+    QTest::newRow("LibreOffice template") << QStringLiteral("libreoffice-template.rtf");
+    QTest::newRow("WordPad") << QStringLiteral("wordpad.rtf");
+}
+
+void TstRtfWriter::readDocumentsWriteBackTheSame()
+{
+    // Whatever the reader makes of a word processor's document, the writer
+    // keeps: reading our own output gives the same document again.
+    QFETCH(QString, name);
+    RichTextDocument first;
+    QVERIFY(readRtf(fixture(name), first));
+    const QByteArray written = writeRtf(first);
+    RichTextDocument second;
+    QVERIFY(readRtf(written, second));
+    QCOMPARE(second.blockCount(), first.blockCount());
+    for (int i = 0; i < first.blockCount(); ++i) {
+        QCOMPARE(second.block(i).kind, first.block(i).kind);
+        QCOMPARE(second.block(i).document->toHtml(), first.block(i).document->toHtml());
+        QCOMPARE(second.block(i).bookmarks, first.block(i).bookmarks);
+    }
+    QCOMPARE(second.page, first.page);
+    QCOMPARE(writeRtf(second), written);
+}
+
+void TstRtfWriter::nestedTableKeepsItsText()
+{
+    QTextDocument source;
+    QTextCursor cursor(&source);
+    QTextTable* outer = cursor.insertTable(1, 2);
+    outer->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("links"));
+    QTextCursor inCell = outer->cellAt(0, 1).firstCursorPosition();
+    inCell.insertText(QStringLiteral("rechts"));
+    QTextTable* inner = inCell.insertTable(1, 2);
+    inner->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("innen 1"));
+    inner->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("innen 2"));
+    QTextDocument* read = roundTrip(source, this);
+    const QString text = read->toPlainText();
+    for (const char* part : {"links", "rechts", "innen 1", "innen 2"})
+        QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
 }
 
 QTEST_MAIN(TstRtfWriter)

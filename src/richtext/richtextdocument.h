@@ -23,6 +23,9 @@ enum Property
     PictureKind,
     // QTextImageFormat: display size in twips (QSize), kept exactly.
     PictureTwips,
+    // QTextBlockFormat, bool: the paragraph cannot be changed in the editor
+    // (stored in RTF as {\*\orvikprotect}, which other readers skip).
+    ParagraphProtection = QTextFormat::UserProperty + 100,
 };
 
 // 1 inch = 1440 twips; a point is 20 twips.

@@ -26,6 +26,12 @@ qsizetype skipLeadingSpace(QByteArrayView data)
     return i;
 }
 
+// Saving "Auto" means the default save format, RTF.
+bool isRtfFamily(Format format)
+{
+    return format == Format::Rtf || format == Format::Native || format == Format::Auto;
+}
+
 QString decodePlain(const QByteArray& data)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -62,15 +68,8 @@ bool load(RichTextDocument& document, const QByteArray& data, Format format, QSt
 {
     if (format == Format::Auto)
         format = detectFormat(data);
-    switch (format) {
-    case Format::Rtf:
-    case Format::Native:
+    if (format == Format::Rtf || format == Format::Native)
         return readRtf(data, document, error);
-    case Format::Auto:
-    case Format::PlainText:
-    case Format::Html:
-        break;
-    }
     document.clear();
     return load(*document.body().document, data, format, error);
 }
@@ -79,16 +78,11 @@ bool load(QTextDocument& document, const QByteArray& data, Format format, QStrin
 {
     if (format == Format::Auto)
         format = detectFormat(data);
-    switch (format) {
-    case Format::Rtf:
-    case Format::Native:
+    if (format == Format::Rtf || format == Format::Native)
         return readRtf(data, document, error);
-    case Format::Html:
+    if (format == Format::Html) {
         document.setHtml(QString::fromUtf8(data));
         return true;
-    case Format::Auto:
-    case Format::PlainText:
-        break;
     }
     document.clear();
     QTextCursor cursor(&document);
@@ -136,48 +130,25 @@ bool insert(QTextCursor& cursor, const QByteArray& data, Format format, QList<Bo
 
 QByteArray save(const RichTextDocument& document, Format format)
 {
-    switch (format) {
-    case Format::Auto:
-    case Format::Rtf:
-        return writeRtf(document);
-    case Format::Native:
-        return writeRtf(document, RtfWriteOptions{.native = true});
-    case Format::PlainText:
-    case Format::Html:
-        break;
-    }
+    if (isRtfFamily(format))
+        return writeRtf(document, RtfWriteOptions{.native = format == Format::Native});
     return save(*document.body().document, format);
 }
 
 QByteArray save(const TextBlock& block, Format format, const PageSettings& page)
 {
-    switch (format) {
-    case Format::Auto:
-    case Format::Rtf:
-        return writeRtf(block, page);
-    case Format::Native:
-        return writeRtf(block, page, RtfWriteOptions{.native = true});
-    case Format::PlainText:
-    case Format::Html:
-        break;
-    }
+    if (isRtfFamily(format))
+        return writeRtf(block, page, RtfWriteOptions{.native = format == Format::Native});
     return save(*block.document, format);
 }
 
 QByteArray save(const QTextDocument& document, Format format)
 {
-    switch (format) {
-    case Format::Auto:
-    case Format::Rtf:
-        return writeRtf(document);
-    case Format::Native:
-        return writeRtf(document, RtfWriteOptions{.native = true});
-    case Format::PlainText:
-        return plainText(document).toUtf8();
-    case Format::Html:
+    if (isRtfFamily(format))
+        return writeRtf(document, RtfWriteOptions{.native = format == Format::Native});
+    if (format == Format::Html)
         return document.toHtml().toUtf8();
-    }
-    return {};
+    return plainText(document).toUtf8();
 }
 
 QString plainText(const QTextDocument& document)

@@ -45,6 +45,7 @@ bool insert(QTextCursor& cursor, const QByteArray& data, Format format = Format:
 
 // Rtf and Native write the whole document (bookmarks, headers, footers,
 // page); PlainText writes the body as UTF-8; Html the body as Qt's HTML.
+// Auto saves in the default format, RTF.
 QByteArray save(const RichTextDocument& document, Format format = Format::Rtf);
 // One block with its bookmarks (e.g. the body text in the native format).
 QByteArray save(const TextBlock& block, Format format = Format::Rtf, const PageSettings& page = {});

@@ -28,6 +28,8 @@ struct RtfLimits
     int maxGroupDepth = 1000;              // deeper nesting is an error
     qsizetype maxPictureBytes = 64 << 20;  // larger pictures are dropped
     qsizetype maxDocumentChars = 64 << 20; // more text is an error
+    // Paragraphs, table cells, pictures and bookmarks: more is an error.
+    qsizetype maxDocumentItems = 1 << 20;
 };
 
 struct RtfWriteOptions

@@ -22,13 +22,20 @@ namespace richtext {
 namespace {
 
 constexpr int kListLevelTwips = 720;
-constexpr int kListHangTwips = 360;
 constexpr int kMaxStyleDepth = 16;
+constexpr int kNfcBullet = 23;
+// QTextLists of \pn numbering are kept under these keys, below any \ls.
+constexpr int kPnListKey = -1000;
+constexpr int kMaxStyleWords = 400;
+// Code pages in use at once; more (only in hostile input) fall back to cp1252.
+constexpr int kMaxCodePages = 32;
 
 // The control words the reader knows.
 enum Word : int
 {
     W_unknown,
+    W_keep,
+    W_orvikprotect,
     W_aftnsep,
     W_aftnsepc,
     W_annotation,
@@ -254,7 +261,9 @@ enum Word : int
     W_xmlnstbl,
 };
 
-constexpr std::array<std::pair<std::string_view, Word>, 223> kWords = {{
+constexpr std::array<std::pair<std::string_view, Word>, 225> kWords = {{
+    {"keep", W_keep},
+    {"orvikprotect", W_orvikprotect},
     {"aftnsep", W_aftnsep},
     {"aftnsepc", W_aftnsepc},
     {"annotation", W_annotation},
@@ -594,6 +603,26 @@ private:
     std::unique_ptr<QStringDecoder> m_doubleByte;
 };
 
+// A list level's \levelnfc (also used for \pn styles) as a Qt list style.
+QTextListFormat::Style styleOfNfc(int nfc)
+{
+    switch (nfc) {
+    case 0:
+    case 22: // decimal with a leading zero
+        return QTextListFormat::ListDecimal;
+    case 1:
+        return QTextListFormat::ListUpperRoman;
+    case 2:
+        return QTextListFormat::ListLowerRoman;
+    case 3:
+        return QTextListFormat::ListUpperAlpha;
+    case 4:
+        return QTextListFormat::ListLowerAlpha;
+    default:
+        return QTextListFormat::ListDisc;
+    }
+}
+
 int codePageOfCharset(int charset, int documentCodePage)
 {
     switch (charset) {
@@ -662,8 +691,11 @@ struct ParaState
     bool inTable = false;
     int ls = 0, ilvl = 0;
     bool pageBreakBefore = false;
-    // Old-style (\pn) numbering: 0 none, else the style; level 1..9.
-    int pnStyle = 0;
+    bool keepTogether = false;
+    bool protection = false;
+    // Old-style (\pn) numbering: -1 none, else the style as a \levelnfc
+    // number; level 1..9.
+    int pnStyle = -1;
     int pnLevel = 1;
 };
 
@@ -765,6 +797,7 @@ enum class Dest
     Pn,
     PnTextBefore,
     PnTextAfter,
+    Shape, // a drawing object: only its picture is read
 };
 
 struct Group
@@ -829,14 +862,19 @@ private:
     void controlWord(const Token& token);
     void controlSymbol(char symbol);
     bool destinationWord(Word word);
-    void applyStyle(int index, int depth);
+    void applyStyle(int index);
+    QList<Token> styleWords(int index, int depth);
     void text(const char* begin, qsizetype length);
     void hexByte(unsigned char byte);
     void flushBytes();
     void appendText(const QString& text);
     void appendSpecial(char16_t c);
     void appendRun(Run run);
+    // Counts a paragraph, cell, picture or bookmark against the limit.
+    bool countItem();
     void endParagraph();
+    // Files the current paragraph of `ctx` into its cell or its items.
+    void closeParagraph(Context& ctx, const ParaState& para);
     void endCell();
     void endRow();
     void flushTable(Context& ctx);
@@ -852,6 +890,7 @@ private:
     QList<Group> m_groups;
     QString m_error;
     qsizetype m_chars = 0;
+    qsizetype m_items = 0;
 
     int m_codePage = 1252;
     QHash<int, std::shared_ptr<CodePage>> m_codePages;
@@ -875,6 +914,7 @@ private:
     int m_listId = 0;
     int m_overrideList = 0, m_overrideNumber = 0;
     QHash<int, Style> m_styles;
+    QHash<int, QList<Token>> m_resolvedStyles;
     Style m_style;
     int m_styleNumber = 0;
     QString m_styleName;
@@ -882,13 +922,17 @@ private:
     QString m_destText; // bookmark names, level texts, \pn texts
     QString m_pnBefore, m_pnAfter;
     std::unique_ptr<PictureState> m_picture;
+    bool m_shapePicture = false; // a drawing object brought its picture
 };
 
 const CodePage& Parser::codePage(int number)
 {
     auto it = m_codePages.find(number);
-    if (it == m_codePages.end())
+    if (it == m_codePages.end()) {
+        if (m_codePages.size() >= kMaxCodePages && number != 1252)
+            return codePage(1252);
         it = m_codePages.insert(number, std::make_shared<CodePage>(number));
+    }
     return *it.value();
 }
 
@@ -987,7 +1031,7 @@ void Parser::popGroup()
     case Dest::Pn:
         if (parent.dest != Dest::Pn) {
             // \pn settings hold for the paragraph that contains the group.
-            parent.para.pnStyle = closed.para.pnStyle ? closed.para.pnStyle : 23;
+            parent.para.pnStyle = closed.para.pnStyle >= 0 ? closed.para.pnStyle : kNfcBullet;
             parent.para.pnLevel = closed.para.pnLevel;
         }
         break;
@@ -1163,8 +1207,17 @@ void Parser::appendSpecial(char16_t c)
     appendText(QString(QChar(c)));
 }
 
+bool Parser::countItem()
+{
+    if (++m_items > m_limits.maxDocumentItems && m_error.isEmpty())
+        m_error = QStringLiteral("Das Dokument ist zu groß.");
+    return m_error.isEmpty();
+}
+
 void Parser::appendRun(Run run)
 {
+    if (!countItem())
+        return;
     context().hasCurrent = true;
     context().current.runs.append(std::move(run));
 }
@@ -1224,8 +1277,14 @@ void Parser::picture(PictureState& p)
 void Parser::endParagraph()
 {
     flushBytes();
-    Context& ctx = context();
-    ctx.current.props = top().para;
+    if (!countItem())
+        return;
+    closeParagraph(context(), top().para);
+}
+
+void Parser::closeParagraph(Context& ctx, const ParaState& para)
+{
+    ctx.current.props = para;
     if (ctx.current.props.inTable) {
         ctx.cellParagraphs.append(std::move(ctx.current));
     } else {
@@ -1239,6 +1298,8 @@ void Parser::endParagraph()
 void Parser::endCell()
 {
     flushBytes();
+    if (!countItem())
+        return;
     Context& ctx = context();
     ctx.current.props = top().para;
     ctx.current.props.inTable = true;
@@ -1280,28 +1341,32 @@ void Parser::flushTable(Context& ctx)
 
 void Parser::finishContext(Context& ctx, const ParaState& para)
 {
-    if (ctx.hasCurrent) {
-        ctx.current.props = para;
-        if (ctx.current.props.inTable) {
-            ctx.cellParagraphs.append(std::move(ctx.current));
-        } else {
-            flushTable(ctx);
-            ctx.items.append(std::move(ctx.current));
-        }
-        ctx.current = Paragraph{};
-        ctx.hasCurrent = false;
-    }
+    if (ctx.hasCurrent)
+        closeParagraph(ctx, para);
     flushTable(ctx);
 }
 
-void Parser::applyStyle(int index, int depth)
+QList<Token> Parser::styleWords(int index, int depth)
 {
     const auto it = m_styles.constFind(index);
     if (it == m_styles.constEnd() || depth > kMaxStyleDepth)
-        return;
+        return {};
+    QList<Token> words;
     if (it->basedOn >= 0 && it->basedOn != index)
-        applyStyle(it->basedOn, depth + 1);
-    for (const Token& t : it->words)
+        words = styleWords(it->basedOn, depth + 1);
+    words.append(it->words);
+    if (words.size() > kMaxStyleWords)
+        words.remove(0, words.size() - kMaxStyleWords); // the later words win anyway
+    return words;
+}
+
+void Parser::applyStyle(int index)
+{
+    // Resolved once, so that a long chain of styles costs its length only once.
+    auto it = m_resolvedStyles.constFind(index);
+    if (it == m_resolvedStyles.constEnd())
+        it = m_resolvedStyles.insert(index, styleWords(index, 0));
+    for (const Token& t : it.value())
         controlWord(t);
 }
 
@@ -1332,12 +1397,23 @@ bool Parser::destinationWord(Word w)
     } else if (w == W_listoverride && g.dest == Dest::ListOverrideTable) {
         g.dest = Dest::ListOverride;
     } else if (w == W_pict) {
-        if (g.dest != Dest::Text)
+        if (g.dest != Dest::Text && g.dest != Dest::Shape) {
             g.dest = Dest::Skip;
-        else {
+        } else {
+            m_shapePicture = m_shapePicture || g.dest == Dest::Shape;
             g.dest = Dest::Pict;
             m_picture = std::make_unique<PictureState>();
         }
+    } else if (w == W_shpinst) {
+        if (g.dest == Dest::Text) {
+            g.dest = Dest::Shape;
+            m_shapePicture = false;
+        } else {
+            g.dest = Dest::Skip;
+        }
+    } else if (w == W_shprslt && m_shapePicture) {
+        g.dest = Dest::Skip; // the picture came from the shape already
+        m_shapePicture = false;
     } else if (w == W_shppict || w == W_fldrslt || w == W_shprslt || w == W_result) {
         if (w == W_fldrslt && g.dest == Dest::Text) {
             // A HYPERLINK field turns its result into a link.
@@ -1366,9 +1442,14 @@ bool Parser::destinationWord(Word w)
         startDest(Dest::BookmarkStart);
     } else if (w == W_bkmkend) {
         startDest(Dest::BookmarkEnd);
+    } else if (w == W_orvikprotect) {
+        // Our mark of a protected paragraph: it holds for the enclosing one.
+        if (m_groups.size() > 2)
+            m_groups[m_groups.size() - 2].para.protection = true;
+        g.dest = Dest::Skip;
     } else if (w == W_pn) {
         g.dest = Dest::Pn;
-        g.para.pnStyle = 0;
+        g.para.pnStyle = -1;
         g.para.pnLevel = 1;
     } else if (w == W_pntxtb && g.dest == Dest::Pn) {
         startDest(Dest::PnTextBefore);
@@ -1398,11 +1479,11 @@ bool Parser::destinationWord(Word w)
     } else if (w == W_info || w == W_pntext || w == W_listtext || w == W_nonshppict || w == W_footnote ||
                w == W_annotation || w == W_object || w == W_xe || w == W_tc || w == W_txe || w == W_private ||
                w == W_revtbl || w == W_filetbl || w == W_rsidtbl || w == W_comment || w == W_ftnsep || w == W_ftnsepc ||
-               w == W_aftnsep || w == W_aftnsepc || w == W_shpinst || w == W_atnid || w == W_atnauthor ||
-               w == W_levelnumbers || w == W_lfolevel || w == W_objdata || w == W_datafield || w == W_template ||
-               w == W_userprops || w == W_mmathPr || w == W_themedata || w == W_colorschememapping ||
-               w == W_latentstyles || w == W_datastore || w == W_xmlnstbl || w == W_generator || w == W_pgdsctbl ||
-               w == W_docvar || w == W_wgrffmtfilter) {
+               w == W_aftnsep || w == W_aftnsepc || w == W_atnid || w == W_atnauthor || w == W_levelnumbers ||
+               w == W_lfolevel || w == W_objdata || w == W_datafield || w == W_template || w == W_userprops ||
+               w == W_mmathPr || w == W_themedata || w == W_colorschememapping || w == W_latentstyles ||
+               w == W_datastore || w == W_xmlnstbl || w == W_generator || w == W_pgdsctbl || w == W_docvar ||
+               w == W_wgrffmtfilter) {
         g.dest = Dest::Skip;
     } else {
         return false;
@@ -1521,24 +1602,24 @@ void Parser::controlWord(const Token& t)
     }
     case Dest::Pn:
         if (w == W_pnlvlblt) {
-            g.para.pnStyle = 23;
+            g.para.pnStyle = kNfcBullet;
             g.para.pnLevel = 1;
         } else if (w == W_pnlvlbody) {
             g.para.pnLevel = 1;
-            if (!g.para.pnStyle)
-                g.para.pnStyle = 0 + 100; // decimal unless said otherwise
+            if (g.para.pnStyle < 0)
+                g.para.pnStyle = 0; // decimal unless said otherwise
         } else if (w == W_pnlvl) {
             g.para.pnLevel = std::clamp(n, 1, 9);
         } else if (w == W_pndec) {
-            g.para.pnStyle = 100;
+            g.para.pnStyle = 0;
         } else if (w == W_pnucrm) {
-            g.para.pnStyle = 101;
+            g.para.pnStyle = 1;
         } else if (w == W_pnlcrm) {
-            g.para.pnStyle = 102;
+            g.para.pnStyle = 2;
         } else if (w == W_pnucltr) {
-            g.para.pnStyle = 103;
+            g.para.pnStyle = 3;
         } else if (w == W_pnlcltr) {
-            g.para.pnStyle = 104;
+            g.para.pnStyle = 4;
         }
         return;
     case Dest::Text:
@@ -1664,13 +1745,13 @@ void Parser::controlWord(const Token& t)
         c.background = n;
         charChange();
     } else if (w == W_cs) {
-        applyStyle(-1 - std::abs(n), 0);
+        applyStyle(-1 - std::abs(n));
     }
     // Paragraph formatting.
     else if (w == W_pard) {
         p = ParaState{};
     } else if (w == W_s) {
-        applyStyle(n, 0);
+        applyStyle(n);
     } else if (w == W_ql) {
         p.align = Qt::AlignLeft;
     } else if (w == W_qr) {
@@ -1703,6 +1784,8 @@ void Parser::controlWord(const Token& t)
         p.ilvl = std::clamp(n, 0, 8);
     } else if (w == W_pagebb) {
         p.pageBreakBefore = on;
+    } else if (w == W_keep) {
+        p.keepTogether = on;
     }
     // Table rows and cells.
     else if (w == W_trowd) {
@@ -1812,23 +1895,18 @@ bool Parser::parse(QString* error)
             *error = QStringLiteral("Die Daten sind kein RTF-Dokument.");
         return false;
     }
-    bool started = false;
     while (m_pos < size && m_error.isEmpty()) {
         const char c = data[m_pos];
         if (c == '{') {
             ++m_pos;
             if (!pushGroup())
                 break;
-            started = true;
             continue;
         }
         if (c == '}') {
             ++m_pos;
-            if (m_groups.size() <= 2) {
-                if (started)
-                    break; // end of the document; whatever follows is ignored
-                continue;
-            }
+            if (m_groups.size() <= 2)
+                break; // end of the document; whatever follows is ignored
             popGroup();
             continue;
         }
@@ -1919,9 +1997,6 @@ bool Parser::parse(QString* error)
     // Close what a truncated document left open.
     while (m_groups.size() > 2)
         popGroup();
-    m_groups.resize(std::min<qsizetype>(m_groups.size(), 2));
-    if (m_groups.size() < 2)
-        m_groups.append(Group{});
     for (qsizetype i = contexts.size() - 1; i >= 0; --i)
         finishContext(contexts[i], top().para);
     return true;
@@ -1952,21 +2027,24 @@ private:
     const Parser& m_parser;
     QTextCursor& m_cursor;
     QList<Bookmark>* m_bookmarks;
-    QHash<QPair<int, int>, QTextList*> m_lists;
-    QList<qsizetype> m_open;
+    // Per list (\\ls number, or a \\pn style) its current QTextList per level.
+    QHash<int, std::array<QTextList*, 9>> m_lists;
+    QHash<QString, QList<qsizetype>> m_open; // started, not yet ended, by name
 };
 
 QTextBlockFormat Emitter::blockFormat(const ParaState& p) const
 {
     QTextBlockFormat f;
     f.setAlignment(p.align);
-    const bool listed = p.ls > 0 || p.pnStyle > 0;
+    const bool listed = p.ls > 0 || p.pnStyle >= 0;
     const int level = p.ls > 0 ? p.ilvl + 1 : p.pnLevel;
     int left = p.li;
     int first = p.fi;
     if (listed) {
+        // The marker hangs in the list's own indent; word processors differ
+        // in how far, so only a real first-line indent is kept.
         left = std::max(0, left - level * kListLevelTwips);
-        first = std::max(0, first + kListHangTwips);
+        first = std::max(0, first);
     }
     if (left)
         f.setLeftMargin(left / kTwipsPerPixel);
@@ -1991,6 +2069,10 @@ QTextBlockFormat Emitter::blockFormat(const ParaState& p) const
         f.setBackground(colors.at(p.background));
     if (p.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (p.keepTogether)
+        f.setNonBreakableLines(true);
+    if (p.protection)
+        f.setProperty(ParagraphProtection, true);
     return f;
 }
 
@@ -2008,26 +2090,7 @@ QTextList* Emitter::listFor(const ParaState& p)
             const ListLevel& l = levels.at(level);
             if (l.nfc == 255)
                 return nullptr; // a level without a marker: a plain paragraph
-            switch (l.nfc) {
-            case 0:
-            case 22:
-                style = QTextListFormat::ListDecimal;
-                break;
-            case 1:
-                style = QTextListFormat::ListUpperRoman;
-                break;
-            case 2:
-                style = QTextListFormat::ListLowerRoman;
-                break;
-            case 3:
-                style = QTextListFormat::ListUpperAlpha;
-                break;
-            case 4:
-                style = QTextListFormat::ListLowerAlpha;
-                break;
-            default:
-                break;
-            }
+            style = styleOfNfc(l.nfc);
             // \leveltext: a length, then text with level placeholders (< 9).
             const QString& text = l.text;
             if (style == QTextListFormat::ListDisc && text.size() >= 2) {
@@ -2055,36 +2118,16 @@ QTextList* Emitter::listFor(const ParaState& p)
             }
         }
     } else {
-        key = -1000 - p.pnStyle;
+        key = kPnListKey - p.pnStyle;
         level = p.pnLevel - 1;
-        switch (p.pnStyle) {
-        case 100:
-            style = QTextListFormat::ListDecimal;
-            break;
-        case 101:
-            style = QTextListFormat::ListUpperRoman;
-            break;
-        case 102:
-            style = QTextListFormat::ListLowerRoman;
-            break;
-        case 103:
-            style = QTextListFormat::ListUpperAlpha;
-            break;
-        case 104:
-            style = QTextListFormat::ListLowerAlpha;
-            break;
-        default:
-            break;
-        }
+        style = styleOfNfc(p.pnStyle);
     }
     // A deeper level starts anew under each item of a higher one.
-    for (auto it = m_lists.begin(); it != m_lists.end();) {
-        if (it.key().first == key && it.key().second > level)
-            it = m_lists.erase(it);
-        else
-            ++it;
-    }
-    if (QTextList* list = m_lists.value({key, level}))
+    level = std::clamp(level, 0, 8);
+    std::array<QTextList*, 9>& levels = m_lists[key];
+    for (int deeper = level + 1; deeper < 9; ++deeper)
+        levels[size_t(deeper)] = nullptr;
+    if (QTextList* list = levels[size_t(level)])
         return list;
     QTextListFormat format;
     format.setStyle(style);
@@ -2095,7 +2138,7 @@ QTextList* Emitter::listFor(const ParaState& p)
         format.setNumberSuffix(suffix);
     }
     QTextList* list = m_cursor.createList(format);
-    m_lists.insert({key, level}, list);
+    levels[size_t(level)] = list;
     return nullptr; // the cursor's block is in the new list already
 }
 
@@ -2109,16 +2152,16 @@ void Emitter::paragraph(const Paragraph& p, bool& fresh, bool formatFresh)
     } else {
         m_cursor.insertBlock(bf, QTextCharFormat());
     }
-    if (p.props.ls > 0 || p.props.pnStyle > 0) {
+    if (p.props.ls > 0 || p.props.pnStyle >= 0) {
         if (QTextList* list = listFor(p.props))
             list->add(m_cursor.block());
     } else if (m_cursor.block().textList() && formatFresh) {
         m_cursor.block().textList()->remove(m_cursor.block());
     }
-    if (p.props.ls <= 0 && p.props.pnStyle <= 0) {
+    if (p.props.ls <= 0 && p.props.pnStyle < 0) {
         // \pn lists end at the first paragraph outside them.
-        for (auto it = m_lists.begin(); it != m_lists.end();)
-            it = it.key().first < -1000 ? m_lists.erase(it) : std::next(it);
+        for (const int pnStyle : {0, 1, 2, 3, 4, kNfcBullet})
+            m_lists.remove(kPnListKey - pnStyle);
     }
     for (const Run& run : p.runs) {
         switch (run.kind) {
@@ -2138,18 +2181,15 @@ void Emitter::paragraph(const Paragraph& p, bool& fresh, bool formatFresh)
         case Run::BookmarkStart:
             if (m_bookmarks) {
                 m_bookmarks->append({run.text, m_cursor.position(), -1});
-                m_open.append(m_bookmarks->size() - 1);
+                m_open[run.text].append(m_bookmarks->size() - 1);
             }
             break;
         case Run::BookmarkEnd:
             if (m_bookmarks) {
-                for (qsizetype i = 0; i < m_open.size(); ++i) {
-                    Bookmark& b = (*m_bookmarks)[m_open.at(i)];
-                    if (b.name == run.text) {
-                        b.end = std::max(b.start, m_cursor.position());
-                        m_open.removeAt(i);
-                        break;
-                    }
+                const auto open = m_open.find(run.text);
+                if (open != m_open.end() && !open->isEmpty()) {
+                    Bookmark& b = (*m_bookmarks)[open->takeFirst()];
+                    b.end = std::max(b.start, m_cursor.position());
                 }
             }
             break;
@@ -2161,9 +2201,9 @@ void Emitter::closeOpenBookmarks()
 {
     if (!m_bookmarks)
         return;
-    for (const qsizetype i : std::as_const(m_open)) {
-        Bookmark& b = (*m_bookmarks)[i];
-        b.end = b.start;
+    for (const QList<qsizetype>& open : std::as_const(m_open)) {
+        for (const qsizetype i : open)
+            (*m_bookmarks)[i].end = (*m_bookmarks)[i].start;
     }
     m_open.clear();
 }
@@ -2235,24 +2275,23 @@ void Emitter::table(const Table& t)
         const int align = t.rows.first().def.align;
         tf.setAlignment(align == 1 ? Qt::AlignHCenter : align == 2 ? Qt::AlignRight : Qt::AlignLeft);
     }
-    int thickest = 0;
-    for (const Placed& p : std::as_const(placed)) {
-        for (const int w : p.def.border)
-            thickest = std::max(thickest, w);
-    }
-    tf.setBorder(thickest > 0 ? thickest / kTwipsPerPixel : 0);
-    tf.setBorderStyle(thickest > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+    // Every line is a cell border, as in RTF; the table's own border would
+    // frame all cells regardless of them.
+    tf.setBorder(0);
+    tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
 
     QTextTable* table = m_cursor.insertTable(rows, columns, tf);
 
     // Vertical merges: a first cell takes the continuing cells below it.
+    QHash<QPair<int, int>, qsizetype> at;
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        at.insert({placed.at(i).row, placed.at(i).column}, i);
     for (const Placed& p : std::as_const(placed)) {
         int rowSpan = 1;
         if (p.def.vmerge == 1) {
             for (int r = p.row + 1; r < rows; ++r) {
-                const auto below = std::find_if(placed.begin(), placed.end(),
-                                                [&](const Placed& q) { return q.row == r && q.column == p.column; });
-                if (below == placed.end() || below->def.vmerge != 2)
+                const qsizetype below = at.value({r, p.column}, -1);
+                if (below < 0 || placed.at(below).def.vmerge != 2)
                     break;
                 ++rowSpan;
             }

@@ -102,7 +102,9 @@ private:
     qsizetype m_nextEvent = 0;
 
     QStringList m_fonts;
+    QHash<QString, int> m_fontIndex;
     QList<QRgb> m_colors;
+    QHash<QRgb, int> m_colorIndex;
     QHash<const QTextList*, int> m_listIds;
     QList<QTextListFormat> m_lists;
 };
@@ -167,23 +169,24 @@ void Writer::escaped(const QString& text)
 int Writer::fontIndex(const QString& family)
 {
     const QString name = family.isEmpty() ? QStringLiteral("Arial") : family;
-    qsizetype i = m_fonts.indexOf(name);
-    if (i < 0) {
-        m_fonts.append(name);
-        i = m_fonts.size() - 1;
-    }
-    return int(i);
+    const auto it = m_fontIndex.constFind(name);
+    if (it != m_fontIndex.constEnd())
+        return it.value();
+    m_fonts.append(name);
+    m_fontIndex.insert(name, int(m_fonts.size()) - 1);
+    return int(m_fonts.size()) - 1;
 }
 
 int Writer::colorIndex(const QColor& color)
 {
     const QRgb rgb = color.rgb() & 0xffffff;
-    qsizetype i = m_colors.indexOf(rgb);
-    if (i < 0) {
-        m_colors.append(rgb);
-        i = m_colors.size() - 1;
-    }
-    return int(i) + 1; // entry 0 is "auto"
+    const auto it = m_colorIndex.constFind(rgb);
+    if (it != m_colorIndex.constEnd())
+        return it.value();
+    m_colors.append(rgb);
+    const int index = int(m_colors.size()); // entry 0 is "auto"
+    m_colorIndex.insert(rgb, index);
+    return index;
 }
 
 int Writer::listIndex(const QTextList* list)
@@ -408,7 +411,8 @@ void Writer::writeParagraphFormat(const QTextBlock& block, bool inTable)
         word("\\ls", listIndex(list));
         word("\\ilvl", level - 1);
         left += level * kListLevelTwips;
-        first -= kListHangTwips;
+        if (first <= 0)
+            first = -kListHangTwips;
     }
     if (left)
         word("\\li", left);
@@ -440,7 +444,11 @@ void Writer::writeParagraphFormat(const QTextBlock& block, bool inTable)
         word("\\cbpat", colorIndex(bf.background().color()));
     if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         word("\\pagebb");
+    if (bf.nonBreakableLines())
+        word("\\keep");
     m_out->append(' ');
+    if (bf.boolProperty(ParagraphProtection))
+        m_out->append("{\\*\\orvikprotect}");
     if (list)
         writeListText(block);
 }
