@@ -279,7 +279,7 @@ void TstRichTextToolBar::protectParagraphTool()
     QTest::keyClicks(m_editor, u"fest"_qs);
     click("actionProtectParagraph");
     QVERIFY(action("actionProtectParagraph")->isChecked());
-    QVERIFY(m_editor->document()->begin().blockFormat().boolProperty(ParagraphProtected));
+    QVERIFY(m_editor->document()->begin().blockFormat().boolProperty(ParagraphProtection));
     QTest::keyClicks(m_editor, u"xy"_qs);
     QCOMPARE(m_editor->plainText(), u"fest"_qs);
     click("actionProtectParagraph");

@@ -353,13 +353,13 @@ void changeLevel(QTextCursor& cursor, int delta)
 
 bool isParagraphProtected(const QTextCursor& cursor)
 {
-    return cursor.blockFormat().boolProperty(ParagraphProtected);
+    return cursor.blockFormat().boolProperty(ParagraphProtection);
 }
 
 void setParagraphProtected(QTextCursor& cursor, bool on)
 {
     QTextBlockFormat format;
-    format.setProperty(ParagraphProtected, on);
+    format.setProperty(ParagraphProtection, on);
     cursor.mergeBlockFormat(format);
 }
 
@@ -367,7 +367,7 @@ bool touchesProtected(const QTextCursor& cursor)
 {
     bool touched = false;
     forEachBlock(cursor, [&touched](QTextBlock block) {
-        if (block.blockFormat().boolProperty(ParagraphProtected))
+        if (block.blockFormat().boolProperty(ParagraphProtection))
             touched = true;
     });
     return touched;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "richtext/richtextdocument.h"
+
 #include <QTextCursor>
 #include <QTextFormat>
 
@@ -8,12 +10,6 @@ class QTextTable;
 // Editing commands of the editors' toolbars that work on a cursor: tables,
 // lists and paragraph properties.
 namespace richtext {
-
-enum EditorProperty
-{
-    // QTextBlockFormat, bool: the paragraph cannot be changed in the editor.
-    ParagraphProtected = QTextFormat::UserProperty + 100,
-};
 
 // A table of empty cells at the cursor, borders on; the cursor goes into its
 // first cell.
