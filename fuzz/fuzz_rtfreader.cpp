@@ -42,3 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QCoreApplication::processEvents();
     return 0;
 }
+
+// The system's font configuration keeps its caches for the whole process; they
+// are no leak of the reader.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
