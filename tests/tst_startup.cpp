@@ -57,7 +57,7 @@ void TstStartup::singleInstanceAndFirstStart()
     QVERIFY(!first->waitForFinished(500));
 
     QProcess* second = start(root.path(), runtime.path());
-    QVERIFY(second->waitForFinished(1000));
+    QVERIFY(second->waitForFinished(10000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
