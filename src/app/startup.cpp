@@ -2,17 +2,15 @@
 
 #include "data/dataset.h"
 #include "data/msysdat1.h"
+#include "helpers/alerts.h"
 #include "helpers/progressForm.h"
 #include "ui/main/mainForm.h"
 
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLockFile>
-#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTranslator>
-
-#include <exception>
 
 QLockFile* InstanzMutex = nullptr;
 
@@ -50,14 +48,9 @@ OrvikApplication::OrvikApplication(int& argc, char** argv) : QApplication(argc, 
 
 bool OrvikApplication::notify(QObject* receiver, QEvent* event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const DataSetError& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Orvik"), e.message());
-    } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Orvik"), QString::fromLocal8Bit(e.what()));
-    }
-    return false;
+    bool handled = false;
+    BefehlAusfuehren([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }
 
 void LoadGermanTranslation(QApplication& app)

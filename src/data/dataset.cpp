@@ -361,8 +361,8 @@ void DataSetTable::prepareStatements()
             throwSqlError(QStringLiteral("%1: Anweisung nicht vorbereitet").arg(m_tableName), q->lastError());
         return q;
     };
-    m_selectByKey =
-        prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(all.join(QLatin1String(", ")), table, key));
+    m_selectPrefix = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ").arg(all.join(QLatin1String(", ")), table, key);
+    m_selectByKey = prepare(m_selectPrefix + QStringLiteral("= ?"));
     m_insert = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                            .arg(table, columns.join(QLatin1String(", ")), placeholders.join(QLatin1String(", "))));
     m_update =
@@ -567,12 +567,17 @@ QVector<QVariant> DataSetTable::readRecord(qint64 key) const
 {
     m_selectByKey->bindValue(0, key);
     execOrThrow(*m_selectByKey, QStringLiteral("%1: Datensatz nicht lesbar").arg(m_tableName));
-    QVector<QVariant> values(qsizetype(m_fields.size()));
-    if (m_selectByKey->next()) {
-        for (int i = 0; i < int(m_fields.size()); ++i)
-            values[i] = readValue(i, m_selectByKey->value(i));
-    }
+    QVector<QVariant> values =
+        m_selectByKey->next() ? readRow(*m_selectByKey) : QVector<QVariant>(qsizetype(m_fields.size()));
     m_selectByKey->finish();
+    return values;
+}
+
+QVector<QVariant> DataSetTable::readRow(const QSqlQuery& query) const
+{
+    QVector<QVariant> values(qsizetype(m_fields.size()));
+    for (int i = 0; i < int(m_fields.size()); ++i)
+        values[i] = readValue(i, query.value(i));
     return values;
 }
 
@@ -605,23 +610,16 @@ const QVector<QVariant>& DataSetTable::rowValues(int row) const
         m_rowCache.clear();
     const int last = std::min(int(m_keys.size()), row + kBatch);
     QStringList marks;
-    QStringList columns;
-    for (const auto& f : m_fields)
-        columns << quoteIdentifier(f->fieldName());
     for (int r = row; r < last; ++r)
         marks << QStringLiteral("?");
     QSqlQuery q(m_database->sql());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
-                  .arg(columns.join(QLatin1String(", ")), quoteIdentifier(m_tableName),
-                       quoteIdentifier(keyField().fieldName()), marks.join(QLatin1String(", "))));
+    q.prepare(m_selectPrefix + QStringLiteral("IN (%1)").arg(marks.join(QLatin1String(", "))));
     for (int r = row; r < last; ++r)
         q.addBindValue(m_keys[std::size_t(r)]);
     execOrThrow(q, QStringLiteral("%1: Datensätze nicht lesbar").arg(m_tableName));
     while (q.next()) {
-        QVector<QVariant> values(qsizetype(m_fields.size()));
-        for (int i = 0; i < int(m_fields.size()); ++i)
-            values[i] = readValue(i, q.value(i));
+        const QVector<QVariant> values = readRow(q);
         m_rowCache.insert(values.at(m_keyIndex).toLongLong(), values);
     }
     it = m_rowCache.constFind(key);

@@ -237,6 +237,7 @@ private:
     void loadIndexDef(const QString& name);
     void readFileSchema();
     QVector<QVariant> readRecord(qint64 key) const;
+    QVector<QVariant> readRow(const QSqlQuery& query) const;
     const QVector<QVariant>& currentValues() const;
     const QVector<QVariant>& rowValues(int row) const;
     void setPosition(int pos);
@@ -272,6 +273,7 @@ private:
     mutable QHash<qint64, QVector<QVariant>> m_rowCache;
     QVector<QVariant> m_buffer;
 
+    QString m_selectPrefix; // "SELECT <all fields> FROM <table> WHERE <key> "
     mutable std::unique_ptr<QSqlQuery> m_selectByKey;
     std::unique_ptr<QSqlQuery> m_insert;
     std::unique_ptr<QSqlQuery> m_update;

@@ -161,6 +161,12 @@ void TDMData1::pBenutzerAnlegen()
 {
     QDateTime laufendesDatum = Jetzt();
     ProgressDisplay* fortschritt = host().Fortschritt();
+    auto fortschrittSchliessen = [fortschritt] {
+        if (fortschritt) {
+            fortschritt->setBar1Visible(true);
+            fortschritt->closeProgress();
+        }
+    };
 
     // One transaction: fast, and a failure halfway leaves no half-made apprentice.
     try {
@@ -204,17 +210,10 @@ void TDMData1::pBenutzerAnlegen()
     } catch (...) {
         ABSQuery->close();
         nachFehlschlagNeuLesen();
-        if (fortschritt) {
-            fortschritt->setBar1Visible(true);
-            fortschritt->closeProgress();
-        }
+        fortschrittSchliessen();
         throw;
     }
-
-    if (fortschritt) {
-        fortschritt->setBar1Visible(true);
-        fortschritt->closeProgress();
-    }
+    fortschrittSchliessen();
     host().RefreshMainWindow();
 }
 

@@ -150,9 +150,24 @@ DataSetTable* TFrameBerichtsliste::table() const
     return m_grid->dataSet();
 }
 
-bool TFrameBerichtsliste::berichtBegonnen(int recNo) const
+QColor TFrameBerichtsliste::zeilenFarbe(int recNo) const
 {
-    return !m_grid->recordValue(recNo, m_texte.textFeld).toString().isEmpty();
+    if (!m_grid->recordValue(recNo, m_texte.textFeld).toString().isEmpty())
+        return kSchwarz;
+    for (const QString& ort : m_texte.ortFelder) {
+        if (m_grid->recordValue(recNo, ort).toBool())
+            return kSchwarz;
+    }
+    return kSilber;
+}
+
+void TFrameBerichtsliste::pBerichtLeeren()
+{
+    DataSetTable* t = table();
+    t->fieldByName(m_texte.textFeld).setValue(QString());
+    t->fieldByName(QStringLiteral("AbGeschrieben")).setValue(false);
+    for (const QString& ort : m_texte.ortFelder)
+        t->fieldByName(ort).setValue(false);
 }
 
 void TFrameBerichtsliste::pDetailsZeigen()
@@ -217,58 +232,36 @@ void TFrameBerichtsliste::OvcTCNumericFieldAiNrOwnerDraw(const OvcCell& sender, 
 // ---------------------------------------------------------------------------
 
 TFrameBerichte::TFrameBerichte(DataSource* source, QWidget* parent)
-    : TFrameBerichtsliste(source,
-                          Texte{QStringLiteral("FrameBerichte"), QStringLiteral("OvcDbTableBerichte"),
-                                QStringLiteral("&Bericht öffnen"), QStringLiteral("Bericht &löschen"),
-                                QStringLiteral("AaInhaltBerichtsheft"), QStringLiteral("AaTeilAusbildungsberuf"),
-                                QStringLiteral("AaBezeichnung"), QStringLiteral("AiNrtTA")},
-                          wochenSpalten(), parent),
+    : TFrameBerichtsliste(
+          source,
+          Texte{QStringLiteral("FrameBerichte"),
+                QStringLiteral("OvcDbTableBerichte"),
+                QStringLiteral("&Bericht öffnen"),
+                QStringLiteral("Bericht &löschen"),
+                QStringLiteral("AaInhaltBerichtsheft"),
+                QStringLiteral("AaTeilAusbildungsberuf"),
+                QStringLiteral("AaBezeichnung"),
+                QStringLiteral("AiNrtTA"),
+                {QStringLiteral("AbBetrieb"), QStringLiteral("AbBerufsschule"), QStringLiteral("AbUEBA")}},
+          wochenSpalten(), parent),
       OvcDbTableBerichte(grid())
 {
 }
 
-QColor TFrameBerichte::zeilenFarbe(int recNo) const
-{
-    if (berichtBegonnen(recNo))
-        return kSchwarz;
-    for (const char* flag : {"AbBetrieb", "AbBerufsschule", "AbUEBA"}) {
-        if (grid()->recordValue(recNo, QLatin1String(flag)).toBool())
-            return kSchwarz;
-    }
-    return kSilber;
-}
-
-void TFrameBerichte::pBerichtLeeren()
-{
-    DataSetTable* t = table();
-    t->fieldByName(QStringLiteral("AaInhaltBerichtsheft")).setValue(QString());
-    t->fieldByName(QStringLiteral("AbGeschrieben")).setValue(false);
-    t->fieldByName(QStringLiteral("AbBetrieb")).setValue(false);
-    t->fieldByName(QStringLiteral("AbBerufsschule")).setValue(false);
-    t->fieldByName(QStringLiteral("AbUEBA")).setValue(false);
-}
-
 TFrameFachberichte::TFrameFachberichte(DataSource* source, QWidget* parent)
     : TFrameBerichtsliste(source,
-                          Texte{QStringLiteral("FrameFachberichte"), QStringLiteral("OvcDbTableFachberichte"),
-                                QStringLiteral("&Fachericht öffnen"), QStringLiteral("Fachbericht &löschen"),
-                                QStringLiteral("AaInhaltFachbericht"), QStringLiteral("AaBezeichnung"),
-                                QStringLiteral("AaBeschreibung"), QStringLiteral("AiLfdNrFachbericht")},
+                          Texte{QStringLiteral("FrameFachberichte"),
+                                QStringLiteral("OvcDbTableFachberichte"),
+                                QStringLiteral("&Fachericht öffnen"),
+                                QStringLiteral("Fachbericht &löschen"),
+                                QStringLiteral("AaInhaltFachbericht"),
+                                QStringLiteral("AaBezeichnung"),
+                                QStringLiteral("AaBeschreibung"),
+                                QStringLiteral("AiLfdNrFachbericht"),
+                                {}},
                           fachSpalten(), parent),
       OvcDbTableFachberichte(grid())
 {
     // The technical list's main panel carries the plain name.
     findChild<QFrame*>(QStringLiteral("PanelMainFrame"))->setObjectName(QStringLiteral("PanelMain"));
-}
-
-QColor TFrameFachberichte::zeilenFarbe(int recNo) const
-{
-    return berichtBegonnen(recNo) ? kSchwarz : kSilber;
-}
-
-void TFrameFachberichte::pBerichtLeeren()
-{
-    DataSetTable* t = table();
-    t->fieldByName(QStringLiteral("AaInhaltFachbericht")).setValue(QString());
-    t->fieldByName(QStringLiteral("AbGeschrieben")).setValue(false);
 }

@@ -42,8 +42,8 @@ public:
     void OvcTCNumericFieldAiNrOwnerDraw(const OvcCell& sender, QPainter& tableCanvas, const QRect& cellRect, int rowNum,
                                         const QVariant& data, bool& doneIt);
 
-    // The font colour of a record's row: black once the report is begun.
-    virtual QColor zeilenFarbe(int recNo) const = 0;
+    // The font colour of a record's row: black once the report has text or a place ticked.
+    QColor zeilenFarbe(int recNo) const;
 
 signals:
     // Asks for the current report's form; connected once the report forms exist.
@@ -60,16 +60,15 @@ protected:
         QString bezeichnungFeld; // detail panel
         QString beschreibungFeld;
         QString nummerFeld;
+        QStringList ortFelder; // places of learning: a ticked one makes the report begun
     };
 
     TFrameBerichtsliste(DataSource* source, const Texte& texte, const QList<OvcColumn>& spalten, QWidget* parent);
 
     // Both detail handlers of a frame show the current report.
     void pDetailsZeigen();
-    // Empties the report text and the flags that make a report begun.
-    virtual void pBerichtLeeren() = 0;
-
-    bool berichtBegonnen(int recNo) const;
+    // Empties the report text, its written flag and its places of learning.
+    void pBerichtLeeren();
 
     Texte m_texte;
 
@@ -89,10 +88,6 @@ public:
     TOvcDbTable* OvcDbTableBerichte;
     void OvcDbTableBerichteActiveCellChanged() { pDetailsZeigen(); }
     void OvcDbTableBerichteClick() { pDetailsZeigen(); }
-    QColor zeilenFarbe(int recNo) const override;
-
-protected:
-    void pBerichtLeeren() override;
 };
 
 // The technical reports of the current apprentice.
@@ -106,8 +101,4 @@ public:
     TOvcDbTable* OvcDbTableFachberichte;
     void OvcDbTableFachberichteActiveCellChanged() { pDetailsZeigen(); }
     void OvcDbTableFachberichteClick() { pDetailsZeigen(); }
-    QColor zeilenFarbe(int recNo) const override;
-
-protected:
-    void pBerichtLeeren() override;
 };

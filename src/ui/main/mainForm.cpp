@@ -330,15 +330,6 @@ int TFormMain::gewaehlterAbschnitt() const
     return m_jahresabschnitt->checkedId();
 }
 
-void TFormMain::pBenutzerFilterSetzen()
-{
-    for (DataSetTable* table : {DMData1->ABSTableBerichte, DMData1->ABSTableFachberichte}) {
-        const QString id =
-            DMData1->ABSTableBenutzer->isEmpty() ? QString() : DMData1->ABSTableBenutzerSiNrBenutzer->asString();
-        table->setFilter(QStringLiteral("SiNrBenutzer = ") + id);
-    }
-}
-
 namespace {
 
 // The filter text for an item of the year-section choice; empty for no item.
@@ -360,14 +351,20 @@ QString abschnittFilter(int item, const QString& id)
 
 void setAbschnittFilter(DataSetTable* table, int item)
 {
-    const QString id =
-        DMData1->ABSTableBenutzer->isEmpty() ? QString() : DMData1->ABSTableBenutzerSiNrBenutzer->asString();
-    const QString text = abschnittFilter(item, id);
+    // An empty apprentice table reads its key as the empty text.
+    const QString text = abschnittFilter(item, DMData1->ABSTableBenutzerSiNrBenutzer->asString());
     if (!text.isEmpty())
         table->setFilter(text);
 }
 
 } // namespace
+
+void TFormMain::pBenutzerFilterSetzen()
+{
+    // The apprentice filter is the choice "Alle", whatever the radio group shows.
+    setAbschnittFilter(DMData1->ABSTableBerichte, 0);
+    setAbschnittFilter(DMData1->ABSTableFachberichte, 0);
+}
 
 void TFormMain::pFilter()
 {
