@@ -5,11 +5,14 @@
 #include "richtext/rtf/rtf.h"
 #include "richtexttests.h"
 
+#include <QRegularExpression>
 #include <QTextList>
 #include <QTextTable>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -55,6 +58,7 @@ private slots:
     void readDocumentsWriteBackTheSame_data();
     void readDocumentsWriteBackTheSame();
     void nestedTableKeepsItsText();
+    void extremeMeasuresStayInRange();
 };
 
 void TstRtfWriter::characterFormats_data()
@@ -562,6 +566,47 @@ void TstRtfWriter::nestedTableKeepsItsText()
     const QString text = read->toPlainText();
     for (const char* part : {"links", "rechts", "innen 1", "innen 2"})
         QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+}
+
+void TstRtfWriter::extremeMeasuresStayInRange()
+{
+    // Widths, indents, line heights and sizes far beyond any page: written
+    // as numbers the reader takes back, the table's edges still ascending.
+    QTextDocument source;
+    QTextCursor cursor(&source);
+    QTextBlockFormat block;
+    block.setLeftMargin(1e15);
+    block.setTextIndent(-1e15);
+    block.setTopMargin(std::numeric_limits<double>::quiet_NaN());
+    block.setLineHeight(1e12, QTextBlockFormat::ProportionalHeight);
+    QTextCharFormat huge;
+    huge.setFontPointSize(1e9);
+    cursor.setBlockFormat(block);
+    cursor.insertText(u"weit"_s, huge);
+    QTextTableFormat tf;
+    tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 1e12),
+                                  QTextLength(QTextLength::PercentageLength, 1e9),
+                                  QTextLength(QTextLength::FixedLength, 1e12)});
+    QTextTable* table = cursor.insertTable(1, 3, tf);
+    for (int c = 0; c < 3; ++c)
+        table->cellAt(0, c).firstCursorPosition().insertText(u"z%1"_s.arg(c));
+
+    const QByteArray rtf = writeRtf(source);
+    static const QRegularExpression number(u"\\\\(cellx|fs|li|fi|sl)(-?\\d+)"_s);
+    qint64 lastEdge = 0;
+    for (const QRegularExpressionMatch& m : number.globalMatch(QString::fromLatin1(rtf))) {
+        const qint64 value = m.captured(2).toLongLong();
+        QVERIFY2(std::abs(value) <= 64 * 63360, qPrintable(m.captured(0)));
+        if (m.captured(1) == u"cellx"_s) {
+            QVERIFY2(value > lastEdge, qPrintable(m.captured(0)));
+            lastEdge = value;
+        } else if (m.captured(1) == u"fs"_s) {
+            QVERIFY2(value >= 2 && value <= 3276, qPrintable(m.captured(0)));
+        }
+    }
+    QVERIFY(lastEdge > 0);
+    QTextDocument* read = roundTrip(source, this);
+    QCOMPARE(read->toPlainText(), source.toPlainText());
 }
 
 QTEST_MAIN(TstRtfWriter)

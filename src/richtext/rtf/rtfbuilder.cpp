@@ -1,6 +1,7 @@
 #include "richtext/rtf/rtfbuilder.h"
 
 #include "richtext/pictures.h"
+#include "richtext/rtf/rtfkeywords.h"
 
 #include <QTextBlock>
 #include <QTextTable>
@@ -34,6 +35,43 @@ QTextListFormat::Style styleOfNfc(int nfc)
     default:
         return QTextListFormat::ListDisc;
     }
+}
+
+// Table geometry in twips: the narrowest cell, the width of a cell without
+// a definition, and where edges stop growing.
+constexpr int kMinCellTwips = 15;
+constexpr int kDefaultCellTwips = 1440;
+constexpr int kMaxEdgeTwips = 2 * kMaxTableTwips;
+constexpr qsizetype kMaxColumns = 63;
+
+// The right edges of a row's cells, each a little right of the one before;
+// cells without a definition get a default width.
+QList<int> rightEdges(const Row& row)
+{
+    QList<int> edges;
+    const qsizetype count = std::max(row.def.cells.size(), row.cells.size());
+    edges.reserve(count);
+    int last = row.def.left;
+    for (qsizetype i = 0; i < count; ++i) {
+        const int right = i < row.def.cells.size() ? std::max(last + kMinCellTwips, row.def.cells.at(i).right)
+                                                   : last + kDefaultCellTwips;
+        last = std::min(right, kMaxEdgeTwips);
+        edges.append(last);
+    }
+    return edges;
+}
+
+// The last column of a cell that starts in `column` and ends at `right`.
+int columnOf(const QList<int>& edges, int right, int column, int columns)
+{
+    const qsizetype end = std::lower_bound(edges.begin(), edges.end(), right) - edges.begin();
+    return int(std::clamp<qsizetype>(end, column, columns - 1));
+}
+
+bool hasText(const Cell& cell)
+{
+    return std::any_of(cell.paragraphs.begin(), cell.paragraphs.end(),
+                       [](const Paragraph& p) { return !p.runs.isEmpty(); });
 }
 
 } // namespace
@@ -222,52 +260,74 @@ void DocumentBuilder::closeOpenBookmarks()
 void DocumentBuilder::table(const Table& t)
 {
     // The column grid: every cell edge of every row.
+    QList<QList<int>> rowEdges;
     QList<int> edges;
     for (const Row& row : t.rows) {
-        int last = row.def.left;
-        for (const CellDef& d : row.def.cells) {
-            last = std::max(last + 15, d.right);
-            edges.append(last);
-        }
-        // Cells without a definition get one of a default width.
-        for (qsizetype i = row.def.cells.size(); i < row.cells.size(); ++i) {
-            last += 1440;
-            edges.append(last);
-        }
+        rowEdges.append(rightEdges(row));
+        edges.append(rowEdges.last());
     }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    if (edges.size() > 63)
-        edges.resize(63); // more columns than any report needs
+    if (edges.size() > kMaxColumns)
+        edges.resize(kMaxColumns); // more columns than any report needs
     const int columns = std::max<int>(1, int(edges.size()));
     const int rows = int(t.rows.size());
-    const int left = t.rows.isEmpty() ? 0 : std::min(t.rows.first().def.left, edges.value(0, 0) - 15);
+    const int left = t.rows.isEmpty() ? 0 : std::min(t.rows.first().def.left, edges.value(0, 0) - kMinCellTwips);
 
+    // Each cell of the table and the cells of the RTF whose text it shows:
+    // its own, those merged into it, and those beyond the last column.
     struct Placed
     {
-        int row, column, span;
-        const Cell* cell;
+        int row, column, span, rowSpan;
         CellDef def;
+        QList<const Cell*> cells;
+        bool covered; // by a vertically merged cell above
     };
     QList<Placed> placed;
     for (int r = 0; r < rows; ++r) {
         const Row& row = t.rows.at(r);
+        const qsizetype firstOfRow = placed.size();
         int column = 0;
-        int last = row.def.left;
-        for (qsizetype i = 0; i < row.cells.size() && column < columns; ++i) {
-            CellDef def = i < row.def.cells.size() ? row.def.cells.at(i) : CellDef{};
-            int right = i < row.def.cells.size() ? std::max(last + 15, def.right) : last + 1440;
-            last = right;
-            qsizetype end = std::lower_bound(edges.begin(), edges.end(), right) - edges.begin();
-            end = std::clamp<qsizetype>(end, column, columns - 1);
-            int span = int(end) - column + 1;
-            if (def.hmerged && !placed.isEmpty() && placed.last().row == r) {
-                placed.last().span += span;
-                column += span;
+        for (qsizetype i = 0; i < row.cells.size(); ++i) {
+            const Cell* cell = &row.cells.at(i);
+            const CellDef def = i < row.def.cells.size() ? row.def.cells.at(i) : CellDef{};
+            const bool merged = def.hmerged && placed.size() > firstOfRow;
+            if (column >= columns || merged) {
+                Placed& before = placed.last();
+                if (hasText(*cell))
+                    before.cells.append(cell);
+                if (column < columns) {
+                    const int end = columnOf(edges, rowEdges[r][i], column, columns);
+                    before.span += end - column + 1;
+                    column = end + 1;
+                }
                 continue;
             }
-            placed.append({r, column, span, &row.cells.at(i), def});
-            column += span;
+            const int end = columnOf(edges, rowEdges[r][i], column, columns);
+            placed.append({r, column, end - column + 1, 1, def, {cell}, false});
+            column = end + 1;
+        }
+    }
+
+    // Vertical merges: a first cell takes the continuing cells below it that
+    // are as wide; a continuing cell without one stands for itself.
+    QHash<QPair<int, int>, qsizetype> at;
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        at.insert({placed.at(i).row, placed.at(i).column}, i);
+    for (Placed& p : placed) {
+        if (p.def.vmerge != 1 || p.covered)
+            continue;
+        for (int r = p.row + 1; r < rows; ++r) {
+            const qsizetype i = at.value({r, p.column}, -1);
+            if (i < 0 || placed.at(i).def.vmerge != 2 || placed.at(i).span != p.span)
+                break;
+            Placed& below = placed[i];
+            below.covered = true;
+            ++p.rowSpan;
+            for (const Cell* cell : std::as_const(below.cells)) {
+                if (hasText(*cell))
+                    p.cells.append(cell);
+            }
         }
     }
 
@@ -292,25 +352,9 @@ void DocumentBuilder::table(const Table& t)
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
 
     QTextTable* table = m_cursor.insertTable(rows, columns, tf);
-
-    // Vertical merges: a first cell takes the continuing cells below it.
-    QHash<QPair<int, int>, qsizetype> at;
-    for (qsizetype i = 0; i < placed.size(); ++i)
-        at.insert({placed.at(i).row, placed.at(i).column}, i);
     for (const Placed& p : std::as_const(placed)) {
-        int rowSpan = 1;
-        if (p.def.vmerge == 1) {
-            for (int r = p.row + 1; r < rows; ++r) {
-                const qsizetype below = at.value({r, p.column}, -1);
-                if (below < 0 || placed.at(below).def.vmerge != 2)
-                    break;
-                ++rowSpan;
-            }
-        }
-        if (p.def.vmerge == 2)
-            continue;
-        if (rowSpan > 1 || p.span > 1)
-            table->mergeCells(p.row, p.column, rowSpan, p.span);
+        if (!p.covered && (p.rowSpan > 1 || p.span > 1))
+            table->mergeCells(p.row, p.column, p.rowSpan, p.span);
     }
 
     const QList<QColor>& colors = m_parsed.colors;
@@ -318,39 +362,46 @@ void DocumentBuilder::table(const Table& t)
         return index > 0 && index < colors.size() && colors.at(index).isValid() ? colors.at(index) : QColor(Qt::black);
     };
     for (const Placed& p : std::as_const(placed)) {
-        if (p.def.vmerge == 2)
+        if (p.covered)
             continue;
         QTextTableCell cell = table->cellAt(p.row, p.column);
-        if (!cell.isValid() || cell.row() != p.row || cell.column() != p.column)
+        if (!cell.isValid())
             continue;
-        QTextTableCellFormat cf = cell.format().toTableCellFormat();
-        const auto setBorder = [&](int side, auto setWidth, auto setStyle, auto setBrush) {
-            const int width = p.def.border[size_t(side)];
-            (cf.*setWidth)(width > 0 ? width / kTwipsPerPixel : 0);
-            (cf.*setStyle)(width > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
-            if (width > 0)
-                (cf.*setBrush)(color(p.def.borderColor[size_t(side)]));
-        };
-        setBorder(0, &QTextTableCellFormat::setTopBorder, &QTextTableCellFormat::setTopBorderStyle,
-                  &QTextTableCellFormat::setTopBorderBrush);
-        setBorder(1, &QTextTableCellFormat::setLeftBorder, &QTextTableCellFormat::setLeftBorderStyle,
-                  &QTextTableCellFormat::setLeftBorderBrush);
-        setBorder(2, &QTextTableCellFormat::setBottomBorder, &QTextTableCellFormat::setBottomBorderStyle,
-                  &QTextTableCellFormat::setBottomBorderBrush);
-        setBorder(3, &QTextTableCellFormat::setRightBorder, &QTextTableCellFormat::setRightBorderStyle,
-                  &QTextTableCellFormat::setRightBorderBrush);
-        if (p.def.background > 0 && p.def.background < colors.size() && colors.at(p.def.background).isValid())
-            cf.setBackground(colors.at(p.def.background));
-        if (p.def.valign == 1)
-            cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
-        else if (p.def.valign == 2)
-            cf.setVerticalAlignment(QTextCharFormat::AlignBottom);
-        cell.setFormat(cf);
-
-        m_cursor = cell.firstCursorPosition();
         bool fresh = true;
-        for (const Paragraph& para : p.cell->paragraphs)
-            paragraph(para, fresh, true);
+        if (cell.row() == p.row && cell.column() == p.column) {
+            QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            const auto setBorder = [&](int side, auto setWidth, auto setStyle, auto setBrush) {
+                const int width = p.def.border[size_t(side)];
+                (cf.*setWidth)(width > 0 ? width / kTwipsPerPixel : 0);
+                (cf.*setStyle)(width > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+                if (width > 0)
+                    (cf.*setBrush)(color(p.def.borderColor[size_t(side)]));
+            };
+            setBorder(0, &QTextTableCellFormat::setTopBorder, &QTextTableCellFormat::setTopBorderStyle,
+                      &QTextTableCellFormat::setTopBorderBrush);
+            setBorder(1, &QTextTableCellFormat::setLeftBorder, &QTextTableCellFormat::setLeftBorderStyle,
+                      &QTextTableCellFormat::setLeftBorderBrush);
+            setBorder(2, &QTextTableCellFormat::setBottomBorder, &QTextTableCellFormat::setBottomBorderStyle,
+                      &QTextTableCellFormat::setBottomBorderBrush);
+            setBorder(3, &QTextTableCellFormat::setRightBorder, &QTextTableCellFormat::setRightBorderStyle,
+                      &QTextTableCellFormat::setRightBorderBrush);
+            if (p.def.background > 0 && p.def.background < colors.size() && colors.at(p.def.background).isValid())
+                cf.setBackground(colors.at(p.def.background));
+            if (p.def.valign == 1)
+                cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+            else if (p.def.valign == 2)
+                cf.setVerticalAlignment(QTextCharFormat::AlignBottom);
+            cell.setFormat(cf);
+            m_cursor = cell.firstCursorPosition();
+        } else {
+            // Inside a cell that a merge made larger: the text goes after its own.
+            m_cursor = cell.lastCursorPosition();
+            fresh = false;
+        }
+        for (const Cell* source : p.cells) {
+            for (const Paragraph& para : source->paragraphs)
+                paragraph(para, fresh, true);
+        }
     }
     m_cursor = table->lastCursorPosition();
     m_cursor.movePosition(QTextCursor::NextCharacter);

@@ -51,6 +51,59 @@ Word lookupWord(std::string_view name)
     }
 }
 
+ParamRange paramRange(Word word)
+{
+    switch (word) {
+    case W_li:
+    case W_ri:
+    case W_fi:
+    case W_sb:
+    case W_sa:
+    case W_sl:
+    case W_trleft:
+    case W_trgaph:
+    case W_brdrw:
+    case W_paperw:
+    case W_paperh:
+    case W_pgwsxn:
+    case W_pghsxn:
+    case W_margl:
+    case W_margr:
+    case W_margt:
+    case W_margb:
+    case W_marglsxn:
+    case W_margrsxn:
+    case W_margtsxn:
+    case W_margbsxn:
+    case W_picw:
+    case W_pich:
+    case W_picwgoal:
+    case W_pichgoal:
+        return {-kMaxTwips, kMaxTwips};
+    case W_cellx:
+        return {-kMaxTableTwips, kMaxTableTwips};
+    case W_fs:
+        return {0, kMaxHalfPoints};
+    case W_picscalex:
+    case W_picscaley:
+        return {0, 10000}; // percent
+    case W_u:
+        return {-32768, 65535}; // a UTF-16 unit, signed or not
+    case W_uc:
+        return {0, 16};
+    case W_ilvl:
+        return {0, 8};
+    case W_pnlvl:
+        return {1, 9};
+    case W_red:
+    case W_green:
+    case W_blue:
+        return {0, 255};
+    default:
+        return {-2147483647, 2147483647};
+    }
+}
+
 bool replayableInStyle(Word word)
 {
     switch (word) {

@@ -52,6 +52,21 @@ struct ControlWord
 
 Word lookupWord(std::string_view name);
 
+// The ranges of numbers the document model holds. A control word's number
+// is clamped to its range as it is read, so that no arithmetic on it can
+// overflow: lengths to the largest page, table edges to 64 columns as wide as
+// that page, font sizes to what word processors allow.
+constexpr int kMaxTwips = 31680 * 2;
+constexpr int kMaxTableTwips = 64 * kMaxTwips;
+constexpr int kMaxHalfPoints = 3276;
+
+struct ParamRange
+{
+    int min;
+    int max;
+};
+ParamRange paramRange(Word word);
+
 // Words that a style must not replay: they produce text, change the table
 // structure or consume input.
 bool replayableInStyle(Word word);

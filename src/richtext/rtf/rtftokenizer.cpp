@@ -57,7 +57,8 @@ ControlWord Tokenizer::controlWord()
         ++m_pos;
     }
     word.hasParam = digits > 0;
-    word.param = int(std::clamp<qint64>(negative ? -value : value, -2147483647, 2147483647));
+    const ParamRange range = paramRange(word.word);
+    word.param = int(std::clamp<qint64>(negative ? -value : value, range.min, range.max));
     if (m_pos < size && data[m_pos] == ' ')
         ++m_pos;
     return word;

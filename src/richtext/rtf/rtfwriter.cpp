@@ -1,6 +1,7 @@
 #include "richtext/rtf/rtf.h"
 
 #include "richtext/pictures.h"
+#include "richtext/rtf/rtfkeywords.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -30,9 +31,19 @@ namespace {
 constexpr int kListLevelTwips = 720;
 constexpr int kListHangTwips = 360;
 
+// A measure as a whole number within [low, high]; not a number gives 0
+// (or `low` when 0 is out of range).
+int rounded(double value, int low, int high)
+{
+    if (std::isnan(value))
+        return std::clamp(0, low, high);
+    return int(std::lround(std::clamp(value, double(low), double(high))));
+}
+
+// Lengths as the reader takes them back.
 int twips(double pixels)
 {
-    return int(std::lround(pixels * kTwipsPerPixel));
+    return rounded(pixels * kTwipsPerPixel, -rtf::kMaxTwips, rtf::kMaxTwips);
 }
 
 // Unicode -> cp1252 byte for the characters cp1252 holds above 0x7f.
@@ -268,25 +279,26 @@ void Writer::writeTable(const QTextTable* table)
     // width, the rest share what is left.
     const QList<QTextLength> constraints = tf.columnWidthConstraints();
     QList<int> widths(columns, 0);
-    int used = 0;
+    qint64 used = 0;
     int variable = 0;
     for (int c = 0; c < columns; ++c) {
         const QTextLength length = c < constraints.size() ? constraints.at(c) : QTextLength();
         if (length.type() == QTextLength::FixedLength)
             widths[c] = std::max(15, twips(length.rawValue()));
         else if (length.type() == QTextLength::PercentageLength)
-            widths[c] = std::max(15, int(std::lround(available * length.rawValue() / 100.0)));
+            widths[c] = std::max(15, rounded(available * length.rawValue() / 100.0, 0, rtf::kMaxTwips));
         else
             ++variable;
         used += widths[c];
     }
     for (int c = 0; c < columns; ++c) {
         if (widths[c] == 0)
-            widths[c] = std::max(360, (available - used) / std::max(1, variable));
+            widths[c] = int(std::max<qint64>(360, (available - used) / std::max(1, variable)));
     }
+    // The edges stop where the reader's table stops; cells beyond stay cells.
     QList<int> edges(columns + 1, 0);
     for (int c = 0; c < columns; ++c)
-        edges[c + 1] = edges[c] + widths[c];
+        edges[c + 1] = int(std::min<qint64>(qint64(edges[c]) + widths[c], rtf::kMaxTableTwips));
 
     const double tableBorder =
         tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None ? tf.border() : 0;
@@ -428,7 +440,7 @@ void Writer::writeParagraphFormat(const QTextBlock& block, bool inTable)
         word("\\sa", after);
     switch (bf.lineHeightType()) {
     case QTextBlockFormat::ProportionalHeight:
-        word("\\sl", int(std::lround(bf.lineHeight() * 2.4)));
+        word("\\sl", rounded(bf.lineHeight() * 2.4, 0, rtf::kMaxTwips));
         word("\\slmult1");
         break;
     case QTextBlockFormat::FixedHeight:
@@ -462,7 +474,7 @@ void Writer::writeCharFormat(const QTextCharFormat& format)
     double points = font.pointSizeF();
     if (points <= 0)
         points = font.pixelSize() * 0.75;
-    word("\\fs", std::max(2, int(std::lround(points * 2))));
+    word("\\fs", rounded(points * 2, 2, rtf::kMaxHalfPoints));
     if (font.weight() >= QFont::DemiBold)
         word("\\b");
     if (font.italic())
