@@ -49,6 +49,8 @@ private slots:
     void text();
     void paragraphsKeepTheirCount();
     void lists();
+    void listsKeepTheirNumbering();
+    void listDocumentKeepsItsSize();
     void table();
     void pictures();
     void pictureWithoutOriginalBytes();
@@ -319,6 +321,111 @@ void TstRtfWriter::lists()
     QCOMPARE(blockWith(*read, u"Punkt eins"_s).blockFormat().leftMargin(), 0.0);
 }
 
+void TstRtfWriter::listsKeepTheirNumbering()
+{
+    // Two numbered lists apart from each other, a numbered list whose items
+    // stand under two items of a bulleted one, and a second bulleted list:
+    // each list keeps its own numbers, and the bulleted lists share their
+    // definition.
+    QTextDocument source;
+    QTextCursor cursor(&source);
+    QTextListFormat numbers;
+    numbers.setStyle(QTextListFormat::ListDecimal);
+    cursor.createList(numbers);
+    cursor.insertText(u"A1"_s);
+    cursor.insertBlock();
+    cursor.insertText(u"A2"_s);
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(u"dazwischen"_s);
+    cursor.insertBlock();
+    cursor.createList(numbers);
+    cursor.insertText(u"B1"_s);
+    cursor.insertBlock(QTextBlockFormat());
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    QTextList* outer = cursor.createList(bullets);
+    cursor.insertText(u"Punkt 1"_s);
+    QTextListFormat inner = numbers;
+    inner.setIndent(2);
+    cursor.insertBlock();
+    QTextList* across = cursor.createList(inner);
+    cursor.insertText(u"C1"_s);
+    cursor.insertBlock();
+    outer->add(cursor.block());
+    cursor.insertText(u"Punkt 2"_s);
+    cursor.insertBlock();
+    across->add(cursor.block());
+    cursor.insertText(u"C2"_s);
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(u"danach"_s);
+    cursor.insertBlock();
+    cursor.createList(bullets);
+    cursor.insertText(u"D1"_s);
+
+    const QByteArray rtf = writeRtf(source);
+    QCOMPARE(rtf.count("{\\listoverride\\"), 5);
+    QCOMPARE(rtf.count("{\\list\\listtemplateid"), 4);
+    QTextDocument* read = roundTrip(source, this);
+    QCOMPARE(read->toPlainText(), source.toPlainText());
+    const auto marker = [&](const QString& text) {
+        const QTextBlock block = blockWith(*read, text);
+        return block.textList() ? block.textList()->itemText(block) : QString();
+    };
+    QCOMPARE(marker(u"A2"_s), u"2."_s);
+    QCOMPARE(marker(u"B1"_s), u"1."_s);
+    QCOMPARE(marker(u"C1"_s), u"1."_s);
+    QCOMPARE(marker(u"C2"_s), u"2."_s);
+    QVERIFY(blockWith(*read, u"A1"_s).textList() != blockWith(*read, u"B1"_s).textList());
+    QCOMPARE(blockWith(*read, u"C1"_s).textList(), blockWith(*read, u"C2"_s).textList());
+    QCOMPARE(blockWith(*read, u"Punkt 1"_s).textList(), blockWith(*read, u"Punkt 2"_s).textList());
+    QCOMPARE(writeRtf(*read), rtf);
+}
+
+void TstRtfWriter::listDocumentKeepsItsSize()
+{
+    // A list document of a word processor: nested lists, bullets and numbers.
+    // Written, it stays near the word processor's size, with no more list
+    // definitions; read and written again, it does not grow.
+    const QByteArray original = fixture(u"libreoffice-lists.rtf"_s);
+    RichTextDocument first;
+    QVERIFY(readRtf(original, first));
+    const QByteArray once = writeRtf(first);
+    RichTextDocument second;
+    QVERIFY(readRtf(once, second));
+    const QByteArray twice = writeRtf(second);
+    QCOMPARE(twice.size(), once.size());
+    QVERIFY2(once.size() < original.size() * 2, qPrintable(u"%1 of %2"_s.arg(once.size()).arg(original.size())));
+    QVERIFY(once.count("{\\list\\listtemplateid") <= original.count("{\\list\\listtemplateid"));
+
+    // 270 list paragraphs changing level every time.
+    QTextDocument many;
+    QTextCursor cursor(&many);
+    QTextList* top = nullptr;
+    for (int i = 0; i < 270; ++i) {
+        if (i)
+            cursor.insertBlock();
+        if (i % 2 == 0) {
+            if (top)
+                top->add(cursor.block());
+            else
+                top = cursor.createList(QTextListFormat::ListDecimal);
+        } else {
+            QTextListFormat sub;
+            sub.setStyle(QTextListFormat::ListDisc);
+            sub.setIndent(2);
+            cursor.createList(sub);
+        }
+        cursor.insertText(u"Absatz %1"_s.arg(i));
+    }
+    const QByteArray manyOnce = writeRtf(many);
+    QCOMPARE(manyOnce.count("{\\list\\listtemplateid"), 1);
+    QCOMPARE(manyOnce.count("{\\listoverride\\"), 1);
+    QTextDocument* read = roundTrip(many, this);
+    QCOMPARE(blockWith(*read, u"Absatz 268"_s).textList()->itemText(blockWith(*read, u"Absatz 268"_s)), u"135."_s);
+    QCOMPARE(writeRtf(*read), manyOnce);
+    QCOMPARE(read->toHtml(), roundTrip(*read, this)->toHtml());
+}
+
 void TstRtfWriter::table()
 {
     QTextDocument source;
@@ -529,6 +636,7 @@ void TstRtfWriter::readDocumentsWriteBackTheSame_data()
     QTest::newRow("LibreOffice formats") << u"libreoffice-formats.rtf"_s;
     QTest::newRow("LibreOffice template") << u"libreoffice-template.rtf"_s;
     QTest::newRow("WordPad") << u"wordpad.rtf"_s;
+    QTest::newRow("LibreOffice lists") << u"libreoffice-lists.rtf"_s;
 }
 
 void TstRtfWriter::readDocumentsWriteBackTheSame()

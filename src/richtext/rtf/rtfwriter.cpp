@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <set>
 
 using namespace Qt::StringLiterals;
 
@@ -74,6 +76,58 @@ struct BookmarkEvent
     QString name;
 };
 
+// A list level as the list table describes it.
+struct LevelStyle
+{
+    QTextListFormat::Style style = QTextListFormat::ListDisc;
+    QString prefix;
+    QString suffix = u"."_s;
+
+    friend bool operator==(const LevelStyle&, const LevelStyle&) = default;
+};
+
+// The nine levels of one \list definition.
+using ListDefinition = std::array<LevelStyle, 9>;
+
+bool isNumbered(QTextListFormat::Style style)
+{
+    return style == QTextListFormat::ListDecimal || style == QTextListFormat::ListLowerAlpha ||
+           style == QTextListFormat::ListUpperAlpha || style == QTextListFormat::ListLowerRoman ||
+           style == QTextListFormat::ListUpperRoman;
+}
+
+LevelStyle levelStyle(const QTextListFormat& format)
+{
+    LevelStyle level;
+    level.style = format.style();
+    if (isNumbered(level.style)) {
+        // Unset, Qt shows no prefix and a dot after the number.
+        if (format.hasProperty(QTextFormat::ListNumberPrefix))
+            level.prefix = format.numberPrefix();
+        if (format.hasProperty(QTextFormat::ListNumberSuffix))
+            level.suffix = format.numberSuffix();
+    } else if (level.style != QTextListFormat::ListCircle && level.style != QTextListFormat::ListSquare) {
+        level.style = QTextListFormat::ListDisc;
+    }
+    return level;
+}
+
+int listLevel(const QTextList* list)
+{
+    return std::clamp(list->format().indent(), 1, 9) - 1;
+}
+
+// One list as RTF numbers it (one \ls): a list and the lists nested in it,
+// each on its own level.
+struct ListInstance
+{
+    std::array<std::optional<LevelStyle>, 9> levels;
+    // While planning: the list each level continues, and where the lists of
+    // each level have paragraphs still to come.
+    std::array<const QTextList*, 9> active{};
+    std::array<std::set<qsizetype>, 9> pending;
+};
+
 class Writer
 {
 public:
@@ -86,7 +140,10 @@ public:
 private:
     int fontIndex(const QString& family);
     int colorIndex(const QColor& color);
-    int listIndex(const QTextList* list);
+    // Assigns each list of `document` its \ls before the document is written.
+    void planLists(const QTextDocument& document);
+    void writeListTable(QByteArray& out);
+    void writeListLevel(const LevelStyle& level, int number, QByteArray& out);
 
     void writeFrame(const QTextFrame* frame, bool inTable);
     void writeTable(const QTextTable* table);
@@ -118,8 +175,8 @@ private:
     QHash<QString, int> m_fontIndex;
     QList<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
-    QHash<const QTextList*, int> m_listIds;
-    QList<QTextListFormat> m_lists;
+    QList<ListInstance> m_instances; // \ls n is m_instances[n - 1]
+    QHash<const QTextList*, int> m_instanceOf;
 };
 
 void Writer::escaped(const QString& text)
@@ -202,15 +259,73 @@ int Writer::colorIndex(const QColor& color)
     return index;
 }
 
-int Writer::listIndex(const QTextList* list)
+void Writer::planLists(const QTextDocument& document)
 {
-    const auto it = m_listIds.constFind(list);
-    if (it != m_listIds.constEnd())
-        return it.value();
-    m_lists.append(list->format());
-    const int id = int(m_lists.size());
-    m_listIds.insert(list, id);
-    return id;
+    // The reader gives each \ls its lists per level: a paragraph continues
+    // the list of its level, or starts one when a paragraph of a higher level
+    // came since. A list joins the \ls of the list paragraph before it when
+    // the reader then rebuilds exactly the lists of the document: it nests in
+    // a list of that \ls, its level is free, deeper lists there have ended,
+    // no paragraph of that \ls on its level or above comes before its last
+    // one, and its level looks the same.
+    QList<std::pair<const QTextList*, int>> paragraphs;
+    QHash<const QTextList*, QList<qsizetype>> positions;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (const QTextList* list = block.textList()) {
+            positions[list].append(paragraphs.size());
+            paragraphs.append({list, listLevel(list)});
+        }
+    }
+    const auto ended = [&](const QTextList* list, qsizetype at) { return positions.value(list).last() < at; };
+    const auto canJoin = [&](const ListInstance& instance, const QTextList* list, int level, qsizetype at) {
+        const auto active = instance.active.begin();
+        if (std::none_of(active, active + level, [](const QTextList* l) { return l != nullptr; }) ||
+            instance.active[size_t(level)])
+            return false;
+        for (int deeper = level + 1; deeper < 9; ++deeper) {
+            if (const QTextList* other = instance.active[size_t(deeper)]; other && !ended(other, at))
+                return false;
+        }
+        const std::optional<LevelStyle>& style = instance.levels[size_t(level)];
+        if (style && *style != levelStyle(list->format()))
+            return false;
+        const qsizetype last = positions.value(list).last();
+        for (int above = 0; above <= level; ++above) {
+            const std::set<qsizetype>& later = instance.pending[size_t(above)];
+            if (!later.empty() && *later.begin() <= last)
+                return false;
+        }
+        return true;
+    };
+
+    int current = -1;
+    for (qsizetype at = 0; at < paragraphs.size(); ++at) {
+        const auto [list, level] = paragraphs.at(at);
+        auto found = m_instanceOf.constFind(list);
+        if (found == m_instanceOf.constEnd()) {
+            int joined = current;
+            if (joined < 0 || !canJoin(m_instances.at(joined), list, level, at)) {
+                m_instances.append(ListInstance{});
+                joined = int(m_instances.size()) - 1;
+            }
+            ListInstance& instance = m_instances[joined];
+            instance.levels[size_t(level)] = levelStyle(list->format());
+            for (const qsizetype later : positions.value(list))
+                instance.pending[size_t(level)].insert(later);
+            found = m_instanceOf.insert(list, joined);
+        }
+        current = found.value();
+        ListInstance& instance = m_instances[current];
+        instance.pending[size_t(level)].erase(at);
+        instance.active[size_t(level)] = list;
+        std::fill(instance.active.begin() + level + 1, instance.active.end(), nullptr);
+    }
+    // Each text starts its lists anew, as the reader does.
+    for (ListInstance& instance : m_instances) {
+        instance.active.fill(nullptr);
+        for (std::set<qsizetype>& later : instance.pending)
+            later.clear();
+    }
 }
 
 void Writer::flushBookmarks(int position)
@@ -227,6 +342,7 @@ void Writer::writeText(const QTextDocument& document, const QList<Bookmark>& boo
 {
     m_document = &document;
     m_out = &out;
+    planLists(document);
     m_events.clear();
     m_nextEvent = 0;
     for (const Bookmark& b : bookmarks) {
@@ -422,7 +538,7 @@ void Writer::writeParagraphFormat(const QTextBlock& block, bool inTable)
     const QTextList* list = block.textList();
     if (list) {
         const int level = std::clamp(list->format().indent(), 1, 9);
-        word("\\ls", listIndex(list));
+        word("\\ls", m_instanceOf.value(list) + 1);
         word("\\ilvl", level - 1);
         left += level * kListLevelTwips;
         if (first <= 0)
@@ -603,10 +719,107 @@ void Writer::writeBlock(const QTextBlock& block, bool inTable, bool lastInCell)
     m_out->append("\r\n");
 }
 
+void Writer::writeListLevel(const LevelStyle& level, int number, QByteArray& out)
+{
+    int nfc = 23;
+    switch (level.style) {
+    case QTextListFormat::ListDecimal:
+        nfc = 0;
+        break;
+    case QTextListFormat::ListUpperRoman:
+        nfc = 1;
+        break;
+    case QTextListFormat::ListLowerRoman:
+        nfc = 2;
+        break;
+    case QTextListFormat::ListUpperAlpha:
+        nfc = 3;
+        break;
+    case QTextListFormat::ListLowerAlpha:
+        nfc = 4;
+        break;
+    default:
+        break;
+    }
+    word("{\\listlevel\\levelnfc", nfc);
+    word("\\levelnfcn", nfc);
+    word("\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1\\levelspace0\\levelindent0{\\leveltext");
+    if (nfc == 23) {
+        const char16_t bullet = level.style == QTextListFormat::ListCircle   ? 0x25CB
+                                : level.style == QTextListFormat::ListSquare ? 0x25AA
+                                                                             : 0x2022;
+        out.append("\\'01");
+        word("\\u", int(int16_t(bullet)));
+        out.append(" ?;}{\\levelnumbers;}");
+    } else {
+        const int length = int(level.prefix.size() + 1 + level.suffix.size());
+        out.append(QByteArrayLiteral("\\'") + QByteArray::number(std::min(length, 255), 16).rightJustified(2, '0'));
+        escaped(level.prefix);
+        out.append(QByteArrayLiteral("\\'") + QByteArray::number(number, 16).rightJustified(2, '0'));
+        escaped(level.suffix);
+        out.append(";}{\\levelnumbers");
+        out.append(QByteArrayLiteral("\\'") +
+                   QByteArray::number(std::min<qsizetype>(level.prefix.size() + 1, 255), 16).rightJustified(2, '0'));
+        out.append(";}");
+    }
+    word("\\fi", -kListHangTwips);
+    word("\\li", (number + 1) * kListLevelTwips);
+    out.append('}');
+}
+
+void Writer::writeListTable(QByteArray& out)
+{
+    if (m_instances.isEmpty())
+        return;
+    // One \list per way the levels look, shared by the bulleted lists that
+    // look so. A numbered list gets one of its own: word processors count
+    // on through all lists of one \list, whatever their overrides say.
+    // Levels no list uses are bullets: word processors expect nine.
+    QList<ListDefinition> definitions;
+    QHash<QString, int> definitionIndex; // by the levels written out
+    QList<int> definitionOf;
+    for (qsizetype i = 0; i < m_instances.size(); ++i) {
+        const ListInstance& instance = m_instances.at(i);
+        ListDefinition definition;
+        QString key;
+        bool numbered = false;
+        for (size_t level = 0; level < 9; ++level) {
+            definition[level] = instance.levels[level].value_or(LevelStyle{});
+            numbered = numbered || isNumbered(definition[level].style);
+            key += QString::number(int(definition[level].style)) + QChar(1) + definition[level].prefix + QChar(1) +
+                   definition[level].suffix + QChar(2);
+        }
+        if (numbered)
+            key += QString::number(i);
+        auto found = definitionIndex.constFind(key);
+        if (found == definitionIndex.constEnd()) {
+            definitions.append(definition);
+            found = definitionIndex.insert(key, int(definitions.size()) - 1);
+        }
+        definitionOf.append(found.value());
+    }
+    out.append("{\\*\\listtable");
+    for (qsizetype i = 0; i < definitions.size(); ++i) {
+        word("{\\list\\listtemplateid", int(i) + 1);
+        word("\\listsimple0");
+        for (int level = 0; level < 9; ++level)
+            writeListLevel(definitions.at(i).at(size_t(level)), level, out);
+        word("\\listid", int(i) + 1);
+        out.append("}\r\n");
+    }
+    out.append("}\r\n{\\*\\listoverridetable");
+    for (qsizetype i = 0; i < m_instances.size(); ++i) {
+        word("{\\listoverride\\listid", definitionOf.at(i) + 1);
+        word("\\listoverridecount0\\ls", int(i) + 1);
+        out.append('}');
+    }
+    out.append("}\r\n");
+}
+
 QByteArray Writer::assemble(const QByteArray& sections, const QTextDocument& main)
 {
     QByteArray out;
-    out.reserve(sections.size() + 4096 + m_fonts.size() * 48 + m_colors.size() * 32 + m_lists.size() * 2048);
+    out.reserve(sections.size() + 4096 + m_fonts.size() * 48 + m_colors.size() * 32 + m_instances.size() * 512);
     out.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\\deflang1031\r\n{\\fonttbl");
     m_out = &out;
     fontIndex(main.defaultFont().family()); // makes sure there is an \f0
@@ -624,76 +837,7 @@ QByteArray Writer::assemble(const QByteArray& sections, const QTextDocument& mai
         out.append(';');
     }
     out.append("}\r\n");
-    if (!m_lists.isEmpty()) {
-        out.append("{\\*\\listtable");
-        for (qsizetype i = 0; i < m_lists.size(); ++i) {
-            const QTextListFormat& lf = m_lists.at(i);
-            const int listLevel = std::clamp(lf.indent(), 1, 9) - 1;
-            word("{\\list\\listtemplateid", int(i) + 1);
-            word("\\listsimple0");
-            for (int level = 0; level < 9; ++level) {
-                // The list's own level carries its style; the others are only
-                // there because word processors expect nine.
-                const QTextListFormat::Style style = level == listLevel ? lf.style() : QTextListFormat::ListDisc;
-                int nfc = 23;
-                switch (style) {
-                case QTextListFormat::ListDecimal:
-                    nfc = 0;
-                    break;
-                case QTextListFormat::ListUpperRoman:
-                    nfc = 1;
-                    break;
-                case QTextListFormat::ListLowerRoman:
-                    nfc = 2;
-                    break;
-                case QTextListFormat::ListUpperAlpha:
-                    nfc = 3;
-                    break;
-                case QTextListFormat::ListLowerAlpha:
-                    nfc = 4;
-                    break;
-                default:
-                    break;
-                }
-                word("{\\listlevel\\levelnfc", nfc);
-                word("\\levelnfcn", nfc);
-                word("\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1\\levelspace0\\levelindent0{\\leveltext");
-                if (nfc == 23) {
-                    const char16_t bullet = style == QTextListFormat::ListCircle   ? 0x25CB
-                                            : style == QTextListFormat::ListSquare ? 0x25AA
-                                                                                   : 0x2022;
-                    out.append("\\'01");
-                    word("\\u", int(int16_t(bullet)));
-                    out.append(" ?;}{\\levelnumbers;}");
-                } else {
-                    const QString prefix = level == listLevel ? lf.numberPrefix() : QString();
-                    const QString suffix = level == listLevel ? lf.numberSuffix() : u"."_s;
-                    const int length = int(prefix.size() + 1 + suffix.size());
-                    out.append(QByteArrayLiteral("\\'") +
-                               QByteArray::number(std::min(length, 255), 16).rightJustified(2, '0'));
-                    escaped(prefix);
-                    out.append(QByteArrayLiteral("\\'") + QByteArray::number(level, 16).rightJustified(2, '0'));
-                    escaped(suffix);
-                    out.append(";}{\\levelnumbers");
-                    out.append(QByteArrayLiteral("\\'") +
-                               QByteArray::number(prefix.size() + 1, 16).rightJustified(2, '0'));
-                    out.append(";}");
-                }
-                word("\\fi", -kListHangTwips);
-                word("\\li", (level + 1) * kListLevelTwips);
-                out.append('}');
-            }
-            word("\\listid", int(i) + 1);
-            out.append("}\r\n");
-        }
-        out.append("}\r\n{\\*\\listoverridetable");
-        for (qsizetype i = 0; i < m_lists.size(); ++i) {
-            word("{\\listoverride\\listid", int(i) + 1);
-            word("\\listoverridecount0\\ls", int(i) + 1);
-            out.append('}');
-        }
-        out.append("}\r\n");
-    }
+    writeListTable(out);
     out.append("{\\*\\generator Orvik;}");
     if (m_options.native)
         out.append("{\\*\\orviknative 1}");
