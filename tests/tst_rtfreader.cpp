@@ -51,6 +51,9 @@ private slots:
     void controlWords();
     void binaryPicture();
     void shapePicture();
+    void drawingObjectsAndNotes_data();
+    void drawingObjectsAndNotes();
+    void libreOfficeObjects();
     void damagedInput_data();
     void damagedInput();
     void hostileNumbers_data();
@@ -326,6 +329,85 @@ void TstRtfReader::shapePicture()
     QVERIFY(readRtf(rtf, doc));
     QCOMPARE(pictures(doc).size(), 1);
     QCOMPARE(doc.toPlainText(), u"a"_s + QChar(QChar::ObjectReplacementCharacter) + u"bc"_s);
+}
+
+void TstRtfReader::drawingObjectsAndNotes_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text"); // block by block
+
+    QTest::newRow("shape properties in a shape")
+        << QByteArray("{\\rtf1 a{\\shp{\\sp{\\sn fFilled}{\\sv 0}}{\\sp{\\sn fLine}{\\sv 0}}}b}") << u"ab"_s;
+    QTest::newRow("shape properties in the instructions")
+        << QByteArray("{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn fFilled}{\\sv 0}}}}b{\\sp{\\sn x}{\\sv 1}}c}")
+        << u"abc"_s;
+    QTest::newRow("text box of a shape, its result skipped")
+        << QByteArray(
+               "{\\rtf1\\pard a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt\\pard Kasten 1\\par"
+               "\\pard Kasten 2\\par}}{\\shprslt{\\*\\do\\dobxcolumn\\dptxbx{\\dptxbxtext\\pard Kasten 1\\par}}}}"
+               " b\\par\\pard c\\par}")
+        << u"a b\nKasten 1\nKasten 2\nc"_s;
+    QTest::newRow("text a shape shows")
+        << QByteArray("{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn gtextUNICODE}{\\sv Gro\\u223?e Schrift}}}} b}")
+        << u"a b\nGroße Schrift"_s;
+    QTest::newRow("old drawing object with a text box")
+        << QByteArray("{\\rtf1\\pard a{\\*\\do\\dobxcolumn\\dobypara\\dodhgt8192\\dptxbx{\\dptxbxtext\\pard alt\\par}"
+                      "\\dpx0\\dpy0\\dpxsize100\\dpysize100} b\\par}")
+        << u"a b\nalt"_s;
+    QTest::newRow("text box in a table cell")
+        << QByteArray("{\\rtf1\\trowd\\cellx2000\\pard\\intbl a{\\shp{\\*\\shpinst{\\shptxt\\pard innen\\par}}}\\cell"
+                      "\\row\\pard b}")
+        << u"\na\ninnen\nb"_s; // a table starts after an empty paragraph
+    QTest::newRow("SYMBOL of Wingdings")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f1\\fcharset2 Wingdings;}}a{\\field{\\*\\fldinst SYMBOL 253 \\\\f "
+                      "\"Wingdings\" \\\\s 11}{\\fldrslt\\f1\\fs22 \\'fd}}b}")
+        << u"a☒b"_s;
+    QTest::newRow("SYMBOL without a result")
+        << QByteArray(
+               "{\\rtf1 a{\\field{\\*\\fldinst SYMBOL 168 \\\\f \"Wingdings\"}}b{\\field{\\*\\fldinst SYMBOL "
+               "0x61 \\\\f Symbol}}c{\\field{\\*\\fldinst SYMBOL 8364 \\\\u}}d{\\field{\\*\\fldinst SYMBOL 128}}e}")
+        << u"a◻bαc€d€e"_s;
+    QTest::newRow("SYMBOL of no number keeps its result")
+        << QByteArray("{\\rtf1 a{\\field{\\*\\fldinst SYMBOL x}{\\fldrslt r}}b}") << u"arb"_s;
+    QTest::newRow("footnotes at the end, marks in the text")
+        << QByteArray("{\\rtf1\\pard Text{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} Erste.\\par}"
+                      " mehr{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} Zweite.} Schluss\\par\\pard Ende}")
+        << u"Text1 mehr2 Schluss\nEnde\n1 Erste.\n2 Zweite."_s;
+    QTest::newRow("footnote in a footnote") << QByteArray("{\\rtf1 a{\\footnote b{\\footnote c}d}e}") << u"ae\nbd"_s;
+}
+
+void TstRtfReader::drawingObjectsAndNotes()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    RichTextDocument doc;
+    QString error;
+    QVERIFY2(readRtf(rtf, doc, &error), qPrintable(error));
+    QStringList blocks;
+    for (QTextBlock block = doc.body().document->begin(); block.isValid(); block = block.next())
+        blocks.append(block.text());
+    QCOMPARE(blocks.join(u'\n'), text);
+    QCOMPARE(doc.blockCount(), 1);
+}
+
+void TstRtfReader::libreOfficeObjects()
+{
+    // A text frame, a shape with text and two footnotes, as LibreOffice
+    // writes them.
+    RichTextDocument doc;
+    QString error;
+    QVERIFY2(readRtf(fixture(u"libreoffice-objects.rtf"_s), doc, &error), qPrintable(error));
+    const QTextDocument& body = *doc.body().document;
+    QCOMPARE(body.toPlainText(), u"Bericht mit Fußnote1 und weiter.\nEin Rahmen folgt:\nText im Rahmen\n"
+                                 "Eine Form: danach.\nText in der Form\nZweite Fußnote2 Ende.\n"
+                                 "1\tDie Fußnote zum Bericht.\n2\tNoch eine."_s);
+    // The mark in the text is raised as the word processor raised it.
+    bool raised = false;
+    for (auto it = body.firstBlock().begin(); !it.atEnd(); ++it) {
+        if (it.fragment().text() == u"1")
+            raised = it.fragment().charFormat().verticalAlignment() == QTextCharFormat::AlignSuperScript;
+    }
+    QVERIFY(raised);
 }
 
 void TstRtfReader::damagedInput_data()

@@ -637,6 +637,7 @@ void TstRtfWriter::readDocumentsWriteBackTheSame_data()
     QTest::newRow("LibreOffice template") << u"libreoffice-template.rtf"_s;
     QTest::newRow("WordPad") << u"wordpad.rtf"_s;
     QTest::newRow("LibreOffice lists") << u"libreoffice-lists.rtf"_s;
+    QTest::newRow("LibreOffice objects and notes") << u"libreoffice-objects.rtf"_s;
 }
 
 void TstRtfWriter::readDocumentsWriteBackTheSame()

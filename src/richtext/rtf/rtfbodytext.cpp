@@ -63,6 +63,9 @@ void BodyText::word(Group& group, const ControlWord& word)
     case W_row:
         m_parser.endRow();
         return;
+    case W_chftn:
+        m_parser.footnoteMark();
+        return;
     case W_nestcell:
     case W_nestrow:
         // Nested tables are flattened: their cells become paragraphs of the

@@ -42,4 +42,10 @@ private:
 // default character sets and for those we do not know.
 int codePageOfCharset(int charset, int documentCodePage);
 
+// Fonts whose characters are pictures, not letters (Symbol, Wingdings, ...).
+bool isSymbolFont(QStringView font);
+// The Unicode character that character `code` of such a font shows, where
+// there is one; empty otherwise.
+QString symbolFontText(QStringView font, int code);
+
 } // namespace richtext::rtf

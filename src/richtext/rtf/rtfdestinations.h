@@ -165,18 +165,30 @@ private:
     std::unique_ptr<Picture> m_picture;
 };
 
-// Fields show their result; a HYPERLINK field turns its result into a link.
+// Fields show their result; a HYPERLINK field turns its result into a link,
+// a SYMBOL field shows its character instead.
 class FieldReader : public Destination
 {
 public:
     using Destination::Destination;
-    void start() { m_instruction.clear(); }
+    // A field starts in `group`; end() when that group closes.
+    void start(Group& group);
+    void end();
+    void word(Group& group, const ControlWord& word) override;
     void text(Group& group, QStringView text) override;
     // The field's result starts in `group`.
     void startResult(Group& group);
 
 private:
-    QString m_instruction;
+    struct Field
+    {
+        QString instruction;
+        bool hasResult = false;
+    };
+    // The character of a SYMBOL field, false for other fields.
+    bool symbol(const QString& instruction);
+
+    QList<Field> m_fields; // nested fields, the innermost last
 };
 
 class BookmarkReader : public Destination
@@ -189,6 +201,25 @@ public:
 
 private:
     QString m_name;
+};
+
+// Drawing objects: shapes (\shp, \shpgrp), their properties (\sp) and old
+// drawing objects (\do). Nothing of them becomes text but their pictures, the
+// text of their text boxes (\shptxt, \dptxbxtext) and the text a shape shows
+// (the property gtextUNICODE); a shape's result (\shprslt) is read only when
+// the shape gave none of these.
+class ShapeReader : public Destination
+{
+public:
+    using Destination::Destination;
+    void open(Group& group, Word word);
+    void text(Group& group, QStringView text) override;
+    // The shape brought a picture.
+    void found() { m_found = true; }
+
+private:
+    bool m_found = false;
+    QString m_property; // the name of the property being read
 };
 
 } // namespace richtext::rtf

@@ -11,26 +11,27 @@ namespace richtext::rtf {
 #define ORVIK_RTF_WORDS(X) \
     X(aftnsep) X(aftnsepc) X(annotation) X(ansicpg) X(atnauthor) X(atnid) X(b) X(bin) X(bkmkend) X(bkmkstart) \
     X(blue) X(brdrcf) X(brdrdash) X(brdrdb) X(brdrdot) X(brdrhair) X(brdrnil) X(brdrnone) X(brdrs) X(brdrsh) \
-    X(brdrth) X(brdrtriple) X(brdrw) X(bullet) X(cb) X(cbpat) X(cell) X(cellx) X(cf) X(chcbpat) X(clbrdrb) \
-    X(clbrdrl) X(clbrdrr) X(clbrdrt) X(clcbpat) X(clmrg) X(clvertalb) X(clvertalc) X(clvertalt) X(clvmgf) \
-    X(clvmrg) X(colorschememapping) X(colortbl) X(comment) X(cs) X(datafield) X(datastore) X(deff) X(dibitmap) \
-    X(dn) X(docvar) X(ds) X(emdash) X(emfblip) X(emspace) X(endash) X(enspace) X(f) X(fcharset) X(fi) X(field) \
-    X(filetbl) X(fldinst) X(fldrslt) X(fonttbl) X(footer) X(footerf) X(footerl) X(footerr) X(footnote) X(fs) \
-    X(ftnsep) X(ftnsepc) X(generator) X(green) X(header) X(headerf) X(headerl) X(headerr) X(highlight) X(i) \
-    X(ilvl) X(info) X(intbl) X(jpegblip) X(keep) X(latentstyles) X(ldblquote) X(levelnfc) X(levelnfcn) \
-    X(levelnumbers) X(leveltext) X(lfolevel) X(li) X(line) X(list) X(listid) X(listlevel) X(listoverride) \
-    X(listoverridetable) X(listtable) X(listtext) X(lquote) X(ls) X(mac) X(macpict) X(margb) X(margbsxn) X(margl) \
-    X(marglsxn) X(margr) X(margrsxn) X(margt) X(margtsxn) X(mmathPr) X(nestcell) X(nestrow) X(nonshppict) \
-    X(nosupersub) X(objdata) X(object) X(orvikprotect) X(page) X(pagebb) X(paperh) X(paperw) X(par) X(pard) X(pc) \
-    X(pca) X(pgdsctbl) X(pghsxn) X(pgwsxn) X(pich) X(pichgoal) X(picscalex) X(picscaley) X(pict) X(picw) \
-    X(picwgoal) X(plain) X(pmmetafile) X(pn) X(pndec) X(pngblip) X(pnlcltr) X(pnlcrm) X(pnlvl) X(pnlvlblt) \
-    X(pnlvlbody) X(pntext) X(pntxta) X(pntxtb) X(pnucltr) X(pnucrm) X(private) X(qc) X(qd) X(qj) X(ql) X(qmspace) \
-    X(qr) X(rdblquote) X(red) X(result) X(revtbl) X(ri) X(row) X(rquote) X(rsidtbl) X(s) X(sa) X(sb) X(sbasedon) \
-    X(sect) X(shpinst) X(shppict) X(shprslt) X(sl) X(slmult) X(strike) X(striked) X(stylesheet) X(sub) X(super) \
-    X(tab) X(tc) X(template) X(themedata) X(trgaph) X(trleft) X(trowd) X(trqc) X(trqr) X(ts) X(txe) \
-    X(u) X(uc) X(ul) X(uld) X(uldash) X(uldashd) X(uldashdd) X(uldb) X(ulhwave) X(ulldash) X(ulnone) X(ulth) \
-    X(ulthd) X(ulthdash) X(ulthdashd) X(ulthdashdd) X(ulthldash) X(ululdbwave) X(ulw) X(ulwave) X(up) X(userprops) \
-    X(v) X(wbitmap) X(wgrffmtfilter) X(wmetafile) X(xe) X(xmlnstbl)
+    X(brdrth) X(brdrtriple) X(brdrw) X(bullet) X(cb) X(cbpat) X(cell) X(cellx) X(cf) X(chcbpat) X(chftn) \
+    X(clbrdrb) X(clbrdrl) X(clbrdrr) X(clbrdrt) X(clcbpat) X(clmrg) X(clvertalb) X(clvertalc) X(clvertalt) \
+    X(clvmgf) X(clvmrg) X(colorschememapping) X(colortbl) X(comment) X(cs) X(datafield) X(datastore) X(deff) \
+    X(dibitmap) X(dn) X(do) X(docvar) X(dptxbxtext) X(ds) X(emdash) X(emfblip) X(emspace) X(endash) X(enspace) \
+    X(f) X(fcharset) X(fi) X(field) X(filetbl) X(fldinst) X(fldrslt) X(fonttbl) X(footer) X(footerf) X(footerl) \
+    X(footerr) X(footnote) X(fs) X(ftnalt) X(ftnsep) X(ftnsepc) X(generator) X(green) X(header) X(headerf) \
+    X(headerl) X(headerr) X(highlight) X(i) X(ilvl) X(info) X(intbl) X(jpegblip) X(keep) X(latentstyles) \
+    X(ldblquote) X(levelnfc) X(levelnfcn) X(levelnumbers) X(leveltext) X(lfolevel) X(li) X(line) X(list) X(listid) \
+    X(listlevel) X(listoverride) X(listoverridetable) X(listtable) X(listtext) X(lquote) X(ls) X(mac) X(macpict) \
+    X(margb) X(margbsxn) X(margl) X(marglsxn) X(margr) X(margrsxn) X(margt) X(margtsxn) X(mmathPr) X(nestcell) \
+    X(nestrow) X(nonshppict) X(nosupersub) X(objdata) X(object) X(orvikprotect) X(page) X(pagebb) X(paperh) \
+    X(paperw) X(par) X(pard) X(pc) X(pca) X(pgdsctbl) X(pghsxn) X(pgwsxn) X(pich) X(pichgoal) X(picscalex) \
+    X(picscaley) X(pict) X(picw) X(picwgoal) X(plain) X(pmmetafile) X(pn) X(pndec) X(pngblip) X(pnlcltr) X(pnlcrm) \
+    X(pnlvl) X(pnlvlblt) X(pnlvlbody) X(pntext) X(pntxta) X(pntxtb) X(pnucltr) X(pnucrm) X(private) X(qc) X(qd) \
+    X(qj) X(ql) X(qmspace) X(qr) X(rdblquote) X(red) X(result) X(revtbl) X(ri) X(row) X(rquote) X(rsidtbl) X(s) \
+    X(sa) X(sb) X(sbasedon) X(sect) X(shp) X(shpgrp) X(shpinst) X(shppict) X(shprslt) X(shptxt) X(sl) X(slmult) \
+    X(sn) X(sp) X(strike) X(striked) X(stylesheet) X(sub) X(super) X(sv) X(tab) X(tc) X(template) X(themedata) \
+    X(trgaph) X(trleft) X(trowd) X(trqc) X(trqr) X(ts) X(txe) X(u) X(uc) X(ul) X(uld) X(uldash) X(uldashd) \
+    X(uldashdd) X(uldb) X(ulhwave) X(ulldash) X(ulnone) X(ulth) X(ulthd) X(ulthdash) X(ulthdashd) X(ulthdashdd) \
+    X(ulthldash) X(ululdbwave) X(ulw) X(ulwave) X(up) X(userprops) X(v) X(wbitmap) X(wgrffmtfilter) X(wmetafile) \
+    X(xe) X(xmlnstbl)
 // clang-format on
 
 enum Word : int

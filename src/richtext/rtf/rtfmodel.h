@@ -105,12 +105,23 @@ struct ListLevel
     QString text; // \leveltext: a length, then text with level placeholders (< 9)
 };
 
-// One flow of text: the body or one header/footer. While it is read, the
+// One flow of text: the body, one header/footer, or the text of a text box
+// or a footnote, which end up in another story. While it is read, the
 // paragraph and table row being filled.
 struct Story
 {
+    enum Role
+    {
+        Block,   // a block of the document: body, header, footer
+        TextBox, // placed after the paragraph that holds the text box
+        Note,    // a footnote or endnote: placed at the end of the body
+    };
     BlockKind kind = BlockKind::Body;
+    Role role = Block;
+    int host = -1; // a text box's story: where its text goes
     QList<Item> items;
+    // Text boxes of the paragraph being read: they follow it.
+    QList<Item> floating;
     Paragraph current;
     bool hasCurrent = false;
     Table table;
@@ -120,7 +131,7 @@ struct Story
 
 struct ParsedDocument
 {
-    QList<Story> stories; // the body first
+    QList<Story> stories; // the body first; only blocks hold items once read
     QList<QColor> colors; // index 0: auto
     QHash<int, QList<ListLevel>> listsById;
     QHash<int, int> listOfOverride; // \ls number -> \listid

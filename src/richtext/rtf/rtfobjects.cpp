@@ -1,5 +1,7 @@
 #include "richtext/rtf/rtfdestinations.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <array>
 
@@ -12,6 +14,7 @@ namespace {
 constexpr int kMaxFieldInstruction = 4096;
 constexpr int kMaxBookmarkName = 1024;
 constexpr int kMaxPictureTwips = 1 << 24;
+constexpr int kMaxPropertyName = 64;
 
 // The value of each hex digit, -1 for every other byte.
 constexpr std::array<signed char, 256> kHexDigits = [] {
@@ -137,15 +140,48 @@ void PictureReader::close(const Group&, Group& parent)
     m_parser.appendRun(std::move(run));
 }
 
-void FieldReader::text(Group&, QStringView text)
+void FieldReader::start(Group& group)
 {
-    if (m_instruction.size() < kMaxFieldInstruction)
-        m_instruction += text;
+    group.dest = Dest::Field;
+    group.opensField = true;
+    m_fields.append(Field{});
+}
+
+void FieldReader::end()
+{
+    if (m_fields.isEmpty())
+        return;
+    const Field field = m_fields.takeLast();
+    if (!field.hasResult)
+        symbol(field.instruction);
+}
+
+void FieldReader::word(Group& group, const ControlWord& word)
+{
+    if (group.dest == Dest::Field)
+        m_parser.bodyWord(group, word); // formatting for the result
+}
+
+void FieldReader::text(Group& group, QStringView text)
+{
+    if (group.dest == Dest::Field)
+        m_parser.appendText(text);
+    else if (!m_fields.isEmpty() && m_fields.last().instruction.size() < kMaxFieldInstruction)
+        m_fields.last().instruction += text;
 }
 
 void FieldReader::startResult(Group& group)
 {
-    const QString instruction = m_instruction.trimmed();
+    group.dest = Dest::Text;
+    if (m_fields.isEmpty())
+        return;
+    Field& field = m_fields.last();
+    field.hasResult = true;
+    if (symbol(field.instruction)) {
+        group.dest = Dest::Skip; // the result shows the same character
+        return;
+    }
+    const QString instruction = field.instruction.trimmed();
     if (!instruction.startsWith(u"HYPERLINK"_s, Qt::CaseInsensitive))
         return;
     QString target;
@@ -163,6 +199,47 @@ void FieldReader::startResult(Group& group)
     m_parser.characterChanged();
 }
 
+bool FieldReader::symbol(const QString& instruction)
+{
+    // SYMBOL code [\f "font"] [\u | \a | \j] [\s size] [\h]
+    static const QRegularExpression parts(u"\"([^\"]*)\"|(\\S+)"_s);
+    QStringList words;
+    for (const QRegularExpressionMatch& m : parts.globalMatch(instruction))
+        words.append(m.hasCaptured(1) ? m.captured(1) : m.captured(2));
+    if (words.size() < 2 || words.first().compare(u"SYMBOL"_s, Qt::CaseInsensitive) != 0)
+        return false;
+    bool ok = false;
+    const QString& number = words.at(1);
+    const qint64 code = number.startsWith(u"0x"_s, Qt::CaseInsensitive) ? number.mid(2).toLongLong(&ok, 16)
+                                                                        : number.toLongLong(&ok, 10);
+    if (!ok || code <= 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return false; // nothing to show: the result stands
+    QString font;
+    bool unicode = false;
+    for (qsizetype i = 2; i < words.size(); ++i) {
+        if (words.at(i).compare(u"\\f"_s, Qt::CaseInsensitive) == 0 && i + 1 < words.size())
+            font = words.at(++i);
+        else if (words.at(i).compare(u"\\u"_s, Qt::CaseInsensitive) == 0)
+            unicode = true;
+    }
+    QString text;
+    QString family = font;
+    if (unicode || code > 0xFF) {
+        const char32_t c = char32_t(code);
+        text = QString::fromUcs4(&c, 1);
+    } else if (isSymbolFont(font)) {
+        text = symbolFontText(font, int(code));
+        if (text.isEmpty())
+            text = QChar(char16_t(0xF000 + code)); // where Word keeps a symbol font's characters
+        else
+            family.clear(); // a character of its own, in any font
+    } else {
+        m_parser.codePages().get(1252).decode(QByteArray(1, char(code)), text);
+    }
+    m_parser.appendSymbol(text, family);
+    return true;
+}
+
 void BookmarkReader::text(Group&, QStringView text)
 {
     if (m_name.size() < kMaxBookmarkName)
@@ -178,6 +255,62 @@ void BookmarkReader::close(const Group& closed, Group& parent)
     run.text = m_name.trimmed();
     if (!run.text.isEmpty())
         m_parser.appendRun(std::move(run));
+}
+
+void ShapeReader::text(Group& group, QStringView text)
+{
+    if (group.dest == Dest::ShapeName && m_property.size() < kMaxPropertyName)
+        m_property += text.trimmed();
+}
+
+void ShapeReader::open(Group& group, Word word)
+{
+    switch (word) {
+    case W_shp:
+    case W_shpgrp:
+    case W_shpinst:
+    case W_do:
+        if (group.dest == Dest::Text) {
+            group.dest = Dest::Shape;
+            m_found = false;
+        } else if (group.dest != Dest::Shape) {
+            group.dest = Dest::Skip;
+        }
+        return;
+    case W_sp:
+        if (group.dest == Dest::Text)
+            group.dest = Dest::Shape; // a property group anywhere: only its picture
+        else if (group.dest != Dest::Shape)
+            group.dest = Dest::Skip;
+        return;
+    case W_sn:
+        group.dest = group.dest == Dest::Shape ? Dest::ShapeName : Dest::Skip;
+        m_property.clear();
+        return;
+    case W_sv:
+        if (group.dest != Dest::Shape || m_property.compare(u"gtextUNICODE"_s, Qt::CaseInsensitive) != 0)
+            return;
+        [[fallthrough]]; // the text the shape shows: as the text of a text box
+    case W_shptxt:
+    case W_dptxbxtext:
+        if (group.dest != Dest::Shape) {
+            group.dest = Dest::Skip;
+            return;
+        }
+        m_found = true;
+        m_parser.startEmbeddedStory(group, Story::TextBox);
+        return;
+    case W_shprslt:
+        // What the shape gave is there already; else its result stands in.
+        if (m_found)
+            group.dest = Dest::Skip;
+        else if (group.dest == Dest::Shape)
+            group.dest = Dest::Text;
+        m_found = false;
+        return;
+    default:
+        return;
+    }
 }
 
 } // namespace richtext::rtf

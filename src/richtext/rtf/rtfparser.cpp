@@ -3,6 +3,7 @@
 #include "richtext/rtf/rtfdestinations.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -27,7 +28,8 @@ Parser::Parser(const QByteArray& data, const RtfLimits& limits)
       m_colors(std::make_unique<ColorTable>(*this)), m_styles(std::make_unique<StyleSheet>(*this)),
       m_lists(std::make_unique<ListTable>(*this)), m_overrides(std::make_unique<ListOverrides>(*this)),
       m_numbering(std::make_unique<Numbering>(*this)), m_pictures(std::make_unique<PictureReader>(*this)),
-      m_fields(std::make_unique<FieldReader>(*this)), m_bookmarks(std::make_unique<BookmarkReader>(*this))
+      m_fields(std::make_unique<FieldReader>(*this)), m_bookmarks(std::make_unique<BookmarkReader>(*this)),
+      m_shapes(std::make_unique<ShapeReader>(*this))
 {
     m_handlers.fill(m_skipping.get());
     const auto serve = [&](Destination* handler, std::initializer_list<Dest> dests) {
@@ -42,8 +44,9 @@ Parser::Parser(const QByteArray& data, const RtfLimits& limits)
     serve(m_overrides.get(), {Dest::ListOverrideTable, Dest::ListOverride});
     serve(m_numbering.get(), {Dest::Pn});
     serve(m_pictures.get(), {Dest::Pict});
-    serve(m_fields.get(), {Dest::FieldInstruction});
+    serve(m_fields.get(), {Dest::FieldInstruction, Dest::Field});
     serve(m_bookmarks.get(), {Dest::BookmarkStart, Dest::BookmarkEnd});
+    serve(m_shapes.get(), {Dest::Shape, Dest::ShapeName});
 }
 
 Parser::~Parser() = default;
@@ -117,6 +120,7 @@ bool Parser::parse(QString* error)
         popGroup();
     for (qsizetype i = document.stories.size() - 1; i >= 0; --i)
         finishStory(document.stories[i], top().para);
+    document.stories.first().items.append(std::move(m_notes));
     return true;
 }
 
@@ -131,6 +135,7 @@ bool Parser::pushGroup()
     Group group = top();
     group.starred = false;
     group.firstWord = true;
+    group.opensField = false;
     group.dest = handler(group.dest).nested(group.dest);
     m_groups.append(group);
     return true;
@@ -143,8 +148,12 @@ void Parser::popGroup()
     const Group closed = m_groups.takeLast();
     Group& parent = top();
     handler(closed.dest).close(closed, parent);
-    if (closed.story != parent.story)
+    if (closed.opensField)
+        m_fields->end();
+    if (closed.story != parent.story) {
         finishStory(document.stories[closed.story], closed.para);
+        embed(document.stories[closed.story]);
+    }
     if (closed.ch.showsUnlike(parent.ch))
         ++m_serial;
 }
@@ -210,40 +219,46 @@ bool Parser::openDestination(Group& group, Word w)
         group.dest = Dest::ListOverride;
         return true;
     case W_pict:
-        if (group.dest != Dest::Text && group.dest != Dest::Shape) {
+        if (group.dest == Dest::Shape) {
+            m_shapes->found();
+        } else if (group.dest != Dest::Text) {
             group.dest = Dest::Skip;
-        } else {
-            m_shapePicture = m_shapePicture || group.dest == Dest::Shape;
-            group.dest = Dest::Pict;
-            m_pictures->start();
+            return true;
         }
+        group.dest = Dest::Pict;
+        m_pictures->start();
         return true;
+    case W_shp:
+    case W_shpgrp:
     case W_shpinst:
-        if (group.dest == Dest::Text) {
-            group.dest = Dest::Shape;
-            m_shapePicture = false;
-        } else {
-            group.dest = Dest::Skip;
-        }
-        return true;
+    case W_shptxt:
     case W_shprslt:
-        if (m_shapePicture) {
-            group.dest = Dest::Skip; // the picture came from the shape already
-            m_shapePicture = false;
-        }
+    case W_sp:
+    case W_sn:
+    case W_sv:
+    case W_do:
+    case W_dptxbxtext:
+        m_shapes->open(group, w);
         return true;
     case W_shppict:
     case W_result:
         return true; // their content reads as text
     case W_fldrslt:
-        if (group.dest == Dest::Text)
+        if (group.dest == Dest::Text || group.dest == Dest::Field)
             m_fields->startResult(group);
         return true;
     case W_fldinst:
         group.dest = Dest::FieldInstruction;
         return true;
     case W_field:
-        m_fields->start();
+        if (group.dest == Dest::Text || group.dest == Dest::Field)
+            m_fields->start(group);
+        return true;
+    case W_footnote:
+        if (group.dest != Dest::Text || story().role == Story::Note)
+            group.dest = Dest::Skip;
+        else
+            startEmbeddedStory(group, Story::Note);
         return true;
     case W_bkmkstart:
     case W_bkmkend:
@@ -293,7 +308,6 @@ bool Parser::openDestination(Group& group, Word w)
     case W_pntext:
     case W_listtext:
     case W_nonshppict:
-    case W_footnote:
     case W_annotation:
     case W_object:
     case W_xe:
@@ -342,6 +356,53 @@ void Parser::startStory(Group& group, BlockKind kind)
     group.para = ParaState{};
     group.ch = CharState{};
     ++m_serial;
+}
+
+void Parser::startEmbeddedStory(Group& group, Story::Role role)
+{
+    Story story;
+    story.role = role;
+    story.host = group.story;
+    document.stories.append(std::move(story));
+    group.dest = Dest::Text;
+    group.story = int(document.stories.size()) - 1;
+    group.para = ParaState{};
+    group.ch = CharState{};
+    ++m_serial;
+}
+
+void Parser::embed(Story& story)
+{
+    if (story.role == Story::Block)
+        return;
+    QList<Item>& target = story.role == Story::Note ? m_notes : document.stories[story.host].floating;
+    target.append(std::move(story.items));
+    story.items.clear();
+}
+
+void Parser::footnoteMark()
+{
+    if (story().role != Story::Note)
+        ++m_noteNumber;
+    if (m_noteNumber > 0)
+        appendText(QString::number(m_noteNumber));
+}
+
+void Parser::appendSymbol(const QString& text, const QString& family)
+{
+    if (text.isEmpty() || top().ch.hidden)
+        return;
+    Run run;
+    run.text = text;
+    run.format = charFormat();
+    if (!family.isEmpty())
+        run.format.setFontFamilies({family});
+    appendRun(std::move(run)); // serial 0: text after it gets a run of its own
+}
+
+void Parser::bodyWord(Group& group, const ControlWord& word)
+{
+    m_body->word(group, word);
 }
 
 void Parser::controlSymbol(char symbol)
@@ -545,7 +606,8 @@ void Parser::endParagraph()
 void Parser::closeParagraph(Story& s, const ParaState& para)
 {
     s.current.props = para;
-    if (s.current.props.inTable) {
+    const bool inTable = s.current.props.inTable;
+    if (inTable) {
         s.cellParagraphs.append(std::move(s.current));
     } else {
         flushTable(s);
@@ -553,6 +615,37 @@ void Parser::closeParagraph(Story& s, const ParaState& para)
     }
     s.current = Paragraph{};
     s.hasCurrent = false;
+    placeFloating(s, inTable);
+}
+
+void Parser::placeFloating(Story& s, bool inTable)
+{
+    if (s.floating.isEmpty())
+        return;
+    const QList<Item> floating = std::exchange(s.floating, {});
+    if (!inTable) {
+        flushTable(s);
+        s.items.append(floating);
+        return;
+    }
+    // In a cell, the text box's paragraphs join the cell's; its tables
+    // give their paragraphs.
+    const auto add = [&](Paragraph p) {
+        p.props.inTable = true;
+        s.cellParagraphs.append(std::move(p));
+    };
+    for (const Item& item : floating) {
+        if (const auto* p = std::get_if<Paragraph>(&item)) {
+            add(*p);
+            continue;
+        }
+        for (const Row& row : std::get<Table>(item).rows) {
+            for (const Cell& cell : row.cells) {
+                for (const Paragraph& p : cell.paragraphs)
+                    add(p);
+            }
+        }
+    }
 }
 
 void Parser::endCell()
@@ -566,6 +659,7 @@ void Parser::endCell()
     s.cellParagraphs.append(std::move(s.current));
     s.current = Paragraph{};
     s.hasCurrent = false;
+    placeFloating(s, true);
     s.rowCells.append(Cell{std::move(s.cellParagraphs)});
     s.cellParagraphs.clear();
 }
@@ -603,6 +697,7 @@ void Parser::finishStory(Story& s, const ParaState& para)
 {
     if (s.hasCurrent)
         closeParagraph(s, para);
+    placeFloating(s, false);
     flushTable(s);
 }
 

@@ -38,7 +38,9 @@ enum class Dest : unsigned char
     Pn,
     PnTextBefore,
     PnTextAfter,
-    Shape, // a drawing object: only its picture is read
+    Shape,     // a drawing object: only its picture and text boxes are read
+    ShapeName, // the name of a shape's property (\sn)
+    Field,     // a field's group: its result is the text
     Count
 };
 
@@ -69,6 +71,7 @@ struct Group
     int story = 0; // index into the stories
     bool starred = false;
     bool firstWord = true;
+    bool opensField = false; // the field ends with this group
 };
 
 class Parser;
@@ -101,6 +104,7 @@ class Numbering;
 class PictureReader;
 class FieldReader;
 class BookmarkReader;
+class ShapeReader;
 
 class Parser
 {
@@ -137,6 +141,14 @@ public:
     void appendSpecial(char16_t c);
     // Starts a header or footer story in `group`.
     void startStory(Group& group, BlockKind kind);
+    // Starts the story of a text box or a footnote in `group`.
+    void startEmbeddedStory(Group& group, Story::Role role);
+    // The number of a footnote: a new one in the text, the same in its note.
+    void footnoteMark();
+    // A character of its own, in `family` when given.
+    void appendSymbol(const QString& text, const QString& family);
+    // A word of the text destination, where another destination holds text.
+    void bodyWord(Group& group, const ControlWord& word);
     // Replays the words of a paragraph or character style.
     void applyStyle(int number);
     // Ends the current paragraph, cell or row of the current story.
@@ -145,6 +157,7 @@ public:
     void endRow();
 
     FontTable& fonts() { return *m_fonts; }
+    CodePages& codePages() { return m_codePages; }
 
 private:
     Destination& handler(Dest dest) { return *m_handlers[size_t(dest)]; }
@@ -159,6 +172,10 @@ private:
     void deliverText(QStringView text);
     int currentCodePage();
     void closeParagraph(Story& story, const ParaState& para);
+    // Text boxes of the paragraph just closed follow it.
+    void placeFloating(Story& story, bool inTable);
+    // Moves a finished text box or note to where its text goes.
+    void embed(Story& story);
     void flushTable(Story& story);
     void finishStory(Story& story, const ParaState& para);
 
@@ -179,7 +196,8 @@ private:
     quint64 m_formatSerial = 0;
     QTextCharFormat m_format;
 
-    bool m_shapePicture = false; // a drawing object brought its picture
+    QList<Item> m_notes; // footnotes and endnotes: after the body
+    int m_noteNumber = 0;
 
     std::unique_ptr<Destination> m_skipping;
     std::unique_ptr<BodyText> m_body;
@@ -192,6 +210,7 @@ private:
     std::unique_ptr<PictureReader> m_pictures;
     std::unique_ptr<FieldReader> m_fields;
     std::unique_ptr<BookmarkReader> m_bookmarks;
+    std::unique_ptr<ShapeReader> m_shapes;
     std::array<Destination*, size_t(Dest::Count)> m_handlers{};
 };
 

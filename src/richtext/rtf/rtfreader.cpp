@@ -20,6 +20,8 @@ bool readRtf(const QByteArray& data, RichTextDocument& document, QString* error,
         return false;
     document.page = parser.document.page;
     for (const Story& story : std::as_const(parser.document.stories)) {
+        if (story.role != Story::Block)
+            continue; // its text stands in another story
         TextBlock& block = story.kind == BlockKind::Body ? document.body() : document.addBlock(story.kind);
         const bool track = block.trackBookmarks;
         block.trackBookmarks = false;
