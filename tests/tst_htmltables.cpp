@@ -20,6 +20,7 @@ private slots:
     void deepTablesKeepFourLevelsAndEveryCell_data();
     void deepTablesKeepFourLevelsAndEveryCell();
     void markupThatOnlyLooksLikeTables();
+    void textLeftBesideADroppedTagStaysText();
 };
 
 void TstHtmlTables::shallowHtmlStaysAsItIs_data()
@@ -81,6 +82,20 @@ void TstHtmlTables::markupThatOnlyLooksLikeTables()
     (void)document.documentLayout()->documentSize();
     QVERIFY(tableDepth(document.rootFrame()) <= 4);
     QVERIFY(containsInOrder(document.toPlainText(), {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s}));
+}
+
+void TstHtmlTables::textLeftBesideADroppedTagStaysText()
+{
+    // A '<' that is text, right before a table too deep: with the table's
+    // tag left out it must not start a tag with the text after it (found by
+    // fuzzing: flattening again changed the HTML).
+    const QString html = u"<table><tr><td>1<table><tr><td>2<table><tr><td>3<table><tr><td>4<<table>table>z"_s;
+    const QString flat = flattenDeepTables(html);
+    QCOMPARE(flattenDeepTables(flat), flat);
+    QTextDocument document;
+    document.setHtml(flat);
+    QVERIFY2(document.toPlainText().contains(u"4<table>z"_s), qPrintable(document.toPlainText()));
+    QCOMPARE(tableDepth(document.rootFrame()), 4);
 }
 
 QTEST_MAIN(TstHtmlTables)

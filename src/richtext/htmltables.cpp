@@ -86,10 +86,16 @@ QString flattenDeepTables(const QString& html, int keptLevels)
         const bool closing = i + 1 < html.size() && html.at(i + 1) == u'/';
         const qsizetype nameStart = i + (closing ? 2 : 1);
         if (nameStart >= html.size() || !isNameStart(html.at(nameStart))) {
-            // "<!DOCTYPE ...>", "<?xml ...?>" and the like are passed over
-            // whole; any other '<' is text.
+            // "<!DOCTYPE ...>", "<?xml ...?>" and "</...>" of no name are
+            // passed over whole. Any other '<' is text: written as such, so
+            // that it never starts a tag where one is left out after it.
             const QChar next = i + 1 < html.size() ? html.at(i + 1) : QChar();
-            i = next == u'!' || next == u'?' ? endOfTag(html, i) : i + 1;
+            if (closing || next == u'!' || next == u'?') {
+                i = endOfTag(html, i);
+            } else {
+                replace(i, i + 1, u"&lt;");
+                ++i;
+            }
             continue;
         }
         qsizetype nameEnd = nameStart;
