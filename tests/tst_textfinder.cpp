@@ -18,6 +18,8 @@ private slots:
     void missKeepsStartAndMatch();
     void foundCoversInsertedValue();
     void startFollowsEditsBefore();
+    void valuesAreNeverSearched_data();
+    void valuesAreNeverSearched();
 };
 
 namespace {
@@ -186,6 +188,63 @@ void TstTextFinder::startFollowsEditsBefore()
     finder.replace(u"2"_qs);
     QVERIFY(!finder.findNext(u"%%Y%%"_qs));
     QCOMPARE(document.toPlainText(), u"ein langer Text %%X%% %%Y%% 2"_qs);
+}
+
+// Steps as in placeholders(); "|" resets the finder; a value that starts
+// with "#" goes in by other means (as the report text does) and is marked.
+void TstTextFinder::valuesAreNeverSearched_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("after a reset") << u"%%A%% %%B%%"_qs
+                                   << QStringList{u"%%A%%=%%B%%"_qs, u"|"_qs, u"%%B%%=2"_qs, u"%%B%%=3"_qs}
+                                   << u"%%B%% 2"_qs;
+    QTest::newRow("a miss inside values keeps the start")
+        << u"%%Y%% %%A%% %%X%%"_qs << QStringList{u"%%A%%=%%Z%%"_qs, u"|"_qs, u"%%Z%%=z"_qs, u"%%Y%%=y"_qs}
+        << u"y %%Z%% %%X%%"_qs;
+    QTest::newRow("placeholder right behind a value")
+        << u"%%A%%%%X%%"_qs << QStringList{u"%%A%%=%%X"_qs, u"|"_qs, u"%%X%%=1"_qs} << u"%%X1"_qs;
+    QTest::newRow("marked text") << u"%%R%% %%D%%"_qs << QStringList{u"%%R%%=#%%D%%"_qs, u"|"_qs, u"*%%D%%="_qs}
+                                 << u"%%D%% "_qs;
+}
+
+void TstTextFinder::valuesAreNeverSearched()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, expected);
+
+    QTextDocument document;
+    document.setPlainText(text);
+    TextFinder finder(&document);
+    for (QString step : steps) {
+        if (step == u"|") {
+            finder.reset();
+            continue;
+        }
+        const bool every = step.startsWith(u'*');
+        if (every)
+            step.remove(0, 1);
+        const qsizetype split = step.indexOf(u'=', 1);
+        const QString placeholder = step.left(split);
+        const QString value = step.mid(split + 1);
+        do {
+            if (!finder.findNext(placeholder))
+                break;
+            if (value.startsWith(u'#')) {
+                QTextCursor cursor = finder.found();
+                const int start = cursor.selectionStart();
+                cursor.insertText(value.mid(1));
+                cursor.setPosition(start, QTextCursor::KeepAnchor);
+                TextFinder::markAsValue(cursor);
+            } else {
+                finder.replace(value);
+            }
+        } while (every);
+    }
+    QCOMPARE(document.toPlainText(), expected);
 }
 
 QTEST_GUILESS_MAIN(TstTextFinder)

@@ -1,9 +1,32 @@
 #include "richtext/textfinder.h"
 
+#include "richtext/richtextdocument.h"
+
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextDocument>
 
 namespace richtext {
+
+namespace {
+
+// A match never spans paragraphs, so its block holds all of it.
+bool touchesValue(const QTextCursor& match)
+{
+    const int start = match.selectionStart();
+    const int end = match.selectionEnd();
+    const QTextBlock block = match.document()->findBlock(start);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.position() >= end)
+            break;
+        if (fragment.position() + fragment.length() > start && fragment.charFormat().hasProperty(FilledValue))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 TextFinder::TextFinder(QTextDocument* document)
 {
@@ -27,12 +50,19 @@ bool TextFinder::findNext(const QString& text)
     if (!m_document || text.isEmpty())
         return false;
     // No find flags: case-insensitive and not bound to whole words.
-    const QTextCursor match = m_document->find(text, position());
-    if (match.isNull())
-        return false;
-    m_found = match;
-    m_start.setPosition(match.selectionEnd());
-    return true;
+    int from = position();
+    for (;;) {
+        const QTextCursor match = m_document->find(text, from);
+        if (match.isNull())
+            return false;
+        if (!touchesValue(match)) {
+            m_found = match;
+            m_start.setPosition(match.selectionEnd());
+            return true;
+        }
+        // A placeholder may still begin inside the passed-over match.
+        from = match.selectionStart() + 1;
+    }
 }
 
 void TextFinder::replace(const QString& value)
@@ -43,7 +73,8 @@ void TextFinder::replace(const QString& value)
     // charFormat() of a cursor describes the character before it.
     QTextCursor first(m_document);
     first.setPosition(start + 1);
-    const QTextCharFormat format = first.charFormat();
+    QTextCharFormat format = first.charFormat();
+    format.setProperty(FilledValue, true);
 
     QTextCursor cursor = m_found;
     cursor.insertText(value, format);
@@ -52,6 +83,16 @@ void TextFinder::replace(const QString& value)
     m_found.setPosition(start);
     m_found.setPosition(end, QTextCursor::KeepAnchor);
     m_start.setPosition(end);
+}
+
+void TextFinder::markAsValue(const QTextCursor& range)
+{
+    if (range.isNull() || !range.hasSelection())
+        return;
+    QTextCharFormat value;
+    value.setProperty(FilledValue, true);
+    QTextCursor cursor = range;
+    cursor.mergeCharFormat(value);
 }
 
 void TextFinder::addBold()

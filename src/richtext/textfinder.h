@@ -12,6 +12,11 @@ namespace richtext {
 // last inserted value) ended, ignores letter case and word boundaries, and a
 // miss leaves the start untouched. Placeholders that stand before the last one
 // found are therefore not found again.
+//
+// Values put in are text, never searched again: replace() marks what it
+// inserts (as markAsValue() does), and a match that touches marked text is
+// passed over, also after reset() and by any other finder on the document. A
+// name that reads "%%NameAusbilder%%" thus prints as it is.
 class TextFinder
 {
 public:
@@ -35,6 +40,9 @@ public:
     void replace(const QString& value);
     // Bold for the last match or the inserted value.
     void addBold();
+
+    // Marks the selected text as a value that no search matches.
+    static void markAsValue(const QTextCursor& range);
 
 private:
     QTextDocument* m_document = nullptr;
