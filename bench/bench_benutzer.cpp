@@ -3,8 +3,8 @@
 // 100 in the main window's way (filter both report tables, bring the grid up).
 
 #include "data/msysdat1.h"
-#include "helpers/progressForm.h"
 #include "helpers/sysco.h"
+#include "helpers/widgets/progressForm.h"
 #include "platform/ovcdbtable.h"
 
 #include <QApplication>
@@ -17,6 +17,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class Host : public TDMData1Host
@@ -25,8 +27,8 @@ public:
     void AlertInfo(const QString&) override {}
     void PlainMessage(const QString&) override {}
     void CloseMainWindow() override {}
-    ProgressDisplay* Fortschritt() override { return anzeige.get(); }
-    std::unique_ptr<TFormProgressAnzeige> anzeige;
+    ProgressDisplay* progressDisplay() override { return anzeige.get(); }
+    std::unique_ptr<ProgressFormDisplay> anzeige;
 };
 
 struct Fixture
@@ -37,16 +39,15 @@ struct Fixture
 
     Fixture()
     {
-        QDir(dir.path()).mkpath(QStringLiteral("bin"));
-        QDir(dir.path()).mkpath(QStringLiteral("dbBase"));
-        QFile::copy(QStringLiteral(ORVIK_TEMPLATE_DB), dir.filePath(QStringLiteral("dbBase/Orvik.abs")));
-        QFile(dir.filePath(QStringLiteral("dbBase/Orvik.abs")))
-            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        setProgrammDateiForTesting(dir.filePath(QStringLiteral("bin/orvik")));
+        QDir(dir.path()).mkpath(u"bin"_s);
+        QDir(dir.path()).mkpath(u"dbBase"_s);
+        QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), dir.filePath(u"dbBase/Orvik.abs"_s));
+        QFile(dir.filePath(u"dbBase/Orvik.abs"_s)).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        setProgramFileForTesting(dir.filePath(u"bin/orvik"_s));
         dm = std::make_unique<TDMData1>(&host);
         dm->pDatenbankOeffnen();
         FormProgress = new TFormProgress(QColor(0xD3, 0xD8, 0xF1));
-        host.anzeige = std::make_unique<TFormProgressAnzeige>(FormProgress);
+        host.anzeige = std::make_unique<ProgressFormDisplay>(FormProgress);
     }
 };
 
@@ -72,23 +73,23 @@ void BM_RawInsert184(benchmark::State& state)
     for (auto _ : state) {
         dm.OrvikDB->beginTransaction();
         QSqlQuery q(dm.OrvikDB->sql());
-        q.exec(QStringLiteral("INSERT INTO Benutzer (SnSortierung, UaName) VALUES (1, '<Neuer Benutzer>')"));
+        q.exec(u"INSERT INTO Benutzer (SnSortierung, UaName) VALUES (1, '<Neuer Benutzer>')"_s);
         const qint64 benutzer = q.lastInsertId().toLongLong();
         QSqlQuery report(dm.OrvikDB->sql());
-        report.prepare(QStringLiteral(
-            "INSERT INTO Berichte (SiNrAbschnitt, SiNrBenutzer, AiNrBericht, AiLaufenderBericht, AiNrtTA, "
+        report.prepare(
+            u"INSERT INTO Berichte (SiNrAbschnitt, SiNrBenutzer, AiNrBericht, AiLaufenderBericht, AiNrtTA, "
             "SiNrLaufendeAnzahl, AiStatus, AaAbschnitt, AaTeil, AaTeilAusbildungsberuf, AaBezeichnung, AdVon, AdBis, "
-            "AiNrWoche) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)"));
+            "AiNrWoche) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)"_s);
         int nr = 0;
         for (int half = 1; half <= 2; ++half) {
-            q.prepare(QStringLiteral("INSERT INTO Abschnitte (SiNrBenutzer, AaBezeichnung) VALUES (?, ?)"));
+            q.prepare(u"INSERT INTO Abschnitte (SiNrBenutzer, AaBezeichnung) VALUES (?, ?)"_s);
             q.addBindValue(benutzer);
-            q.addBindValue(half == 1 ? QStringLiteral("1. Hälfte") : QStringLiteral("2. Hälfte"));
+            q.addBindValue(half == 1 ? u"1. Hälfte"_s : u"2. Hälfte"_s);
             q.exec();
             const qint64 abschnitt = q.lastInsertId().toLongLong();
-            lehrplan.prepare(QStringLiteral("SELECT SiNrAusbildungsplan, AiAnzahl, AaTeil, "
-                                            "AaTeilAusbildungsberufsbilder, AaBezeichnung FROM Lehrplan WHERE "
-                                            "AiJahresabschnitt = ? ORDER BY AiJahresabschnitt, AaTeil, AiLfdNr"));
+            lehrplan.prepare(u"SELECT SiNrAusbildungsplan, AiAnzahl, AaTeil, "
+                             "AaTeilAusbildungsberufsbilder, AaBezeichnung FROM Lehrplan WHERE "
+                             "AiJahresabschnitt = ? ORDER BY AiJahresabschnitt, AaTeil, AiLfdNr"_s);
             lehrplan.addBindValue(half);
             lehrplan.exec();
             while (lehrplan.next()) {
@@ -99,13 +100,12 @@ void BM_RawInsert184(benchmark::State& state)
                                                     lehrplan.value(0),
                                                     lehrplan.value(0),
                                                     k,
-                                                    half == 1 ? QStringLiteral("1. Hälfte")
-                                                              : QStringLiteral("2. Hälfte"),
+                                                    half == 1 ? u"1. Hälfte"_s : u"2. Hälfte"_s,
                                                     lehrplan.value(2),
                                                     lehrplan.value(3),
                                                     lehrplan.value(4),
-                                                    QStringLiteral("2026-01-05"),
-                                                    QStringLiteral("2026-01-11"),
+                                                    u"2026-01-05"_s,
+                                                    u"2026-01-11"_s,
                                                     2};
                     for (int i = 0; i < values.size(); ++i)
                         report.bindValue(i, values.at(i));
@@ -114,13 +114,11 @@ void BM_RawInsert184(benchmark::State& state)
             }
         }
         QSqlQuery fach(dm.OrvikDB->sql());
-        fach.exec(
-            QStringLiteral("INSERT INTO Fachberichte (SiNrBenutzer, SiNrLehrplan, AiLfdNrFachbericht, AaAbschnitt, "
-                           "AaBezeichnung, AaBeschreibung, AaTeil) SELECT %1, SiNrAusbildungsplan, AiLfdNr, "
-                           "CASE AiJahresabschnitt WHEN 1 THEN '1. Hälfte' ELSE '2. Hälfte' END, "
-                           "AaTeilAusbildungsberufsbilder, AaBezeichnung, AaTeil FROM Lehrplan WHERE "
-                           "AiJahresabschnitt > 0 ORDER BY AiJahresabschnitt, AaTeil, AiLfdNr")
-                .arg(benutzer));
+        fach.exec(u"INSERT INTO Fachberichte (SiNrBenutzer, SiNrLehrplan, AiLfdNrFachbericht, AaAbschnitt, "
+                  "AaBezeichnung, AaBeschreibung, AaTeil) SELECT %1, SiNrAusbildungsplan, AiLfdNr, "
+                  "CASE AiJahresabschnitt WHEN 1 THEN '1. Hälfte' ELSE '2. Hälfte' END, "
+                  "AaTeilAusbildungsberufsbilder, AaBezeichnung, AaTeil FROM Lehrplan WHERE "
+                  "AiJahresabschnitt > 0 ORDER BY AiJahresabschnitt, AaTeil, AiLfdNr"_s.arg(benutzer));
         dm.OrvikDB->commit();
     }
     state.SetItemsProcessed(state.iterations() * 184);
@@ -135,16 +133,16 @@ void BM_SelectApprentice(benchmark::State& state)
         dm.pBenutzerAnlegen();
     TOvcDbTable grid;
     grid.resize(1000, 700);
-    grid.setColumns({OvcColumn{QStringLiteral("AiNrBericht"), 40, false, QStringLiteral("Nr.:"), {}, {}},
-                     OvcColumn{QStringLiteral("AaAbschnitt"), 75, false, QStringLiteral("Abschnitt:"), {}, {}},
-                     OvcColumn{QStringLiteral("AaTeilAusbildungsberuf"), 800, false, QString(), {}, {}}});
+    grid.setColumns({OvcColumn{u"AiNrBericht"_s, 40, false, u"Nr.:"_s, {}, {}},
+                     OvcColumn{u"AaAbschnitt"_s, 75, false, u"Abschnitt:"_s, {}, {}},
+                     OvcColumn{u"AaTeilAusbildungsberuf"_s, 800, false, QString(), {}, {}}});
     grid.setDataSource(dm.DataSourceBerichte);
     dm.ABSTableBerichte->setFiltered(true);
     dm.ABSTableFachberichte->setFiltered(true);
     int row = 1;
     for (auto _ : state) {
         dm.ABSTableBenutzer->setRecNo(row);
-        const QString filter = QStringLiteral("SiNrBenutzer = ") + dm.ABSTableBenutzerSiNrBenutzer->asString();
+        const QString filter = u"SiNrBenutzer = "_s + dm.ABSTableBenutzerSiNrBenutzer->asString();
         dm.ABSTableBerichte->setFilter(filter);
         dm.ABSTableFachberichte->setFilter(filter);
         grid.syncNow();

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int kApprentices = 100;
@@ -26,33 +28,33 @@ struct Fixture
 
     Fixture()
     {
-        const QString file = dir.filePath(QStringLiteral("Orvik.abs"));
-        QFile::copy(QStringLiteral(ORVIK_TEMPLATE_DB), file);
+        const QString file = dir.filePath(u"Orvik.abs"_s);
+        QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), file);
         QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         db.setFileName(file);
         db.connect();
         db.beginTransaction();
         QSqlQuery insert(db.sql());
-        insert.prepare(QStringLiteral("INSERT INTO Berichte (SiNrAbschnitt, SiNrBenutzer, AiNrBericht, AaAbschnitt, "
-                                      "AaTeil, AaTeilAusbildungsberuf, "
-                                      "AaBezeichnung) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-        const QString text(400, QLatin1Char('x'));
+        insert.prepare(u"INSERT INTO Berichte (SiNrAbschnitt, SiNrBenutzer, AiNrBericht, AaAbschnitt, "
+                       "AaTeil, AaTeilAusbildungsberuf, "
+                       "AaBezeichnung) VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
+        const QString text(400, u'x');
         for (int b = 1; b <= kApprentices; ++b) {
             for (int r = 1; r <= kReports; ++r) {
                 const bool second = r > kReports / 2;
                 insert.addBindValue(b * 2 - 1 + (second ? 1 : 0));
                 insert.addBindValue(b);
                 insert.addBindValue(r);
-                insert.addBindValue(second ? QStringLiteral("2. Hälfte") : QStringLiteral("1. Hälfte"));
-                insert.addBindValue(r % 3 ? QStringLiteral("A") : QStringLiteral("B"));
+                insert.addBindValue(second ? u"2. Hälfte"_s : u"1. Hälfte"_s);
+                insert.addBindValue(r % 3 ? u"A"_s : u"B"_s);
                 insert.addBindValue(text);
                 insert.addBindValue(text);
                 insert.exec();
             }
         }
         db.commit();
-        berichte = std::make_unique<DataSetTable>(&db, QStringLiteral("Berichte"));
-        for (const FieldDef& f : orvikTable(QStringLiteral("Berichte")).fields)
+        berichte = std::make_unique<DataSetTable>(&db, u"Berichte"_s);
+        for (const FieldDef& f : orvikTable(u"Berichte"_s).fields)
             berichte->addField(f);
         berichte->open();
         berichte->setIndexName(kPrimaryIndexName);
@@ -70,10 +72,10 @@ void BM_FilterAndWalkTable(benchmark::State& state)
 {
     DataSetTable& t = *fixture().berichte;
     int apprentice = 1;
-    const DataSetField& nr = t.fieldByName(QStringLiteral("AiNrBericht"));
-    const DataSetField& text = t.fieldByName(QStringLiteral("AaTeilAusbildungsberuf"));
+    const DataSetField& nr = t.fieldByName(u"AiNrBericht"_s);
+    const DataSetField& text = t.fieldByName(u"AaTeilAusbildungsberuf"_s);
     for (auto _ : state) {
-        t.setFilter(QStringLiteral("SiNrBenutzer = %1").arg(apprentice));
+        t.setFilter(u"SiNrBenutzer = %1"_s.arg(apprentice));
         long sum = 0;
         for (t.first(); !t.eof(); t.next())
             sum += nr.asInteger() + text.asString().size();
@@ -89,7 +91,7 @@ void BM_FilterOnly(benchmark::State& state)
     DataSetTable& t = *fixture().berichte;
     int apprentice = 1;
     for (auto _ : state) {
-        t.setFilter(QStringLiteral("SiNrBenutzer = %1").arg(apprentice));
+        t.setFilter(u"SiNrBenutzer = %1"_s.arg(apprentice));
         benchmark::DoNotOptimize(t.recordCount());
         apprentice = apprentice % kApprentices + 1;
     }
@@ -100,7 +102,7 @@ void BM_PlainIndexedSelect(benchmark::State& state)
 {
     QSqlQuery q(fixture().db.sql());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT * FROM Berichte WHERE SiNrBenutzer = ? ORDER BY SiNrAbschnitt, AiNrBericht"));
+    q.prepare(u"SELECT * FROM Berichte WHERE SiNrBenutzer = ? ORDER BY SiNrAbschnitt, AiNrBericht"_s);
     int apprentice = 1;
     for (auto _ : state) {
         q.addBindValue(apprentice);

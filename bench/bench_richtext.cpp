@@ -3,7 +3,7 @@
 
 #include "richtext/pictures.h"
 #include "richtext/richtextdocument.h"
-#include "richtext/rtf.h"
+#include "richtext/rtf/rtf.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -13,6 +13,8 @@
 #include <QTextTable>
 
 #include <benchmark/benchmark.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -39,11 +41,11 @@ void fillReport(QTextDocument& document)
 {
     const QByteArray png = encoded("PNG", 320, 200);
     const QByteArray jpeg = encoded("JPEG", 640, 400);
-    const QString sentence = QStringLiteral("Die Abgasanlage wurde geprüft, der Kaminkopf gereinigt und die Messwerte "
-                                            "für Kohlenmonoxid notiert. ");
+    const QString sentence = u"Die Abgasanlage wurde geprüft, der Kaminkopf gereinigt und die Messwerte "
+                             "für Kohlenmonoxid notiert. "_s;
     QTextCursor cursor(&document);
     QTextCharFormat plain;
-    plain.setFontFamilies({QStringLiteral("Arial")});
+    plain.setFontFamilies({u"Arial"_s});
     plain.setFontPointSize(10);
     QTextCharFormat bold = plain;
     bold.setFontWeight(QFont::Bold);
@@ -57,7 +59,7 @@ void fillReport(QTextDocument& document)
         headingBlock.setTopMargin(12);
         headingBlock.setBottomMargin(6);
         cursor.insertBlock(headingBlock, heading);
-        cursor.insertText(QStringLiteral("Woche %1: Arbeiten im Betrieb").arg(page + 1), heading);
+        cursor.insertText(u"Woche %1: Arbeiten im Betrieb"_s.arg(page + 1), heading);
         for (int p = 0; p < 4; ++p) {
             QTextBlockFormat body;
             body.setAlignment(p % 2 ? Qt::AlignJustify : Qt::AlignLeft);
@@ -65,8 +67,8 @@ void fillReport(QTextDocument& document)
             cursor.insertBlock(body, plain);
             for (int s = 0; s < 4; ++s) {
                 cursor.insertText(sentence, plain);
-                cursor.insertText(QStringLiteral("Wichtig: "), bold);
-                cursor.insertText(QStringLiteral("Rußbrand vermeiden. "), coloured);
+                cursor.insertText(u"Wichtig: "_s, bold);
+                cursor.insertText(u"Rußbrand vermeiden. "_s, coloured);
             }
         }
         cursor.insertBlock(QTextBlockFormat(), plain);
@@ -76,7 +78,7 @@ void fillReport(QTextDocument& document)
         for (int i = 0; i < 4; ++i) {
             if (i)
                 cursor.insertBlock();
-            cursor.insertText(QStringLiteral("Punkt %1: Kehrarbeiten an Feuerstätte %2").arg(i + 1).arg(page), plain);
+            cursor.insertText(u"Punkt %1: Kehrarbeiten an Feuerstätte %2"_s.arg(i + 1).arg(page), plain);
         }
         QTextTableFormat tf;
         tf.setBorder(1);
@@ -87,12 +89,12 @@ void fillReport(QTextDocument& document)
         for (int r = 0; r < 5; ++r) {
             for (int c = 0; c < 3; ++c)
                 table->cellAt(r, c).firstCursorPosition().insertText(
-                    QStringLiteral("Zelle %1/%2 Messwert %3").arg(r).arg(c).arg(page * 7 + r), r ? plain : bold);
+                    u"Zelle %1/%2 Messwert %3"_s.arg(r).arg(c).arg(page * 7 + r), r ? plain : bold);
         }
         cursor = table->lastCursorPosition();
         cursor.movePosition(QTextCursor::NextCharacter);
         if (page % 3 == 0) {
-            cursor.insertText(QStringLiteral("Bild: "), plain);
+            cursor.insertText(u"Bild: "_s, plain);
             richtext::insertPicture(cursor, page % 2 ? png : jpeg);
         }
     }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace Qt::StringLiterals;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -19,22 +21,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const BoundFilter bound = bindFilter(
             expression,
             [](const QString& name) -> std::optional<FilterFieldKind> {
-                if (name == QLatin1String("SiNrBenutzer"))
+                if (name == u"SiNrBenutzer"_s)
                     return FilterFieldKind::Number;
-                if (name == QLatin1String("AaTeil") || name == QLatin1String("AaAbschnitt"))
+                if (name == u"AaTeil"_s || name == u"AaAbschnitt"_s)
                     return FilterFieldKind::Text;
-                if (name == QLatin1String("AbUEBA"))
+                if (name == u"AbUEBA"_s)
                     return FilterFieldKind::Boolean;
-                if (name == QLatin1String("AdVon"))
+                if (name == u"AdVon"_s)
                     return FilterFieldKind::Date;
                 return std::nullopt;
             },
-            [](const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); });
-        static const QRegularExpression safe(QStringLiteral(
-            "^((\"(SiNrBenutzer|AaTeil|AaAbschnitt|AbUEBA|AdVon)\" (=|<>|<|<=|>|>=) \\?|0)( AND (?=.)|$))*$"));
+            [](const QString& name) { return u'"' + name + u'"'; });
+        static const QRegularExpression safe(
+            u"^((\"(SiNrBenutzer|AaTeil|AaAbschnitt|AbUEBA|AdVon)\" (=|<>|<|<=|>|>=) \\?|0)( AND (?=.)|$))*$"_s);
         if (!safe.match(bound.where).hasMatch())
             std::abort();
-        if (bound.where.count(QLatin1Char('?')) != bound.values.size())
+        if (bound.where.count(u'?') != bound.values.size())
             std::abort();
     } catch (const DataSetError&) {
     }

@@ -3,13 +3,15 @@
 
 #include "richtext/bookmarkops.h"
 #include "richtext/richtextio.h"
-#include "richtext/rtf.h"
+#include "richtext/rtf/rtf.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <cstdint>
 #include <cstdlib>
+
+using namespace Qt::StringLiterals;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -33,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     richtext::RichTextDocument target;
-    QTextCursor(target.body().document.get()).insertText(QStringLiteral("vor [x] nach"));
-    target.body().bookmarks.append({QStringLiteral("BOOKMRichText"), 5, 8});
-    QTextCursor selection = richtext::selectBookmark(target.body(), QStringLiteral("BOOKMRichText"));
+    QTextCursor(target.body().document.get()).insertText(u"vor [x] nach"_s);
+    target.body().bookmarks.append({u"BOOKMRichText"_s, 5, 8});
+    QTextCursor selection = richtext::selectBookmark(target.body(), u"BOOKMRichText"_s);
     richtext::replaceSelection(target.body(), selection, bytes, &error);
     (void)richtext::selectionToRtf(target.body(), selection);
     // Lets Qt's caches (fonts, layouts) expire as they do in the program.

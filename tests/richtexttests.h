@@ -11,12 +11,15 @@
 
 #include <optional>
 
+// Test code only: every test file uses these literals.
+using namespace Qt::StringLiterals;
+
 // Small helpers shared by the rich-text tests.
 namespace richtexttests {
 
 inline QByteArray fixture(const QString& name)
 {
-    QFile file(QStringLiteral(ORVIK_TEST_DATA "/richtext/") + name);
+    QFile file(QString::fromUtf8(ORVIK_TEST_DATA "/richtext/") + name);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(name));
     return file.readAll();
@@ -70,7 +73,7 @@ inline QString bookmarkText(const richtext::TextBlock& block, const QString& nam
 {
     const int i = block.findBookmark(name);
     if (i < 0)
-        return QStringLiteral("<missing>");
+        return u"<missing>"_s;
     QTextCursor c(block.document.get());
     c.setPosition(block.bookmarks.at(i).start);
     c.setPosition(block.bookmarks.at(i).end, QTextCursor::KeepAnchor);

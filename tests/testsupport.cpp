@@ -5,20 +5,22 @@
 #include <QDir>
 #include <QFile>
 
+using namespace Qt::StringLiterals;
+
 TestProgramFolder::TestProgramFolder(bool withTemplate)
 {
     QDir root(m_dir.path());
-    root.mkpath(QStringLiteral("bin"));
-    root.mkpath(QStringLiteral("dbBase"));
-    root.mkpath(QStringLiteral("hilfe"));
+    root.mkpath(u"bin"_s);
+    root.mkpath(u"dbBase"_s);
+    root.mkpath(u"hilfe"_s);
     if (withTemplate) {
-        QFile::copy(QStringLiteral(ORVIK_TEMPLATE_DB), templateFile());
+        QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), templateFile());
         QFile(templateFile()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
-    setProgrammDateiForTesting(path(QStringLiteral("bin/orvik")));
+    setProgramFileForTesting(path(u"bin/orvik"_s));
 }
 
 TestProgramFolder::~TestProgramFolder()
 {
-    setProgrammDateiForTesting(QString());
+    setProgramFileForTesting(QString());
 }

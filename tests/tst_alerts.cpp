@@ -1,10 +1,12 @@
 #include "app/startup.h"
-#include "helpers/alerts.h"
+#include "helpers/widgets/alerts.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
 
 class TstAlerts : public QObject
 {
@@ -58,7 +60,7 @@ AlertHandler pressKey(Seen& seen, int key)
 
 void TstAlerts::initTestCase()
 {
-    LoadGermanTranslation(*qApp);
+    loadGermanTranslation(*qApp);
 }
 
 void TstAlerts::cleanup()
@@ -70,15 +72,15 @@ void TstAlerts::questionBox()
 {
     Seen seen;
     setAlertHandlerForTesting(pressKey(seen, Qt::Key_Return));
-    QVERIFY(AlertFrage(QStringLiteral("Datenbank reorganisieren ?")));
-    QCOMPARE(seen.caption, QStringLiteral("Bestätigen"));
-    QCOMPARE(seen.text, QStringLiteral("Datenbank reorganisieren ?"));
+    QVERIFY(AlertFrage(u"Datenbank reorganisieren ?"_s));
+    QCOMPARE(seen.caption, u"Bestätigen"_s);
+    QCOMPARE(seen.text, u"Datenbank reorganisieren ?"_s);
     QCOMPARE(seen.icon, QMessageBox::Question);
     QCOMPARE(seen.buttons.size(), 2);
-    QVERIFY(seen.buttons.contains(QStringLiteral("&Ja")));
-    QVERIFY(seen.buttons.contains(QStringLiteral("&Nein")));
-    QCOMPARE(seen.defaultButton, QStringLiteral("&Ja"));
-    QCOMPARE(seen.escapeButton, QStringLiteral("&Nein"));
+    QVERIFY(seen.buttons.contains(u"&Ja"_s));
+    QVERIFY(seen.buttons.contains(u"&Nein"_s));
+    QCOMPARE(seen.defaultButton, u"&Ja"_s);
+    QCOMPARE(seen.escapeButton, u"&Nein"_s);
     QVERIFY(seen.onTop);
     QVERIFY(seen.appModal);
 }
@@ -87,13 +89,13 @@ void TstAlerts::infoBox()
 {
     Seen seen;
     setAlertHandlerForTesting(pressKey(seen, Qt::Key_Escape));
-    AlertInfo(QStringLiteral("Zeile 1\nZeile 2"));
-    QCOMPARE(seen.caption, QStringLiteral("Informationen"));
+    AlertInfo(u"Zeile 1\nZeile 2"_s);
+    QCOMPARE(seen.caption, u"Informationen"_s);
     QCOMPARE(seen.icon, QMessageBox::Information);
-    QCOMPARE(seen.buttons, QStringList{QStringLiteral("OK")});
-    QCOMPARE(seen.defaultButton, QStringLiteral("OK"));
-    QCOMPARE(seen.escapeButton, QStringLiteral("OK"));
-    QCOMPARE(seen.text, QStringLiteral("Zeile 1\nZeile 2"));
+    QCOMPARE(seen.buttons, QStringList{u"OK"_s});
+    QCOMPARE(seen.defaultButton, u"OK"_s);
+    QCOMPARE(seen.escapeButton, u"OK"_s);
+    QCOMPARE(seen.text, u"Zeile 1\nZeile 2"_s);
 }
 
 void TstAlerts::keysAnswer_data()
@@ -110,7 +112,7 @@ void TstAlerts::keysAnswer()
     QFETCH(bool, yes);
     Seen seen;
     setAlertHandlerForTesting(pressKey(seen, key));
-    QCOMPARE(AlertFrage(QStringLiteral("Sicher?")), yes);
+    QCOMPARE(AlertFrage(u"Sicher?"_s), yes);
 }
 
 void TstAlerts::centredOnScreen()
@@ -121,10 +123,10 @@ void TstAlerts::centredOnScreen()
         geometry = box.frameGeometry();
         return QMessageBox::Ok;
     });
-    AlertInfo(QString(400, QLatin1Char('w')));
+    AlertInfo(QString(400, u'w'));
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
     QVERIFY2((geometry.center() - centre).manhattanLength() <= 4,
-             qPrintable(QStringLiteral("%1,%2").arg(geometry.center().x()).arg(geometry.center().y())));
+             qPrintable(u"%1,%2"_s.arg(geometry.center().x()).arg(geometry.center().y())));
 }
 
 QTEST_MAIN(TstAlerts)

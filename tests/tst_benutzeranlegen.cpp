@@ -8,6 +8,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Remembers the calls into the progress dialog.
@@ -17,17 +19,12 @@ public:
     void pInitialisieren(const QString& text, const QString& status, int maximum1, int step1, int maximum2,
                          int step2) override
     {
-        calls << QStringLiteral("init %1|%2|%3 %4 %5 %6")
-                     .arg(text, status)
-                     .arg(maximum1)
-                     .arg(step1)
-                     .arg(maximum2)
-                     .arg(step2);
+        calls << u"init %1|%2|%3 %4 %5 %6"_s.arg(text, status).arg(maximum1).arg(step1).arg(maximum2).arg(step2);
     }
-    void setBar1Visible(bool visible) override { calls << QStringLiteral("bar1 %1").arg(visible); }
-    void showProgress() override { calls << QStringLiteral("show"); }
+    void setBar1Visible(bool visible) override { calls << u"bar1 %1"_s.arg(visible); }
+    void showProgress() override { calls << u"show"_s; }
     void pSchritt(int bar) override { steps << bar; }
-    void closeProgress() override { calls << QStringLiteral("close"); }
+    void closeProgress() override { calls << u"close"_s; }
 
     QStringList calls;
     QList<int> steps;
@@ -36,7 +33,7 @@ public:
 class ProgressHost : public RecordingHost
 {
 public:
-    ProgressDisplay* Fortschritt() override { return &progress; }
+    ProgressDisplay* progressDisplay() override { return &progress; }
     void RefreshMainWindow() override { ++refreshes; }
     RecordingProgress progress;
     int refreshes = 0;
@@ -89,12 +86,12 @@ void TstBenutzerAnlegen::cleanup()
 {
     m_dm.reset();
     m_folder.reset();
-    setJetztForTesting({});
+    setCurrentDateTimeForTesting({});
 }
 
 void TstBenutzerAnlegen::createOn(const QDate& day)
 {
-    setJetztForTesting(QDateTime(day, QTime(15, 30)));
+    setCurrentDateTimeForTesting(QDateTime(day, QTime(15, 30)));
     m_dm->pBenutzerAnlegen();
 }
 
@@ -120,7 +117,7 @@ void TstBenutzerAnlegen::weeks()
     createOn(created);
 
     DataSetTable& b = *m_dm->ABSTableBerichte;
-    b.setFilter(QStringLiteral("SiNrBenutzer = %1").arg(m_dm->ABSTableBenutzerSiNrBenutzer->asInteger()));
+    b.setFilter(u"SiNrBenutzer = %1"_s.arg(m_dm->ABSTableBenutzerSiNrBenutzer->asInteger()));
     b.setFiltered(true);
     QCOMPARE(b.recordCount(), 156);
     QCOMPARE(m_dm->ABSTableBerichteAiNrBericht->asInteger(), 1);
@@ -149,26 +146,26 @@ void TstBenutzerAnlegen::wholeRecordBook()
     createOn(QDate(2016, 4, 13));
     TDMData1& dm = *m_dm;
     const int benutzer = dm.ABSTableBenutzerSiNrBenutzer->asInteger();
-    QCOMPARE(dm.ABSTableBenutzerUaName->asString(), QStringLiteral("<Neuer Benutzer>"));
+    QCOMPARE(dm.ABSTableBenutzerUaName->asString(), u"<Neuer Benutzer>"_s);
     QVERIFY(dm.ABSTableBenutzerUaAusbilder->isNull());
-    QCOMPARE(count(dm, QStringLiteral("SELECT count(*) FROM Abschnitte")), 2);
-    QCOMPARE(count(dm, QStringLiteral("SELECT count(*) FROM Fachberichte")), 25);
-    QCOMPARE(count(dm, QStringLiteral("SELECT count(*) FROM Fachberichte WHERE AaAbschnitt = '1. Hälfte'")), 13);
+    QCOMPARE(count(dm, u"SELECT count(*) FROM Abschnitte"_s), 2);
+    QCOMPARE(count(dm, u"SELECT count(*) FROM Fachberichte"_s), 25);
+    QCOMPARE(count(dm, u"SELECT count(*) FROM Fachberichte WHERE AaAbschnitt = '1. Hälfte'"_s), 13);
 
     // Report 79 opens the second half, under the second half's record.
     QSqlQuery q(dm.OrvikDB->sql());
-    QVERIFY(q.exec(QStringLiteral(
-        "SELECT b.AiNrBericht, b.AaAbschnitt, a.AaBezeichnung, b.AiLaufenderBericht, b.AiNrtTA, b.SiNrLaufendeAnzahl, "
+    QVERIFY(q.exec(
+        u"SELECT b.AiNrBericht, b.AaAbschnitt, a.AaBezeichnung, b.AiLaufenderBericht, b.AiNrtTA, b.SiNrLaufendeAnzahl, "
         "b.AaTeil, b.AiStatus, b.AaInhaltBerichtsheft IS NULL, b.AbGeschrieben IS NULL, b.AbUEBA IS NULL "
         "FROM Berichte b JOIN Abschnitte a ON a.SiNrAbschnitt = b.SiNrAbschnitt WHERE b.AiNrBericht IN (78, 79, 156) "
-        "ORDER BY b.AiNrBericht")));
+        "ORDER BY b.AiNrBericht"_s));
     QVERIFY(q.next());
-    QCOMPARE(q.value(1).toString(), QStringLiteral("1. Hälfte"));
-    QCOMPARE(q.value(2).toString(), QStringLiteral("1. Hälfte"));
+    QCOMPARE(q.value(1).toString(), u"1. Hälfte"_s);
+    QCOMPARE(q.value(2).toString(), u"1. Hälfte"_s);
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 79);
-    QCOMPARE(q.value(1).toString(), QStringLiteral("2. Hälfte"));
-    QCOMPARE(q.value(2).toString(), QStringLiteral("2. Hälfte"));
+    QCOMPARE(q.value(1).toString(), u"2. Hälfte"_s);
+    QCOMPARE(q.value(2).toString(), u"2. Hälfte"_s);
     QCOMPARE(q.value(3).toInt(), q.value(4).toInt());
     QCOMPARE(q.value(5).toInt(), 1);
     QCOMPARE(q.value(7).toInt(), 0);
@@ -177,23 +174,22 @@ void TstBenutzerAnlegen::wholeRecordBook()
     QCOMPARE(q.value(0).toInt(), 156);
 
     // Each curriculum row gets AiAnzahl reports numbered 1..AiAnzahl, in its part order.
-    QVERIFY(
-        q.exec(QStringLiteral("SELECT l.SiNrAusbildungsplan, l.AiAnzahl, count(b.SiNrBericht), "
-                              "max(b.SiNrLaufendeAnzahl), min(b.AaTeil = l.AaTeil), "
-                              "min(b.AaTeilAusbildungsberuf = l.AaTeilAusbildungsberufsbilder) "
-                              "FROM Lehrplan l LEFT JOIN Berichte b ON b.AiLaufenderBericht = l.SiNrAusbildungsplan "
-                              "WHERE l.AiJahresabschnitt > 0 GROUP BY l.SiNrAusbildungsplan")));
+    QVERIFY(q.exec(u"SELECT l.SiNrAusbildungsplan, l.AiAnzahl, count(b.SiNrBericht), "
+                   "max(b.SiNrLaufendeAnzahl), min(b.AaTeil = l.AaTeil), "
+                   "min(b.AaTeilAusbildungsberuf = l.AaTeilAusbildungsberufsbilder) "
+                   "FROM Lehrplan l LEFT JOIN Berichte b ON b.AiLaufenderBericht = l.SiNrAusbildungsplan "
+                   "WHERE l.AiJahresabschnitt > 0 GROUP BY l.SiNrAusbildungsplan"_s));
     while (q.next()) {
         QCOMPARE(q.value(2).toInt(), q.value(1).toInt());
         QCOMPARE(q.value(3).toInt(), q.value(1).toInt());
         QCOMPARE(q.value(4).toInt(), 1);
         QCOMPARE(q.value(5).toInt(), 1);
     }
-    QCOMPARE(count(dm, QStringLiteral("SELECT count(*) FROM Berichte WHERE SiNrBenutzer <> %1").arg(benutzer)), 0);
+    QCOMPARE(count(dm, u"SELECT count(*) FROM Berichte WHERE SiNrBenutzer <> %1"_s.arg(benutzer)), 0);
     // Technical reports swap the two curriculum texts.
-    QCOMPARE(count(dm, QStringLiteral("SELECT count(*) FROM Fachberichte f JOIN Lehrplan l ON l.SiNrAusbildungsplan = "
-                                      "f.SiNrLehrplan WHERE f.AaBezeichnung = l.AaTeilAusbildungsberufsbilder AND "
-                                      "f.AaBeschreibung = l.AaBezeichnung AND f.AiLfdNrFachbericht = l.AiLfdNr")),
+    QCOMPARE(count(dm, u"SELECT count(*) FROM Fachberichte f JOIN Lehrplan l ON l.SiNrAusbildungsplan = "
+                       "f.SiNrLehrplan WHERE f.AaBezeichnung = l.AaTeilAusbildungsberufsbilder AND "
+                       "f.AaBeschreibung = l.AaBezeichnung AND f.AiLfdNrFachbericht = l.AiLfdNr"_s),
              25);
 
     // Tables stand where the callers expect them.
@@ -208,10 +204,9 @@ void TstBenutzerAnlegen::progressCounts()
 {
     createOn(QDate(2020, 2, 3));
     const RecordingProgress& p = m_host.progress;
-    QCOMPARE(p.calls, (QStringList{QStringLiteral("init Neuer Benutzer wird angelegt... Bitte warten...|"
-                                                  "Bericht für Woche @2 wird angelegt...|52 1 156 1"),
-                                   QStringLiteral("bar1 0"), QStringLiteral("show"), QStringLiteral("bar1 1"),
-                                   QStringLiteral("close")}));
+    QCOMPARE(p.calls, (QStringList{u"init Neuer Benutzer wird angelegt... Bitte warten...|"
+                                   "Bericht für Woche @2 wird angelegt...|52 1 156 1"_s,
+                                   u"bar1 0"_s, u"show"_s, u"bar1 1"_s, u"close"_s}));
     QCOMPARE(p.steps, QList<int>(156, 2));
 }
 
@@ -225,7 +220,7 @@ void TstBenutzerAnlegen::sortValue()
     createOn(QDate(2020, 2, 3));
     QCOMPARE(m_dm->ABSTableBenutzerSnSortierung->asFloat(), 8.0);
     QCOMPARE(m_dm->ABSTableBenutzer->recNo(), 2);
-    QCOMPARE(count(*m_dm, QStringLiteral("SELECT count(*) FROM Berichte")), 312);
+    QCOMPARE(count(*m_dm, u"SELECT count(*) FROM Berichte"_s), 312);
 }
 
 void TstBenutzerAnlegen::failureLeavesNothingHalfMade()
@@ -233,14 +228,14 @@ void TstBenutzerAnlegen::failureLeavesNothingHalfMade()
     createOn(QDate(2020, 2, 3));
     const int ersterBenutzer = m_dm->ABSTableBenutzerSiNrBenutzer->asInteger();
     QSqlQuery trigger(m_dm->OrvikDB->sql());
-    QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER voll BEFORE INSERT ON Berichte WHEN (SELECT count(*) FROM "
-                                        "Berichte) >= 200 BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END")));
+    QVERIFY(trigger.exec(u"CREATE TRIGGER voll BEFORE INSERT ON Berichte WHEN (SELECT count(*) FROM "
+                         "Berichte) >= 200 BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"_s));
     QVERIFY_THROWS_EXCEPTION(DataSetError, createOn(QDate(2020, 2, 3)));
-    QCOMPARE(count(*m_dm, QStringLiteral("SELECT count(*) FROM Benutzer")), 1);
-    QCOMPARE(count(*m_dm, QStringLiteral("SELECT count(*) FROM Abschnitte")), 2);
-    QCOMPARE(count(*m_dm, QStringLiteral("SELECT count(*) FROM Berichte")), 156);
-    QCOMPARE(count(*m_dm, QStringLiteral("SELECT count(*) FROM Fachberichte")), 25);
-    QVERIFY(m_host.progress.calls.endsWith(QStringLiteral("close")));
+    QCOMPARE(count(*m_dm, u"SELECT count(*) FROM Benutzer"_s), 1);
+    QCOMPARE(count(*m_dm, u"SELECT count(*) FROM Abschnitte"_s), 2);
+    QCOMPARE(count(*m_dm, u"SELECT count(*) FROM Berichte"_s), 156);
+    QCOMPARE(count(*m_dm, u"SELECT count(*) FROM Fachberichte"_s), 25);
+    QVERIFY(m_host.progress.calls.endsWith(u"close"_s));
     // The tables no longer point at the rolled-back records.
     QCOMPARE(m_dm->ABSTableBenutzer->recordCount(), 1);
     QCOMPARE(m_dm->ABSTableBenutzerSiNrBenutzer->asInteger(), ersterBenutzer);
@@ -252,32 +247,28 @@ void TstBenutzerAnlegen::curriculumVariants()
 {
     QSqlQuery q(m_dm->OrvikDB->sql());
     // Row 1 gets no weekly report, row 2 belongs to a third half, row 3 carries an overlong text.
-    QVERIFY(q.exec(QStringLiteral("UPDATE Lehrplan SET AiAnzahl = 0 WHERE SiNrAusbildungsplan = 1")));
-    QVERIFY(q.exec(QStringLiteral("UPDATE Lehrplan SET AiJahresabschnitt = 3 WHERE SiNrAusbildungsplan = 2")));
-    QVERIFY(q.exec(QStringLiteral("UPDATE Lehrplan SET AaBezeichnung = '%1' WHERE SiNrAusbildungsplan = 3")
-                       .arg(QString(1500, QLatin1Char('z')))));
+    QVERIFY(q.exec(u"UPDATE Lehrplan SET AiAnzahl = 0 WHERE SiNrAusbildungsplan = 1"_s));
+    QVERIFY(q.exec(u"UPDATE Lehrplan SET AiJahresabschnitt = 3 WHERE SiNrAusbildungsplan = 2"_s));
+    QVERIFY(
+        q.exec(u"UPDATE Lehrplan SET AaBezeichnung = '%1' WHERE SiNrAusbildungsplan = 3"_s.arg(QString(1500, u'z'))));
     createOn(QDate(2020, 2, 3));
     TDMData1& dm = *m_dm;
-    QCOMPARE(count(dm, QStringLiteral("SELECT count(*) FROM Berichte WHERE AiLaufenderBericht IN (1, 2)")), 0);
-    QCOMPARE(count(dm, QStringLiteral("SELECT count(*) FROM Fachberichte WHERE SiNrLehrplan = 1")), 1);
-    QCOMPARE(
-        count(dm, QStringLiteral("SELECT count(*) FROM Fachberichte WHERE SiNrLehrplan = 2 AND AaAbschnitt IS NULL")),
-        1);
-    QCOMPARE(count(dm, QStringLiteral("SELECT count(*) FROM Fachberichte WHERE SiNrLehrplan BETWEEN 18 AND 21")), 0);
-    QCOMPARE(count(dm, QStringLiteral("SELECT max(length(AaBezeichnung)) FROM Berichte WHERE AiLaufenderBericht = 3")),
-             1000);
-    QCOMPARE(count(dm, QStringLiteral("SELECT max(length(AaBeschreibung)) FROM Fachberichte WHERE SiNrLehrplan = 3")),
-             1000);
-    QCOMPARE(count(dm, QStringLiteral("SELECT count(*) FROM Berichte")), 156 - 6 - 8);
+    QCOMPARE(count(dm, u"SELECT count(*) FROM Berichte WHERE AiLaufenderBericht IN (1, 2)"_s), 0);
+    QCOMPARE(count(dm, u"SELECT count(*) FROM Fachberichte WHERE SiNrLehrplan = 1"_s), 1);
+    QCOMPARE(count(dm, u"SELECT count(*) FROM Fachberichte WHERE SiNrLehrplan = 2 AND AaAbschnitt IS NULL"_s), 1);
+    QCOMPARE(count(dm, u"SELECT count(*) FROM Fachberichte WHERE SiNrLehrplan BETWEEN 18 AND 21"_s), 0);
+    QCOMPARE(count(dm, u"SELECT max(length(AaBezeichnung)) FROM Berichte WHERE AiLaufenderBericht = 3"_s), 1000);
+    QCOMPARE(count(dm, u"SELECT max(length(AaBeschreibung)) FROM Fachberichte WHERE SiNrLehrplan = 3"_s), 1000);
+    QCOMPARE(count(dm, u"SELECT count(*) FROM Berichte"_s), 156 - 6 - 8);
 }
 
 void TstBenutzerAnlegen::emptyCurriculum()
 {
-    QVERIFY(QSqlQuery(m_dm->OrvikDB->sql()).exec(QStringLiteral("DELETE FROM Lehrplan")));
+    QVERIFY(QSqlQuery(m_dm->OrvikDB->sql()).exec(u"DELETE FROM Lehrplan"_s));
     createOn(QDate(2020, 2, 3));
-    QCOMPARE(count(*m_dm, QStringLiteral("SELECT count(*) FROM Abschnitte")), 2);
-    QCOMPARE(count(*m_dm, QStringLiteral("SELECT count(*) FROM Berichte")), 0);
-    QCOMPARE(count(*m_dm, QStringLiteral("SELECT count(*) FROM Fachberichte")), 0);
+    QCOMPARE(count(*m_dm, u"SELECT count(*) FROM Abschnitte"_s), 2);
+    QCOMPARE(count(*m_dm, u"SELECT count(*) FROM Berichte"_s), 0);
+    QCOMPARE(count(*m_dm, u"SELECT count(*) FROM Fachberichte"_s), 0);
 }
 
 QTEST_GUILESS_MAIN(TstBenutzerAnlegen)

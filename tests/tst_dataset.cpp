@@ -8,6 +8,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 // The table component layer over a small database made from the program's schema.
 class TstDataSet : public QObject
 {
@@ -39,7 +41,7 @@ private slots:
 
 private:
     std::unique_ptr<DataSetTable> table(const QString& name);
-    void addReport(int benutzer, int abschnitt, int nr, const QString& half, const QString& teil);
+    void addReport(int benutzer, int abschnitt, int nr, const QString& half, const QString& part);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DataSetDatabase> m_db;
@@ -48,25 +50,25 @@ private:
 void TstDataSet::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    const QString file = m_dir->filePath(QStringLiteral("t.abs"));
+    const QString file = m_dir->filePath(u"t.abs"_s);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setup"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"setup"_s);
         db.setDatabaseName(file);
         QVERIFY(db.open());
         createOrvikSchema(db);
         db.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+    QSqlDatabase::removeDatabase(u"setup"_s);
     m_db = std::make_unique<DataSetDatabase>();
     m_db->setFileName(file);
     m_db->connect();
 
     // Two apprentices; reports inserted out of order so that index order shows.
-    addReport(1, 10, 2, QStringLiteral("1. Hälfte"), QStringLiteral("A"));
-    addReport(2, 20, 1, QStringLiteral("1. Hälfte"), QStringLiteral("A"));
-    addReport(1, 10, 1, QStringLiteral("1. Hälfte"), QStringLiteral("A"));
-    addReport(1, 11, 3, QStringLiteral("2. Hälfte"), QStringLiteral("B"));
-    addReport(1, 10, 4, QStringLiteral("1. Hälfte"), QStringLiteral("B"));
+    addReport(1, 10, 2, u"1. Hälfte"_s, u"A"_s);
+    addReport(2, 20, 1, u"1. Hälfte"_s, u"A"_s);
+    addReport(1, 10, 1, u"1. Hälfte"_s, u"A"_s);
+    addReport(1, 11, 3, u"2. Hälfte"_s, u"B"_s);
+    addReport(1, 10, 4, u"1. Hälfte"_s, u"B"_s);
 }
 
 void TstDataSet::cleanup()
@@ -75,16 +77,16 @@ void TstDataSet::cleanup()
     m_dir.reset();
 }
 
-void TstDataSet::addReport(int benutzer, int abschnitt, int nr, const QString& half, const QString& teil)
+void TstDataSet::addReport(int benutzer, int abschnitt, int nr, const QString& half, const QString& part)
 {
     QSqlQuery q(m_db->sql());
-    q.prepare(QStringLiteral("INSERT INTO Berichte (SiNrBenutzer, SiNrAbschnitt, AiNrBericht, AaAbschnitt, AaTeil) "
-                             "VALUES (?, ?, ?, ?, ?)"));
+    q.prepare(u"INSERT INTO Berichte (SiNrBenutzer, SiNrAbschnitt, AiNrBericht, AaAbschnitt, AaTeil) "
+              "VALUES (?, ?, ?, ?, ?)"_s);
     q.addBindValue(benutzer);
     q.addBindValue(abschnitt);
     q.addBindValue(nr);
     q.addBindValue(half);
-    q.addBindValue(teil);
+    q.addBindValue(part);
     QVERIFY(q.exec());
 }
 
@@ -108,26 +110,26 @@ static QList<int> column(DataSetTable& t, const QString& field)
 
 void TstDataSet::opensInIndexOrder()
 {
-    auto t = table(QStringLiteral("Berichte"));
+    auto t = table(u"Berichte"_s);
     QCOMPARE(t->recordCount(), 5);
     // idxPrimaryKey of Berichte: owning half first, then the running number.
-    QCOMPARE(column(*t, QStringLiteral("AiNrBericht")), (QList<int>{1, 2, 4, 3, 1}));
-    QCOMPARE(column(*t, QStringLiteral("SiNrAbschnitt")), (QList<int>{10, 10, 10, 11, 20}));
+    QCOMPARE(column(*t, u"AiNrBericht"_s), (QList<int>{1, 2, 4, 3, 1}));
+    QCOMPARE(column(*t, u"SiNrAbschnitt"_s), (QList<int>{10, 10, 10, 11, 20}));
 }
 
 void TstDataSet::filterOnOff()
 {
-    auto t = table(QStringLiteral("Berichte"));
-    t->setFilter(QStringLiteral("SiNrBenutzer = 2"));
+    auto t = table(u"Berichte"_s);
+    t->setFilter(u"SiNrBenutzer = 2"_s);
     t->setFiltered(true);
     QCOMPARE(t->recordCount(), 1);
     QCOMPARE(t->recNo(), 1);
 
     // A new text applies at once while the filter is on, on its first record.
-    t->setFilter(QStringLiteral("SiNrBenutzer = '1' AND AaAbschnitt = '1. Hälfte' AND AaTeil = 'A'"));
-    QCOMPARE(column(*t, QStringLiteral("AiNrBericht")), (QList<int>{1, 2}));
+    t->setFilter(u"SiNrBenutzer = '1' AND AaAbschnitt = '1. Hälfte' AND AaTeil = 'A'"_s);
+    QCOMPARE(column(*t, u"AiNrBericht"_s), (QList<int>{1, 2}));
     t->last();
-    t->setFilter(QStringLiteral("SiNrBenutzer = 1"));
+    t->setFilter(u"SiNrBenutzer = 1"_s);
     QCOMPARE(t->recNo(), 1);
     QCOMPARE(t->recordCount(), 4);
 
@@ -137,7 +139,7 @@ void TstDataSet::filterOnOff()
     QCOMPARE(t->recNo(), 1);
 
     // Letter case of text values counts.
-    t->setFilter(QStringLiteral("SiNrBenutzer = '1' AND AaAbschnitt = '1. hälfte' AND AaTeil = 'A'"));
+    t->setFilter(u"SiNrBenutzer = '1' AND AaAbschnitt = '1. hälfte' AND AaTeil = 'A'"_s);
     QCOMPARE(t->recordCount(), 0);
     QVERIFY(t->eof());
 
@@ -147,8 +149,8 @@ void TstDataSet::filterOnOff()
 
 void TstDataSet::filterTextWhileOffIsOnlyStored()
 {
-    auto t = table(QStringLiteral("Berichte"));
-    t->setFilter(QStringLiteral("SiNrBenutzer = 2"));
+    auto t = table(u"Berichte"_s);
+    t->setFilter(u"SiNrBenutzer = 2"_s);
     QCOMPARE(t->recordCount(), 5);
     t->setFiltered(true);
     QCOMPARE(t->recordCount(), 1);
@@ -157,52 +159,52 @@ void TstDataSet::filterTextWhileOffIsOnlyStored()
 void TstDataSet::filterValuesAreLiteral_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("quote") << QStringLiteral("O'Brien");
-    QTest::newRow("statement") << QStringLiteral("1; DROP TABLE Benutzer");
-    QTest::newRow("comment") << QStringLiteral("x' --");
-    QTest::newRow("or") << QStringLiteral("' OR '1' = '1");
+    QTest::newRow("quote") << u"O'Brien"_s;
+    QTest::newRow("statement") << u"1; DROP TABLE Benutzer"_s;
+    QTest::newRow("comment") << u"x' --"_s;
+    QTest::newRow("or") << u"' OR '1' = '1"_s;
 }
 
 void TstDataSet::filterValuesAreLiteral()
 {
     QFETCH(QString, name);
-    auto t = table(QStringLiteral("Benutzer"));
-    for (const QString& n : {name, QStringLiteral("Anna")}) {
+    auto t = table(u"Benutzer"_s);
+    for (const QString& n : {name, u"Anna"_s}) {
         t->append();
-        t->fieldByName(QStringLiteral("UaName")).setValue(n);
+        t->fieldByName(u"UaName"_s).setValue(n);
         t->post();
     }
     QString quoted = name;
-    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-    t->setFilter(QStringLiteral("UaName = '%1'").arg(quoted));
+    quoted.replace(u'\'', u"''"_s);
+    t->setFilter(u"UaName = '%1'"_s.arg(quoted));
     t->setFiltered(true);
     QCOMPARE(t->recordCount(), 1);
-    QCOMPARE(t->fieldByName(QStringLiteral("UaName")).asString(), name);
+    QCOMPARE(t->fieldByName(u"UaName"_s).asString(), name);
 
     // A numeric field compared with such a text admits nothing and breaks nothing.
-    t->setFilter(QStringLiteral("SiNrBenutzer = '%1'").arg(quoted));
+    t->setFilter(u"SiNrBenutzer = '%1'"_s.arg(quoted));
     QCOMPARE(t->recordCount(), 0);
     t->setFiltered(false);
     QCOMPARE(t->recordCount(), 2);
     QSqlQuery check(m_db->sql());
-    QVERIFY(check.exec(QStringLiteral("SELECT count(*) FROM Benutzer")));
+    QVERIFY(check.exec(u"SELECT count(*) FROM Benutzer"_s));
 }
 
 void TstDataSet::badFilterTextRaisesAndKeepsRecords()
 {
-    auto t = table(QStringLiteral("Berichte"));
-    t->setFilter(QStringLiteral("SiNrBenutzer = 1"));
+    auto t = table(u"Berichte"_s);
+    t->setFilter(u"SiNrBenutzer = 1"_s);
     t->setFiltered(true);
-    QVERIFY_THROWS_EXCEPTION(DataSetError, t->setFilter(QStringLiteral("SiNrBenutzer = 1; DELETE FROM Berichte")));
-    QCOMPARE(t->filter(), QStringLiteral("SiNrBenutzer = 1"));
+    QVERIFY_THROWS_EXCEPTION(DataSetError, t->setFilter(u"SiNrBenutzer = 1; DELETE FROM Berichte"_s));
+    QCOMPARE(t->filter(), u"SiNrBenutzer = 1"_s);
     QCOMPARE(t->recordCount(), 4);
 }
 
 void TstDataSet::findKeyPositionsOnFirstMatch()
 {
-    auto t = table(QStringLiteral("Berichte"));
+    auto t = table(u"Berichte"_s);
     QVERIFY(t->findKey({10}));
-    QCOMPARE(t->fieldByName(QStringLiteral("AiNrBericht")).asInteger(), 1);
+    QCOMPARE(t->fieldByName(u"AiNrBericht"_s).asInteger(), 1);
     QVERIFY(t->findKey({11}));
     QCOMPARE(t->recNo(), 4);
     QVERIFY(t->findKey({10, 4}));
@@ -211,12 +213,12 @@ void TstDataSet::findKeyPositionsOnFirstMatch()
 
 void TstDataSet::findKeyThatFailsKeepsPosition()
 {
-    auto t = table(QStringLiteral("Berichte"));
+    auto t = table(u"Berichte"_s);
     t->setRecNo(2);
     QVERIFY(!t->findKey({99}));
     QCOMPARE(t->recNo(), 2);
     // Under a filter the search sees only admitted records.
-    t->setFilter(QStringLiteral("SiNrBenutzer = 2"));
+    t->setFilter(u"SiNrBenutzer = 2"_s);
     t->setFiltered(true);
     QVERIFY(!t->findKey({10}));
     QVERIFY(t->findKey({20}));
@@ -224,21 +226,21 @@ void TstDataSet::findKeyThatFailsKeepsPosition()
 
 void TstDataSet::recNoUnderFilter()
 {
-    auto t = table(QStringLiteral("Berichte"));
-    t->setFilter(QStringLiteral("SiNrBenutzer = 1"));
+    auto t = table(u"Berichte"_s);
+    t->setFilter(u"SiNrBenutzer = 1"_s);
     t->setFiltered(true);
     QList<int> recNos;
     for (t->first(); !t->eof(); t->next())
         recNos << t->recNo();
     QCOMPARE(recNos, (QList<int>{1, 2, 3, 4}));
-    t->setFilter(QStringLiteral("SiNrBenutzer = 7"));
+    t->setFilter(u"SiNrBenutzer = 7"_s);
     QCOMPARE(t->recNo(), 0);
     QCOMPARE(t->recordCount(), 0);
 }
 
 void TstDataSet::bookmarksSurviveOtherDeletes()
 {
-    auto t = table(QStringLiteral("Berichte"));
+    auto t = table(u"Berichte"_s);
     t->setRecNo(4);
     const auto fourth = t->bookmark();
     t->setRecNo(2);
@@ -258,11 +260,11 @@ void TstDataSet::bookmarksSurviveOtherDeletes()
 
 void TstDataSet::deleteMovesToNextRecord()
 {
-    auto t = table(QStringLiteral("Berichte"));
+    auto t = table(u"Berichte"_s);
     t->setRecNo(2);
     t->deleteRecord();
     QCOMPARE(t->recNo(), 2);
-    QCOMPARE(t->fieldByName(QStringLiteral("AiNrBericht")).asInteger(), 4);
+    QCOMPARE(t->fieldByName(u"AiNrBericht"_s).asInteger(), 4);
     t->last();
     t->deleteRecord();
     QCOMPARE(t->recordCount(), 3);
@@ -276,108 +278,107 @@ void TstDataSet::deleteMovesToNextRecord()
 
 void TstDataSet::appendPostCancelEdit()
 {
-    auto t = table(QStringLiteral("Benutzer"));
+    auto t = table(u"Benutzer"_s);
     t->append();
     QCOMPARE(t->state(), DataSetTable::State::Insert);
-    t->fieldByName(QStringLiteral("UaName")).setValue(QStringLiteral("Erster"));
+    t->fieldByName(u"UaName"_s).setValue(u"Erster"_s);
     t->post();
-    const int first = t->fieldByName(QStringLiteral("SiNrBenutzer")).asInteger();
+    const int first = t->fieldByName(u"SiNrBenutzer"_s).asInteger();
     QVERIFY(first > 0);
     t->append();
-    t->fieldByName(QStringLiteral("UaName")).setValue(QStringLiteral("Zweiter"));
+    t->fieldByName(u"UaName"_s).setValue(u"Zweiter"_s);
     t->post();
-    QCOMPARE(t->fieldByName(QStringLiteral("SiNrBenutzer")).asInteger(), first + 1);
+    QCOMPARE(t->fieldByName(u"SiNrBenutzer"_s).asInteger(), first + 1);
     QCOMPARE(t->recNo(), 2);
 
     t->append();
-    t->fieldByName(QStringLiteral("UaName")).setValue(QStringLiteral("Verworfen"));
+    t->fieldByName(u"UaName"_s).setValue(u"Verworfen"_s);
     t->cancel();
     QCOMPARE(t->recordCount(), 2);
-    QCOMPARE(t->fieldByName(QStringLiteral("UaName")).asString(), QStringLiteral("Zweiter"));
+    QCOMPARE(t->fieldByName(u"UaName"_s).asString(), u"Zweiter"_s);
 
     t->first();
     t->edit();
-    t->fieldByName(QStringLiteral("UaName")).setValue(QStringLiteral("Geändert"));
+    t->fieldByName(u"UaName"_s).setValue(u"Geändert"_s);
     t->cancel();
-    QCOMPARE(t->fieldByName(QStringLiteral("UaName")).asString(), QStringLiteral("Erster"));
+    QCOMPARE(t->fieldByName(u"UaName"_s).asString(), u"Erster"_s);
     t->edit();
-    t->fieldByName(QStringLiteral("UaName")).setValue(QStringLiteral("Geändert"));
+    t->fieldByName(u"UaName"_s).setValue(u"Geändert"_s);
     t->post();
     t->refresh();
-    QCOMPARE(t->fieldByName(QStringLiteral("UaName")).asString(), QStringLiteral("Geändert"));
+    QCOMPARE(t->fieldByName(u"UaName"_s).asString(), u"Geändert"_s);
 
     // Writing outside edit state is an error, not a silent loss.
-    QVERIFY_THROWS_EXCEPTION(DataSetError, t->fieldByName(QStringLiteral("UaName")).setValue(QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(DataSetError, t->fieldByName(u"UaName"_s).setValue(u"x"_s));
 }
 
 void TstDataSet::truncatesToWidth_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("stored");
-    const QString forty(40, QLatin1Char('a'));
-    QTest::newRow("shorter") << QStringLiteral("Anna") << QStringLiteral("Anna");
+    const QString forty(40, u'a');
+    QTest::newRow("shorter") << u"Anna"_s << u"Anna"_s;
     QTest::newRow("exact") << forty << forty;
-    QTest::newRow("longer") << forty + QStringLiteral("bcd") << forty;
+    QTest::newRow("longer") << forty + u"bcd"_s << forty;
     QTest::newRow("umlauts") << QString(45, QChar(0xE4)) << QString(40, QChar(0xE4));
     // A character outside the basic plane is not split at the edge.
-    QTest::newRow("surrogate at the edge")
-        << QString(39, QLatin1Char('a')) + QStringLiteral("\U0001F600") << QString(39, QLatin1Char('a'));
+    QTest::newRow("surrogate at the edge") << QString(39, u'a') + u"\U0001F600"_s << QString(39, u'a');
 }
 
 void TstDataSet::truncatesToWidth()
 {
     QFETCH(QString, value);
     QFETCH(QString, stored);
-    auto t = table(QStringLiteral("Benutzer"));
+    auto t = table(u"Benutzer"_s);
     t->append();
-    t->fieldByName(QStringLiteral("UaName")).setValue(value);
+    t->fieldByName(u"UaName"_s).setValue(value);
     t->post();
     t->refresh();
-    QCOMPARE(t->fieldByName(QStringLiteral("UaName")).asString(), stored);
+    QCOMPARE(t->fieldByName(u"UaName"_s).asString(), stored);
 }
 
 void TstDataSet::nullsReadAsZeroFalseEmpty()
 {
-    auto t = table(QStringLiteral("Berichte"));
-    const DataSetField& text = t->fieldByName(QStringLiteral("AaInhaltBerichtsheft"));
+    auto t = table(u"Berichte"_s);
+    const DataSetField& text = t->fieldByName(u"AaInhaltBerichtsheft"_s);
     QVERIFY(text.isNull());
     QCOMPARE(text.asString(), QString());
-    QCOMPARE(t->fieldByName(QStringLiteral("AiNrWoche")).asInteger(), 0);
-    QCOMPARE(t->fieldByName(QStringLiteral("AbUEBA")).asBoolean(), false);
-    QVERIFY(!t->fieldByName(QStringLiteral("AdVon")).asDate().isValid());
-    auto empty = table(QStringLiteral("Fragen"));
-    QCOMPARE(empty->fieldByName(QStringLiteral("AaBezeichnung")).asString(), QString());
+    QCOMPARE(t->fieldByName(u"AiNrWoche"_s).asInteger(), 0);
+    QCOMPARE(t->fieldByName(u"AbUEBA"_s).asBoolean(), false);
+    QVERIFY(!t->fieldByName(u"AdVon"_s).asDate().isValid());
+    auto empty = table(u"Fragen"_s);
+    QCOMPARE(empty->fieldByName(u"AaBezeichnung"_s).asString(), QString());
 }
 
 void TstDataSet::dateTimeLosesTime()
 {
-    auto t = table(QStringLiteral("Benutzer"));
+    auto t = table(u"Benutzer"_s);
     t->append();
-    t->fieldByName(QStringLiteral("UdAusbildungsbeginn")).setValue(QDateTime(QDate(2016, 4, 13), QTime(23, 59)));
+    t->fieldByName(u"UdAusbildungsbeginn"_s).setValue(QDateTime(QDate(2016, 4, 13), QTime(23, 59)));
     t->post();
     t->refresh();
-    QCOMPARE(t->fieldByName(QStringLiteral("UdAusbildungsbeginn")).value(), QVariant(QDate(2016, 4, 13)));
+    QCOMPARE(t->fieldByName(u"UdAusbildungsbeginn"_s).value(), QVariant(QDate(2016, 4, 13)));
 }
 
 void TstDataSet::signalsForViews()
 {
-    auto t = table(QStringLiteral("Berichte"));
+    auto t = table(u"Berichte"_s);
     QSignalSpy records(t.get(), &DataSetTable::recordsChanged);
     QSignalSpy current(t.get(), &DataSetTable::currentChanged);
     t->next();
     QCOMPARE(records.count(), 0);
     QVERIFY(current.count() >= 1);
     t->edit();
-    t->fieldByName(QStringLiteral("AbUEBA")).setValue(true);
+    t->fieldByName(u"AbUEBA"_s).setValue(true);
     t->post();
     QCOMPARE(records.count(), 1);
-    QCOMPARE(t->valueAt(t->recNo() - 1, t->fieldByName(QStringLiteral("AbUEBA")).index()), QVariant(true));
+    QCOMPARE(t->valueAt(t->recNo() - 1, t->fieldByName(u"AbUEBA"_s).index()), QVariant(true));
 }
 
 void TstDataSet::missingFileIsNotCreated()
 {
     DataSetDatabase db;
-    const QString file = m_dir->filePath(QStringLiteral("missing.abs"));
+    const QString file = m_dir->filePath(u"missing.abs"_s);
     db.setFileName(file);
     QVERIFY_THROWS_EXCEPTION(DataSetError, db.connect());
     QVERIFY(!QFile::exists(file));
@@ -385,12 +386,12 @@ void TstDataSet::missingFileIsNotCreated()
 
 void TstDataSet::declaredFieldMissingFailsOpen()
 {
-    DataSetTable t(m_db.get(), QStringLiteral("Benutzer"));
-    t.addField(FieldDef{QStringLiteral("SiNrBenutzer"), FieldType::AutoInc, 0});
-    t.addField(FieldDef{QStringLiteral("UaGibtEsNicht"), FieldType::String, 10});
+    DataSetTable t(m_db.get(), u"Benutzer"_s);
+    t.addField(FieldDef{u"SiNrBenutzer"_s, FieldType::AutoInc, 0});
+    t.addField(FieldDef{u"UaGibtEsNicht"_s, FieldType::String, 10});
     QVERIFY_THROWS_EXCEPTION(DataSetError, t.open());
     QVERIFY(!t.active());
-    DataSetTable none(m_db.get(), QStringLiteral("GibtEsNicht"));
+    DataSetTable none(m_db.get(), u"GibtEsNicht"_s);
     QVERIFY_THROWS_EXCEPTION(DataSetError, none.open());
 }
 

@@ -6,6 +6,8 @@
 #include <QTextList>
 #include <QTextTable>
 
+using namespace Qt::StringLiterals;
+
 using namespace richtext;
 
 class TstEditOperations : public QObject
@@ -60,7 +62,7 @@ QString borderPicture(QTextTable* table)
 void TstEditOperations::insertTableMovesIntoFirstCell()
 {
     QTextDocument document;
-    document.setPlainText(u"vor"_qs);
+    document.setPlainText(u"vor"_s);
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
     QTextTable* table = insertTable(cursor, 2, 3);
@@ -96,14 +98,14 @@ void TstEditOperations::rowsAndColumns()
 void TstEditOperations::deletingEveryRowRemovesTable()
 {
     QTextDocument document;
-    document.setPlainText(u"Text"_qs);
+    document.setPlainText(u"Text"_s);
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
     QTextTable* table = insertTable(cursor, 2, 2);
     selectRange(cursor, table, 0, 0, 1, 1);
     QVERIFY(deleteTableRows(cursor));
     QVERIFY(!cursor.currentTable());
-    QCOMPARE(document.toPlainText().trimmed(), u"Text"_qs);
+    QCOMPARE(document.toPlainText().trimmed(), u"Text"_s);
 }
 
 void TstEditOperations::selectRowAndColumn()
@@ -149,14 +151,14 @@ void TstEditOperations::mergeAndSplit()
 void TstEditOperations::outsideTableNothingHappens()
 {
     QTextDocument document;
-    document.setPlainText(u"kein Tisch"_qs);
+    document.setPlainText(u"kein Tisch"_s);
     QTextCursor cursor(&document);
     QVERIFY(!selectTableRow(cursor));
     QVERIFY(!insertTableRow(cursor));
     QVERIFY(!deleteTableColumns(cursor));
     QVERIFY(!splitTableCell(cursor));
     QVERIFY(!setTableBorders(cursor, TableBorders::All));
-    QCOMPARE(document.toPlainText(), u"kein Tisch"_qs);
+    QCOMPARE(document.toPlainText(), u"kein Tisch"_s);
 }
 
 void TstEditOperations::borders_data()
@@ -166,20 +168,20 @@ void TstEditOperations::borders_data()
     QTest::addColumn<QList<TableBorders>>("commands");
     QTest::addColumn<QString>("expected");
     using B = TableBorders;
-    QTest::newRow("all off") << B::All << QList<int>{0, 0} << QList<B>{B::None} << u"0000 0000 0000 0000"_qs;
-    QTest::newRow("all on") << B::None << QList<int>{1, 1} << QList<B>{B::All} << u"1111 1111 1111 1111"_qs;
-    QTest::newRow("inner") << B::None << QList<int>{0, 0} << QList<B>{B::Inner} << u"0011 1001 0110 1100"_qs;
-    QTest::newRow("outer") << B::All << QList<int>{0, 0} << QList<B>{B::Outer} << u"1100 0110 1001 0011"_qs;
-    QTest::newRow("left of one cell") << B::None << QList<int>{0, 0} << QList<B>{B::Left} << u"1000 0000 0000 0000"_qs;
+    QTest::newRow("all off") << B::All << QList<int>{0, 0} << QList<B>{B::None} << u"0000 0000 0000 0000"_s;
+    QTest::newRow("all on") << B::None << QList<int>{1, 1} << QList<B>{B::All} << u"1111 1111 1111 1111"_s;
+    QTest::newRow("inner") << B::None << QList<int>{0, 0} << QList<B>{B::Inner} << u"0011 1001 0110 1100"_s;
+    QTest::newRow("outer") << B::All << QList<int>{0, 0} << QList<B>{B::Outer} << u"1100 0110 1001 0011"_s;
+    QTest::newRow("left of one cell") << B::None << QList<int>{0, 0} << QList<B>{B::Left} << u"1000 0000 0000 0000"_s;
     QTest::newRow("left twice") << B::None << QList<int>{0, 0} << QList<B>{B::Left, B::Left}
-                                << u"0000 0000 0000 0000"_qs;
-    QTest::newRow("bottom off") << B::All << QList<int>{1, 1} << QList<B>{B::Bottom} << u"1111 1111 1111 1110"_qs;
+                                << u"0000 0000 0000 0000"_s;
+    QTest::newRow("bottom off") << B::All << QList<int>{1, 1} << QList<B>{B::Bottom} << u"1111 1111 1111 1110"_s;
     QTest::newRow("top of a selected row")
-        << B::None << QList<int>{0, 0, 0, 1} << QList<B>{B::Top} << u"0100 0100 0000 0000"_qs;
+        << B::None << QList<int>{0, 0, 0, 1} << QList<B>{B::Top} << u"0100 0100 0000 0000"_s;
     QTest::newRow("right of selected column")
-        << B::None << QList<int>{0, 0, 1, 0} << QList<B>{B::Right} << u"0010 0000 0010 0000"_qs;
+        << B::None << QList<int>{0, 0, 1, 0} << QList<B>{B::Right} << u"0010 0000 0010 0000"_s;
     QTest::newRow("outer of a selection")
-        << B::None << QList<int>{0, 0, 0, 1} << QList<B>{B::Outer} << u"1101 0111 0000 0000"_qs;
+        << B::None << QList<int>{0, 0, 0, 1} << QList<B>{B::Outer} << u"1101 0111 0000 0000"_s;
 }
 
 void TstEditOperations::borders()
@@ -206,7 +208,7 @@ void TstEditOperations::borders()
 void TstEditOperations::lists()
 {
     QTextDocument document;
-    document.setPlainText(u"eins\nzwei\ndrei"_qs);
+    document.setPlainText(u"eins\nzwei\ndrei"_s);
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
     toggleBulletList(cursor);
@@ -226,7 +228,7 @@ void TstEditOperations::lists()
 void TstEditOperations::levels()
 {
     QTextDocument document;
-    document.setPlainText(u"eins\nzwei"_qs);
+    document.setPlainText(u"eins\nzwei"_s);
     QTextCursor cursor(&document);
     changeLevel(cursor, -1);
     QCOMPARE(document.begin().blockFormat().indent(), 0);
@@ -250,7 +252,7 @@ void TstEditOperations::levels()
 void TstEditOperations::protectionAndKeepTogether()
 {
     QTextDocument document;
-    document.setPlainText(u"eins\nzwei\ndrei"_qs);
+    document.setPlainText(u"eins\nzwei\ndrei"_s);
     QTextCursor second(document.begin().next());
     setParagraphProtected(second, true);
     setKeptTogether(second, true);

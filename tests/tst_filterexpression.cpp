@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 class TstFilterExpression : public QObject
 {
     Q_OBJECT
@@ -21,16 +23,15 @@ BoundFilter bind(const QString& text)
     return bindFilter(
         FilterExpression::parse(text),
         [](const QString& name) -> std::optional<FilterFieldKind> {
-            if (name == QLatin1String("SiNrBenutzer"))
+            if (name == u"SiNrBenutzer"_s)
                 return FilterFieldKind::Number;
-            if (name == QLatin1String("AaAbschnitt") || name == QLatin1String("AaTeil") ||
-                name == QLatin1String("UaName"))
+            if (name == u"AaAbschnitt"_s || name == u"AaTeil"_s || name == u"UaName"_s)
                 return FilterFieldKind::Text;
-            if (name == QLatin1String("AbGeschrieben"))
+            if (name == u"AbGeschrieben"_s)
                 return FilterFieldKind::Boolean;
             return std::nullopt;
         },
-        [](const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); });
+        [](const QString& name) { return u'"' + name + u'"'; });
 }
 
 } // namespace
@@ -42,33 +43,26 @@ void TstFilterExpression::binds_data()
     QTest::addColumn<QVariantList>("values");
 
     QTest::newRow("empty text admits all") << QString() << QString() << QVariantList{};
-    QTest::newRow("apprentice") << QStringLiteral("SiNrBenutzer = 12") << QStringLiteral("\"SiNrBenutzer\" = ?")
-                                << QVariantList{12.0};
-    QTest::newRow("quoted number") << QStringLiteral("SiNrBenutzer = '12'") << QStringLiteral("\"SiNrBenutzer\" = ?")
-                                   << QVariantList{12.0};
-    QTest::newRow("section") << QStringLiteral("SiNrBenutzer = '12' AND AaAbschnitt = '1. Hälfte' AND AaTeil = 'A'")
-                             << QStringLiteral("\"SiNrBenutzer\" = ? AND \"AaAbschnitt\" = ? AND \"AaTeil\" = ?")
-                             << QVariantList{12.0, QStringLiteral("1. Hälfte"), QStringLiteral("A")};
-    QTest::newRow("no id admits nothing") << QStringLiteral("SiNrBenutzer = ") << QStringLiteral("0") << QVariantList{};
+    QTest::newRow("apprentice") << u"SiNrBenutzer = 12"_s << u"\"SiNrBenutzer\" = ?"_s << QVariantList{12.0};
+    QTest::newRow("quoted number") << u"SiNrBenutzer = '12'"_s << u"\"SiNrBenutzer\" = ?"_s << QVariantList{12.0};
+    QTest::newRow("section") << u"SiNrBenutzer = '12' AND AaAbschnitt = '1. Hälfte' AND AaTeil = 'A'"_s
+                             << u"\"SiNrBenutzer\" = ? AND \"AaAbschnitt\" = ? AND \"AaTeil\" = ?"_s
+                             << QVariantList{12.0, u"1. Hälfte"_s, u"A"_s};
+    QTest::newRow("no id admits nothing") << u"SiNrBenutzer = "_s << u"0"_s << QVariantList{};
     QTest::newRow("empty quoted id admits nothing")
-        << QStringLiteral("SiNrBenutzer = '' AND AaAbschnitt = '2. Hälfte' AND AaTeil = 'B'")
-        << QStringLiteral("0 AND \"AaAbschnitt\" = ? AND \"AaTeil\" = ?")
-        << QVariantList{QStringLiteral("2. Hälfte"), QStringLiteral("B")};
-    QTest::newRow("doubled quote") << QStringLiteral("UaName = 'O''Brien'") << QStringLiteral("\"UaName\" = ?")
-                                   << QVariantList{QStringLiteral("O'Brien")};
+        << u"SiNrBenutzer = '' AND AaAbschnitt = '2. Hälfte' AND AaTeil = 'B'"_s
+        << u"0 AND \"AaAbschnitt\" = ? AND \"AaTeil\" = ?"_s << QVariantList{u"2. Hälfte"_s, u"B"_s};
+    QTest::newRow("doubled quote") << u"UaName = 'O''Brien'"_s << u"\"UaName\" = ?"_s << QVariantList{u"O'Brien"_s};
     QTest::newRow("sql in a text value stays a value")
-        << QStringLiteral("UaName = 'x''; DROP TABLE Benutzer; --'") << QStringLiteral("\"UaName\" = ?")
-        << QVariantList{QStringLiteral("x'; DROP TABLE Benutzer; --")};
+        << u"UaName = 'x''; DROP TABLE Benutzer; --'"_s << u"\"UaName\" = ?"_s
+        << QVariantList{u"x'; DROP TABLE Benutzer; --"_s};
     QTest::newRow("sql in a number value admits nothing")
-        << QStringLiteral("SiNrBenutzer = '1; DROP TABLE Benutzer'") << QStringLiteral("0") << QVariantList{};
-    QTest::newRow("lower-case and") << QStringLiteral("AaTeil='A' and UaName='and'")
-                                    << QStringLiteral("\"AaTeil\" = ? AND \"UaName\" = ?")
-                                    << QVariantList{QStringLiteral("A"), QStringLiteral("and")};
-    QTest::newRow("boolean") << QStringLiteral("AbGeschrieben = True") << QStringLiteral("\"AbGeschrieben\" = ?")
-                             << QVariantList{1};
-    QTest::newRow("other operators") << QStringLiteral("SiNrBenutzer >= 3 AND SiNrBenutzer <> 5")
-                                     << QStringLiteral("\"SiNrBenutzer\" >= ? AND \"SiNrBenutzer\" <> ?")
-                                     << QVariantList{3.0, 5.0};
+        << u"SiNrBenutzer = '1; DROP TABLE Benutzer'"_s << u"0"_s << QVariantList{};
+    QTest::newRow("lower-case and") << u"AaTeil='A' and UaName='and'"_s << u"\"AaTeil\" = ? AND \"UaName\" = ?"_s
+                                    << QVariantList{u"A"_s, u"and"_s};
+    QTest::newRow("boolean") << u"AbGeschrieben = True"_s << u"\"AbGeschrieben\" = ?"_s << QVariantList{1};
+    QTest::newRow("other operators") << u"SiNrBenutzer >= 3 AND SiNrBenutzer <> 5"_s
+                                     << u"\"SiNrBenutzer\" >= ? AND \"SiNrBenutzer\" <> ?"_s << QVariantList{3.0, 5.0};
 }
 
 void TstFilterExpression::binds()
@@ -84,14 +78,14 @@ void TstFilterExpression::binds()
 void TstFilterExpression::rejected_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("statement after value") << QStringLiteral("SiNrBenutzer = 1; DROP TABLE Benutzer");
-    QTest::newRow("unknown field") << QStringLiteral("Passwort = 'x'");
-    QTest::newRow("no operator") << QStringLiteral("SiNrBenutzer 12");
-    QTest::newRow("open quote") << QStringLiteral("UaName = 'abc");
-    QTest::newRow("or is not understood") << QStringLiteral("SiNrBenutzer = 1 OR 1 = 1");
-    QTest::newRow("text without quotes") << QStringLiteral("AaTeil = A");
-    QTest::newRow("dangling and") << QStringLiteral("SiNrBenutzer = 1 AND");
-    QTest::newRow("subquery") << QStringLiteral("SiNrBenutzer = (SELECT 1)");
+    QTest::newRow("statement after value") << u"SiNrBenutzer = 1; DROP TABLE Benutzer"_s;
+    QTest::newRow("unknown field") << u"Passwort = 'x'"_s;
+    QTest::newRow("no operator") << u"SiNrBenutzer 12"_s;
+    QTest::newRow("open quote") << u"UaName = 'abc"_s;
+    QTest::newRow("or is not understood") << u"SiNrBenutzer = 1 OR 1 = 1"_s;
+    QTest::newRow("text without quotes") << u"AaTeil = A"_s;
+    QTest::newRow("dangling and") << u"SiNrBenutzer = 1 AND"_s;
+    QTest::newRow("subquery") << u"SiNrBenutzer = (SELECT 1)"_s;
 }
 
 void TstFilterExpression::rejected()

@@ -1,8 +1,8 @@
 #include "app/startup.h"
 #include "data/msysdat1.h"
-#include "helpers/alerts.h"
-#include "helpers/progressForm.h"
 #include "helpers/timeseam.h"
+#include "helpers/widgets/alerts.h"
+#include "helpers/widgets/progressForm.h"
 #include "platform/ovcdbtable.h"
 #include "testsupport.h"
 #include "ui/main/berichtslisteFrame.h"
@@ -18,6 +18,8 @@
 #include <QtTest>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 // The real main window on a fresh program folder, driven as a user would.
 class TstMainForm : public QObject
@@ -57,9 +59,9 @@ void TstMainForm::init()
 {
     m_folder = std::make_unique<TestProgramFolder>();
     // The real program file, so that the caption shows its version.
-    QFile::remove(m_folder->path(QStringLiteral("bin/orvik")));
-    QVERIFY(QFile::copy(QStringLiteral(ORVIK_PROGRAM_FILE), m_folder->path(QStringLiteral("bin/orvik"))));
-    setJetztForTesting(QDateTime(QDate(2016, 4, 13), QTime(9, 0)));
+    QFile::remove(m_folder->path(u"bin/orvik"_s));
+    QVERIFY(QFile::copy(QString::fromUtf8(ORVIK_PROGRAM_FILE), m_folder->path(u"bin/orvik"_s)));
+    setCurrentDateTimeForTesting(QDateTime(QDate(2016, 4, 13), QTime(9, 0)));
     m_shown.clear();
     setAlertHandlerForTesting([this](QMessageBox& box) {
         m_shown << box.text();
@@ -69,15 +71,15 @@ void TstMainForm::init()
 
 void TstMainForm::cleanup()
 {
-    ObjekteFreigeben();
+    destroyObjects();
     setAlertHandlerForTesting({});
-    setJetztForTesting({});
+    setCurrentDateTimeForTesting({});
     m_folder.reset();
 }
 
 void TstMainForm::start()
 {
-    QVERIFY(ObjekteAnlegen());
+    QVERIFY(createObjects());
     FormMain->show();
     QTRY_VERIFY(FrameBerichte != nullptr);
     QTRY_VERIFY(!DMData1->ABSTableBenutzer->isEmpty());
@@ -87,14 +89,14 @@ void TstMainForm::start()
 
 void TstMainForm::addApprentice()
 {
-    QTest::mouseClick(FormMain->findChild<QToolButton*>(QStringLiteral("SpeedButtonBenutzerPlus")), Qt::LeftButton);
+    QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButtonBenutzerPlus"_s), Qt::LeftButton);
     FormMain->OvcDbTableBenutzer->syncNow();
     FrameBerichte->OvcDbTableBerichte->syncNow();
 }
 
 QList<int> TstMainForm::column(const QString& table, const QString& field)
 {
-    DataSetTable* t = table == QLatin1String("Berichte") ? DMData1->ABSTableBerichte : DMData1->ABSTableFachberichte;
+    DataSetTable* t = table == u"Berichte"_s ? DMData1->ABSTableBerichte : DMData1->ABSTableFachberichte;
     QList<int> values;
     for (int row = 0; row < t->rowCount(); ++row)
         values << t->valueAt(row, t->fieldByName(field).index()).toInt();
@@ -104,12 +106,12 @@ QList<int> TstMainForm::column(const QString& table, const QString& field)
 void TstMainForm::firstStartCreatesExactlyOneApprentice()
 {
     start();
-    QCOMPARE(FormMain->windowTitle(), QStringLiteral("Orvik V. 2.0.0.10"));
+    QCOMPARE(FormMain->windowTitle(), u"Orvik V. 2.0.0.10"_s);
     QVERIFY(FormMain->isMaximized());
     QCOMPARE(FormMain->minimumSize(), QSize(1024, 768));
     QTest::qWait(50); // later activations must not add a second apprentice
     QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 1);
-    QCOMPARE(DMData1->ABSTableBenutzerUaName->asString(), QStringLiteral("<Neuer Benutzer>"));
+    QCOMPARE(DMData1->ABSTableBenutzerUaName->asString(), u"<Neuer Benutzer>"_s);
 
     // Both lists show his reports, the weekly list in front, on its first report.
     QCOMPARE(FrameBerichte->OvcDbTableBerichte->model()->rowCount(), 156);
@@ -118,7 +120,7 @@ void TstMainForm::firstStartCreatesExactlyOneApprentice()
     QVERIFY(!FrameFachberichte->isVisible());
     QCOMPARE(DMData1->ABSTableBerichte->recNo(), 1);
     QCOMPARE(DMData1->ABSTableBerichteAdVon->asDate(), QDate(2016, 4, 11));
-    QCOMPARE(FormProgress->LabelState->text(), QStringLiteral("Bericht für Woche 156/156 wird angelegt..."));
+    QCOMPARE(FormProgress->LabelState->text(), u"Bericht für Woche 156/156 wird angelegt..."_s);
     QVERIFY(!FormProgress->isVisible());
     QVERIFY(FrameBerichte->PanelMainBottom->isVisible());
 
@@ -136,22 +138,22 @@ void TstMainForm::clickingAndKeyboardFilterTheLists()
     addApprentice();
     const int second = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
     QVERIFY(second != first);
-    QCOMPARE(column(QStringLiteral("Berichte"), QStringLiteral("SiNrBenutzer")), QList<int>(156, second));
+    QCOMPARE(column(u"Berichte"_s, u"SiNrBenutzer"_s), QList<int>(156, second));
 
     TOvcDbTable* list = FormMain->OvcDbTableBenutzer;
     const QModelIndex firstRow = list->model()->index(0, 2);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(firstRow).center());
     QCOMPARE(DMData1->ABSTableBenutzerSiNrBenutzer->asInteger(), first);
-    QCOMPARE(column(QStringLiteral("Berichte"), QStringLiteral("SiNrBenutzer")), QList<int>(156, first));
-    QCOMPARE(column(QStringLiteral("Fachberichte"), QStringLiteral("SiNrBenutzer")), QList<int>(25, first));
+    QCOMPARE(column(u"Berichte"_s, u"SiNrBenutzer"_s), QList<int>(156, first));
+    QCOMPARE(column(u"Fachberichte"_s, u"SiNrBenutzer"_s), QList<int>(25, first));
     QCOMPARE(DMData1->ABSTableBerichte->recNo(), 1);
 
     // Moving with the keyboard filters exactly like a click.
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(DMData1->ABSTableBenutzerSiNrBenutzer->asInteger(), second);
-    QCOMPARE(column(QStringLiteral("Berichte"), QStringLiteral("SiNrBenutzer")), QList<int>(156, second));
+    QCOMPARE(column(u"Berichte"_s, u"SiNrBenutzer"_s), QList<int>(156, second));
     QTest::keyClick(list, Qt::Key_Up);
-    QCOMPARE(column(QStringLiteral("Fachberichte"), QStringLiteral("SiNrBenutzer")), QList<int>(25, first));
+    QCOMPARE(column(u"Fachberichte"_s, u"SiNrBenutzer"_s), QList<int>(25, first));
 }
 
 void TstMainForm::yearSectionChoice_data()
@@ -160,19 +162,15 @@ void TstMainForm::yearSectionChoice_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<int>("weekly");
     QTest::addColumn<int>("technical");
-    QTest::newRow("Alle") << 0 << QStringLiteral("SiNrBenutzer = 1") << 156 << 25;
-    QTest::newRow("1. Hälfte A") << 1
-                                 << QStringLiteral("SiNrBenutzer = '1' AND AaAbschnitt = '1. Hälfte' AND AaTeil = 'A'")
-                                 << -1 << -1;
-    QTest::newRow("1. Hälfte B") << 2
-                                 << QStringLiteral("SiNrBenutzer = '1' AND AaAbschnitt = '1. Hälfte' AND AaTeil = 'B'")
-                                 << -1 << -1;
-    QTest::newRow("2. Hälfte A") << 3
-                                 << QStringLiteral("SiNrBenutzer = '1' AND AaAbschnitt = '2. Hälfte' AND AaTeil = 'A'")
-                                 << -1 << -1;
-    QTest::newRow("2. Hälfte B") << 4
-                                 << QStringLiteral("SiNrBenutzer = '1' AND AaAbschnitt = '2. Hälfte' AND AaTeil = 'B'")
-                                 << -1 << -1;
+    QTest::newRow("Alle") << 0 << u"SiNrBenutzer = 1"_s << 156 << 25;
+    QTest::newRow("1. Hälfte A") << 1 << u"SiNrBenutzer = '1' AND AaAbschnitt = '1. Hälfte' AND AaTeil = 'A'"_s << -1
+                                 << -1;
+    QTest::newRow("1. Hälfte B") << 2 << u"SiNrBenutzer = '1' AND AaAbschnitt = '1. Hälfte' AND AaTeil = 'B'"_s << -1
+                                 << -1;
+    QTest::newRow("2. Hälfte A") << 3 << u"SiNrBenutzer = '1' AND AaAbschnitt = '2. Hälfte' AND AaTeil = 'A'"_s << -1
+                                 << -1;
+    QTest::newRow("2. Hälfte B") << 4 << u"SiNrBenutzer = '1' AND AaAbschnitt = '2. Hälfte' AND AaTeil = 'B'"_s << -1
+                                 << -1;
 }
 
 void TstMainForm::yearSectionChoice()
@@ -184,7 +182,7 @@ void TstMainForm::yearSectionChoice()
     start();
     // Leave item 0 first so that every row chooses a different item.
     auto choose = [](int i) {
-        auto* button = FormMain->findChild<QRadioButton*>(QStringLiteral("RadioGroupJahresabschnittItem%1").arg(i));
+        auto* button = FormMain->findChild<QRadioButton*>(u"RadioGroupJahresabschnittItem%1"_s.arg(i));
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
         QVERIFY(button->isChecked());
     };
@@ -196,18 +194,17 @@ void TstMainForm::yearSectionChoice()
 
     auto expected = [&](const QString& table, const QString& halfField) {
         QSqlQuery q(DMData1->OrvikDB->sql());
-        static const QStringList halves = {QString(), QStringLiteral("1. Hälfte"), QStringLiteral("1. Hälfte"),
-                                           QStringLiteral("2. Hälfte"), QStringLiteral("2. Hälfte")};
-        const QString part = item % 2 ? QStringLiteral("A") : QStringLiteral("B");
-        q.exec(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = '%3' AND AaTeil = '%4'")
-                   .arg(table, halfField, halves.at(item), part));
+        static const QStringList halves = {QString(), u"1. Hälfte"_s, u"1. Hälfte"_s, u"2. Hälfte"_s, u"2. Hälfte"_s};
+        const QString part = item % 2 ? u"A"_s : u"B"_s;
+        q.exec(u"SELECT count(*) FROM %1 WHERE %2 = '%3' AND AaTeil = '%4'"_s.arg(table, halfField, halves.at(item),
+                                                                                  part));
         q.next();
         return q.value(0).toInt();
     };
     if (weekly < 0)
-        weekly = expected(QStringLiteral("Berichte"), QStringLiteral("AaAbschnitt"));
+        weekly = expected(u"Berichte"_s, u"AaAbschnitt"_s);
     if (technical < 0)
-        technical = expected(QStringLiteral("Fachberichte"), QStringLiteral("AaAbschnitt"));
+        technical = expected(u"Fachberichte"_s, u"AaAbschnitt"_s);
     QVERIFY(weekly > 0 && technical > 0);
     QCOMPARE(DMData1->ABSTableBerichte->recordCount(), weekly);
     QCOMPARE(DMData1->ABSTableFachberichte->recordCount(), technical);
@@ -215,22 +212,21 @@ void TstMainForm::yearSectionChoice()
     // A click on an apprentice shows all his reports again, whatever the choice shows.
     TOvcDbTable* list = FormMain->OvcDbTableBenutzer;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 2)).center());
-    QCOMPARE(DMData1->ABSTableBerichte->filter(), QStringLiteral("SiNrBenutzer = 1"));
+    QCOMPARE(DMData1->ABSTableBerichte->filter(), u"SiNrBenutzer = 1"_s);
     QCOMPARE(DMData1->ABSTableBerichte->recordCount(), 156);
 }
 
 void TstMainForm::filterTextsWithoutApprentice()
 {
     start();
-    QVERIFY(QSqlQuery(DMData1->OrvikDB->sql()).exec(QStringLiteral("DELETE FROM Benutzer")));
+    QVERIFY(QSqlQuery(DMData1->OrvikDB->sql()).exec(u"DELETE FROM Benutzer"_s));
     DMData1->ABSTableBenutzer->refresh();
     FormMain->pBenutzerFilterSetzen();
-    QCOMPARE(DMData1->ABSTableBerichte->filter(), QStringLiteral("SiNrBenutzer = "));
+    QCOMPARE(DMData1->ABSTableBerichte->filter(), u"SiNrBenutzer = "_s);
     QCOMPARE(DMData1->ABSTableBerichte->recordCount(), 0);
-    QTest::mouseClick(FormMain->findChild<QRadioButton*>(QStringLiteral("RadioGroupJahresabschnittItem3")),
-                      Qt::LeftButton);
+    QTest::mouseClick(FormMain->findChild<QRadioButton*>(u"RadioGroupJahresabschnittItem3"_s), Qt::LeftButton);
     QCOMPARE(DMData1->ABSTableFachberichte->filter(),
-             QStringLiteral("SiNrBenutzer = '' AND AaAbschnitt = '2. Hälfte' AND AaTeil = 'A'"));
+             u"SiNrBenutzer = '' AND AaAbschnitt = '2. Hälfte' AND AaTeil = 'A'"_s);
     QCOMPARE(DMData1->ABSTableFachberichte->recordCount(), 0);
 }
 
@@ -252,18 +248,17 @@ void TstMainForm::clearingAReport()
     TFrameBerichtsliste* frame = weekly ? static_cast<TFrameBerichtsliste*>(FrameBerichte)
                                         : static_cast<TFrameBerichtsliste*>(FrameFachberichte);
     DataSetTable* t = frame->table();
-    const QString textField = weekly ? QStringLiteral("AaInhaltBerichtsheft") : QStringLiteral("AaInhaltFachbericht");
-    QStringList flags = {QStringLiteral("AbGeschrieben")};
+    const QString textField = weekly ? u"AaInhaltBerichtsheft"_s : u"AaInhaltFachbericht"_s;
+    QStringList flags = {u"AbGeschrieben"_s};
     if (weekly)
-        flags << QStringLiteral("AbBetrieb") << QStringLiteral("AbBerufsschule") << QStringLiteral("AbUEBA");
+        flags << u"AbBetrieb"_s << u"AbBerufsschule"_s << u"AbUEBA"_s;
     t->setRecNo(2);
     t->edit();
-    t->fieldByName(textField).setValue(QStringLiteral("{\\rtf1 Text}"));
+    t->fieldByName(textField).setValue(u"{\\rtf1 Text}"_s);
     for (const QString& f : flags)
         t->fieldByName(f).setValue(true);
     t->post();
-    const QString before =
-        t->fieldByName(weekly ? QStringLiteral("AaTeilAusbildungsberuf") : QStringLiteral("AaBezeichnung")).asString();
+    const QString before = t->fieldByName(weekly ? u"AaTeilAusbildungsberuf"_s : u"AaBezeichnung"_s).asString();
     const int count = t->recordCount();
 
     setAlertHandlerForTesting([this, yes](QMessageBox& box) {
@@ -271,16 +266,14 @@ void TstMainForm::clearingAReport()
         return yes ? QMessageBox::Yes : QMessageBox::No;
     });
     frame->Berichtlschen1->trigger();
-    QCOMPARE(m_shown.last(), QStringLiteral("Sind sie sicher, dass sie ALLE Inhalte des Berichtes löschen wollen ?"));
+    QCOMPARE(m_shown.last(), u"Sind sie sicher, dass sie ALLE Inhalte des Berichtes löschen wollen ?"_s);
     QCOMPARE(t->recNo(), 2);
     QCOMPARE(t->fieldByName(textField).asString().isEmpty(), yes);
     for (const QString& f : flags)
         QCOMPARE(t->fieldByName(f).asBoolean(), !yes);
     QCOMPARE(t->recordCount(), count);
-    QCOMPARE(
-        t->fieldByName(weekly ? QStringLiteral("AaTeilAusbildungsberuf") : QStringLiteral("AaBezeichnung")).asString(),
-        before);
-    QCOMPARE(frame->zeilenFarbe(2), yes ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::black));
+    QCOMPARE(t->fieldByName(weekly ? u"AaTeilAusbildungsberuf"_s : u"AaBezeichnung"_s).asString(), before);
+    QCOMPARE(frame->rowColour(2), yes ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::black));
 }
 
 void TstMainForm::rowColours_data()
@@ -290,16 +283,14 @@ void TstMainForm::rowColours_data()
     QTest::addColumn<QStringList>("flags");
     QTest::addColumn<bool>("black");
     QTest::newRow("weekly untouched") << true << QString() << QStringList{} << false;
-    QTest::newRow("weekly written") << true << QStringLiteral("x") << QStringList{} << true;
-    QTest::newRow("weekly Betrieb") << true << QString() << QStringList{QStringLiteral("AbBetrieb")} << true;
-    QTest::newRow("weekly Berufsschule") << true << QString() << QStringList{QStringLiteral("AbBerufsschule")} << true;
-    QTest::newRow("weekly ÜBA") << true << QString() << QStringList{QStringLiteral("AbUEBA")} << true;
-    QTest::newRow("weekly marked written only")
-        << true << QString() << QStringList{QStringLiteral("AbGeschrieben")} << false;
+    QTest::newRow("weekly written") << true << u"x"_s << QStringList{} << true;
+    QTest::newRow("weekly Betrieb") << true << QString() << QStringList{u"AbBetrieb"_s} << true;
+    QTest::newRow("weekly Berufsschule") << true << QString() << QStringList{u"AbBerufsschule"_s} << true;
+    QTest::newRow("weekly ÜBA") << true << QString() << QStringList{u"AbUEBA"_s} << true;
+    QTest::newRow("weekly marked written only") << true << QString() << QStringList{u"AbGeschrieben"_s} << false;
     QTest::newRow("technical untouched") << false << QString() << QStringList{} << false;
-    QTest::newRow("technical written") << false << QStringLiteral("x") << QStringList{} << true;
-    QTest::newRow("technical marked written only")
-        << false << QString() << QStringList{QStringLiteral("AbGeschrieben")} << false;
+    QTest::newRow("technical written") << false << u"x"_s << QStringList{} << true;
+    QTest::newRow("technical marked written only") << false << QString() << QStringList{u"AbGeschrieben"_s} << false;
 }
 
 void TstMainForm::rowColours()
@@ -314,23 +305,22 @@ void TstMainForm::rowColours()
     DataSetTable* t = frame->table();
     t->setRecNo(3);
     t->edit();
-    t->fieldByName(weekly ? QStringLiteral("AaInhaltBerichtsheft") : QStringLiteral("AaInhaltFachbericht"))
-        .setValue(text);
+    t->fieldByName(weekly ? u"AaInhaltBerichtsheft"_s : u"AaInhaltFachbericht"_s).setValue(text);
     for (const QString& f : flags)
         t->fieldByName(f).setValue(true);
     t->post();
     frame->grid()->syncNow();
-    QCOMPARE(frame->zeilenFarbe(3), black ? QColor(Qt::black) : QColor(0xC0, 0xC0, 0xC0));
-    QCOMPARE(frame->zeilenFarbe(4), QColor(0xC0, 0xC0, 0xC0));
+    QCOMPARE(frame->rowColour(3), black ? QColor(Qt::black) : QColor(0xC0, 0xC0, 0xC0));
+    QCOMPARE(frame->rowColour(4), QColor(0xC0, 0xC0, 0xC0));
 }
 
 void TstMainForm::switchingLists()
 {
     start();
-    QTest::mouseClick(FormMain->findChild<QToolButton*>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
+    QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButton1"_s), Qt::LeftButton);
     QVERIFY(FrameFachberichte->isVisible());
     QVERIFY(!FrameBerichte->isVisible());
-    QTest::mouseClick(FormMain->findChild<QToolButton*>(QStringLiteral("SpeedButtonBerichtsheft")), Qt::LeftButton);
+    QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButtonBerichtsheft"_s), Qt::LeftButton);
     QVERIFY(FrameBerichte->isVisible());
     QVERIFY(!FrameFachberichte->isVisible());
 }
@@ -353,13 +343,13 @@ void TstMainForm::detailPanelShowsCurrentReport()
 void TstMainForm::commandsWithoutApprentice()
 {
     start();
-    QVERIFY(QSqlQuery(DMData1->OrvikDB->sql()).exec(QStringLiteral("DELETE FROM Benutzer")));
+    QVERIFY(QSqlQuery(DMData1->OrvikDB->sql()).exec(u"DELETE FROM Benutzer"_s));
     DMData1->ABSTableBenutzer->refresh();
     m_shown.clear();
     FormMain->OvcDbTableBenutzerDblClick();
     FormMain->PopupBerichteOeffnenClick();
     FormMain->SpeedButtonBenutzerMinusClick();
-    QCOMPARE(m_shown, QStringList(3, QStringLiteral("Bitte legen sie (mit +) mindestens einen Benutzer an !")));
+    QCOMPARE(m_shown, QStringList(3, u"Bitte legen sie (mit +) mindestens einen Benutzer an !"_s));
     QCOMPARE(DMData1->ABSTableBerichte->recordCount(), 0);
 }
 
@@ -389,17 +379,17 @@ void TstMainForm::failedCreationIsShownAndLeavesNothing()
 {
     start();
     QVERIFY(QSqlQuery(DMData1->OrvikDB->sql())
-                .exec(QStringLiteral("CREATE TRIGGER voll BEFORE INSERT ON Berichte WHEN (SELECT count(*) FROM "
-                                     "Berichte) >= 200 BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END")));
+                .exec(u"CREATE TRIGGER voll BEFORE INSERT ON Berichte WHEN (SELECT count(*) FROM "
+                      "Berichte) >= 200 BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"_s));
     m_shown.clear();
     addApprentice();
     QCOMPARE(m_shown.size(), 1);
-    QVERIFY(m_shown.first().contains(QStringLiteral("Datenträger voll")));
+    QVERIFY(m_shown.first().contains(u"Datenträger voll"_s));
     QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 1);
     QCOMPARE(FormMain->OvcDbTableBenutzer->model()->rowCount(), 1);
     QSqlQuery q(DMData1->OrvikDB->sql());
-    QVERIFY(q.exec(QStringLiteral("SELECT (SELECT count(*) FROM Abschnitte) + (SELECT count(*) FROM Berichte) + "
-                                  "(SELECT count(*) FROM Fachberichte)")));
+    QVERIFY(q.exec(u"SELECT (SELECT count(*) FROM Abschnitte) + (SELECT count(*) FROM Berichte) + "
+                   "(SELECT count(*) FROM Fachberichte)"_s));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 2 + 156 + 25);
     QVERIFY(!FormProgress->isVisible());

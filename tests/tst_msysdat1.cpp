@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 class TstMsysdat1 : public QObject
 {
     Q_OBJECT
@@ -48,10 +50,10 @@ QList<DataSetTable*> allTables(TDMData1& dm)
 void TstMsysdat1::firstStartCopiesTemplateAndOpensAllTables()
 {
     TestProgramFolder folder;
-    QVERIFY(!QDir(folder.path(QStringLiteral("data"))).exists());
+    QVERIFY(!QDir(folder.path(u"data"_s)).exists());
     RecordingHost host;
     TDMData1 dm(&host);
-    QVERIFY(QDir(folder.path(QStringLiteral("data/Datenbank"))).exists());
+    QVERIFY(QDir(folder.path(u"data/Datenbank"_s)).exists());
     QVERIFY(!QFile::exists(folder.databaseFile())); // creation opens nothing
 
     QVERIFY(dm.pDatenbankOeffnen());
@@ -74,12 +76,12 @@ void TstMsysdat1::fieldsAsDeclared()
     for (DataSetTable* t : allTables(dm))
         count += int(t->fields().size());
     QCOMPARE(count, 105);
-    QCOMPARE(dm.ABSTableBerichteAaInhaltBerichtsheft->fieldName(), QStringLiteral("AaInhaltBerichtsheft"));
+    QCOMPARE(dm.ABSTableBerichteAaInhaltBerichtsheft->fieldName(), u"AaInhaltBerichtsheft"_s);
     QCOMPARE(dm.ABSTableBerichteAaInhaltBerichtsheft->type(), FieldType::Memo);
     QCOMPARE(dm.ABSTableCounterSiNrBenutzer->type(), FieldType::Smallint);
     QCOMPARE(dm.ABSTableBenutzerUaName->width(), 40);
     QCOMPARE(dm.ABSTableAbschnitteAaBezeichnung->width(), 25);
-    QCOMPARE(dm.ABSTableBerichte->fields().at(2)->fieldName(), QStringLiteral("SiNrBericht"));
+    QCOMPARE(dm.ABSTableBerichte->fields().at(2)->fieldName(), u"SiNrBericht"_s);
 }
 
 void TstMsysdat1::existingFileIsKeptAndOpened()
@@ -90,13 +92,13 @@ void TstMsysdat1::existingFileIsKeptAndOpened()
         TDMData1 dm(&host);
         QVERIFY(dm.pDatenbankOeffnen());
         dm.ABSTableBenutzer->append();
-        dm.ABSTableBenutzerUaName->setValue(QStringLiteral("Bleibt"));
+        dm.ABSTableBenutzerUaName->setValue(u"Bleibt"_s);
         dm.ABSTableBenutzer->post();
     }
     TDMData1 again(&host);
     QVERIFY(again.pDatenbankOeffnen());
     QCOMPARE(again.ABSTableBenutzer->recordCount(), 1);
-    QCOMPARE(again.ABSTableBenutzerUaName->asString(), QStringLiteral("Bleibt"));
+    QCOMPARE(again.ABSTableBenutzerUaName->asString(), u"Bleibt"_s);
 }
 
 void TstMsysdat1::emptiedFolderGetsTheTemplateAgain()
@@ -128,7 +130,7 @@ void TstMsysdat1::damagedFileIsNeverTouched()
 {
     QFETCH(QByteArray, contents);
     TestProgramFolder folder;
-    QDir().mkpath(folder.path(QStringLiteral("data/Datenbank")));
+    QDir().mkpath(folder.path(u"data/Datenbank"_s));
     QFile f(folder.databaseFile());
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(contents);
@@ -139,29 +141,29 @@ void TstMsysdat1::damagedFileIsNeverTouched()
     {
         TDMData1 dm(&host);
         QVERIFY(!dm.pDatenbankOeffnen());
-        QCOMPARE(host.plain, QStringList{QStringLiteral("Fehler beim öffnen der Datenbanken!")});
-        QCOMPARE(host.infos, QStringList{QStringLiteral(
-                                 "Datenbank fehler. Tabellen konnten nicht geöffnet werden. Bitte neu starten...")});
+        QCOMPARE(host.plain, QStringList{u"Fehler beim öffnen der Datenbanken!"_s});
+        QCOMPARE(host.infos,
+                 QStringList{u"Datenbank fehler. Tabellen konnten nicht geöffnet werden. Bitte neu starten..."_s});
         QCOMPARE(host.closeRequests, 1);
     }
     QCOMPARE(fileHash(folder.databaseFile()), before);
-    const QStringList left = QDir(folder.path(QStringLiteral("data/Datenbank"))).entryList(QDir::Files);
-    QCOMPARE(left, QStringList{QStringLiteral("Orvik.abs")});
+    const QStringList left = QDir(folder.path(u"data/Datenbank"_s)).entryList(QDir::Files);
+    QCOMPARE(left, QStringList{u"Orvik.abs"_s});
 }
 
 void TstMsysdat1::secondTableFailingKeepsFirstOpen()
 {
     TestProgramFolder folder;
-    QDir().mkpath(folder.path(QStringLiteral("data/Datenbank")));
+    QDir().mkpath(folder.path(u"data/Datenbank"_s));
     QVERIFY(QFile::copy(folder.templateFile(), folder.databaseFile()));
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("break"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"break"_s);
         db.setDatabaseName(folder.databaseFile());
         QVERIFY(db.open());
-        QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP TABLE Abschnitte")));
+        QVERIFY(QSqlQuery(db).exec(u"DROP TABLE Abschnitte"_s));
         db.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("break"));
+    QSqlDatabase::removeDatabase(u"break"_s);
     const QByteArray before = fileHash(folder.databaseFile());
 
     RecordingHost host;
@@ -183,7 +185,7 @@ void TstMsysdat1::templateAndDatabaseMissing()
     TDMData1 dm(&host);
     QVERIFY(!dm.pDatenbankOeffnen());
     QCOMPARE(host.infos.size(), 1);
-    QVERIFY(host.infos.first().contains(QStringLiteral("dbBase/Orvik.abs")));
+    QVERIFY(host.infos.first().contains(u"dbBase/Orvik.abs"_s));
     QVERIFY(host.plain.isEmpty());
     QCOMPARE(host.closeRequests, 1);
     QVERIFY(!QFile::exists(folder.databaseFile()));
@@ -217,7 +219,7 @@ void TstMsysdat1::curriculumTextsKeepAThousandCharacters()
                             dm.ABSTableFachberichteAaBezeichnung, dm.ABSTableFachberichteAaBeschreibung}) {
         QCOMPARE(f->width(), 1000);
         f->table()->append();
-        f->setValue(QString(1200, QLatin1Char('x')));
+        f->setValue(QString(1200, u'x'));
         f->table()->post();
         f->table()->refresh();
         QCOMPARE(f->asString().size(), 1000);

@@ -1,6 +1,7 @@
 #include "data/schema.h"
 #include "helpers/tools.h"
 #include "platform/ovcdbtable.h"
+#include "platform/toolsgrid.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -18,9 +19,9 @@ namespace {
 constexpr int kBerichte = 10;
 const QList<int> kSchreibReihenfolge{7, 2, 9, 1, 10, 4, 3, 8, 5, 6};
 
-QString teil(int nr)
+QString part(int nr)
 {
-    return u"Teil %1"_s.arg(nr, 2, 10, QLatin1Char('0'));
+    return u"Teil %1"_s.arg(nr, 2, 10, QChar(u'0'));
 }
 
 } // namespace
@@ -112,7 +113,7 @@ void TstOvcDbTable::schreibe(int nr)
     table->fieldByName(u"SiNrBenutzer"_s).setValue(1);
     table->fieldByName(u"AiNrBericht"_s).setValue(nr);
     table->fieldByName(u"AaAbschnitt"_s).setValue(u"1. Hälfte"_s);
-    table->fieldByName(u"AaTeilAusbildungsberuf"_s).setValue(teil(nr));
+    table->fieldByName(u"AaTeilAusbildungsberuf"_s).setValue(part(nr));
     table->post();
 }
 
@@ -179,7 +180,7 @@ void TstOvcDbTable::columnsDeclaredAfterBinding()
     QCOMPARE(other.model()->rowCount(), kBerichte);
     QVERIFY(other.isColumnHidden(0));
     QVERIFY(!other.isColumnHidden(6));
-    QCOMPARE(other.model()->data(other.model()->index(2, 6)).toString(), teil(3));
+    QCOMPARE(other.model()->data(other.model()->index(2, 6)).toString(), part(3));
     QCOMPARE(other.currentIndex().row(), 2);
     QCOMPARE(other.currentIndex().column(), 2); // the first visible column
 
@@ -193,7 +194,7 @@ void TstOvcDbTable::showsRecordsInIndexOrder()
     QCOMPARE(grid->model()->rowCount(), kBerichte);
     for (int row = 0; row < kBerichte; ++row) {
         QCOMPARE(grid->model()->data(grid->model()->index(row, 2)).toString(), QString::number(row + 1));
-        QCOMPARE(grid->model()->data(grid->model()->index(row, 6)).toString(), teil(row + 1));
+        QCOMPARE(grid->model()->data(grid->model()->index(row, 6)).toString(), part(row + 1));
     }
     QCOMPARE(grid->model()->data(grid->model()->index(0, 2), Qt::TextAlignmentRole).toInt(),
              int(Qt::AlignRight | Qt::AlignVCenter));
@@ -307,7 +308,7 @@ void TstOvcDbTable::followsFilter()
     table->first();
     grid->syncNow();
     QCOMPARE(grid->model()->rowCount(), 1);
-    QCOMPARE(grid->model()->data(grid->model()->index(0, 6)).toString(), teil(4));
+    QCOMPARE(grid->model()->data(grid->model()->index(0, 6)).toString(), part(4));
     QCOMPARE(grid->currentIndex().row(), 0);
 
     table->setFilter(u"AiNrBericht = 99"_s);
@@ -348,7 +349,7 @@ void TstOvcDbTable::ownerDrawGetsRecordNumbers()
         const int recNo = drawnRows[i];
         QVERIFY(recNo >= 1 && recNo <= kBerichte);
         const QVariant& data = drawnData[i];
-        QVERIFY(data == QVariant(recNo) || data == QVariant(u"1. Hälfte"_s) || data == QVariant(teil(recNo)));
+        QVERIFY(data == QVariant(recNo) || data == QVariant(u"1. Hälfte"_s) || data == QVariant(part(recNo)));
         QCOMPARE(grid->recordValue(recNo, u"AiNrBericht"_s).toInt(), recNo);
     }
     QVERIFY(drawnRows.contains(1));
@@ -367,17 +368,17 @@ void TstOvcDbTable::paintsAlternatingRowsByRecord()
         return image.pixelColor(grid->viewport()->mapTo(grid.get(), QPoint(cell.left() + 2, cell.center().y())));
     };
     QImage image = grid->grab().toImage();
-    QCOMPARE(pixelIn(image, 0), OvcZeilenFarbe(1));
-    QCOMPARE(pixelIn(image, 1), OvcZeilenFarbe(2));
-    QCOMPARE(pixelIn(image, 2), OvcZeilenFarbe(3));
+    QCOMPARE(pixelIn(image, 0), ovcRowColour(1));
+    QCOMPARE(pixelIn(image, 1), ovcRowColour(2));
+    QCOMPARE(pixelIn(image, 2), ovcRowColour(3));
 
     // Scrolled by one row, each record keeps its colour.
     grid->verticalScrollBar()->setValue(1);
     QCoreApplication::processEvents();
     QCOMPARE(grid->rowAt(1), 1);
     image = grid->grab().toImage();
-    QCOMPARE(pixelIn(image, 1), OvcZeilenFarbe(2));
-    QCOMPARE(pixelIn(image, 2), OvcZeilenFarbe(3));
+    QCOMPARE(pixelIn(image, 1), ovcRowColour(2));
+    QCOMPARE(pixelIn(image, 2), ovcRowColour(3));
 }
 
 void TstOvcDbTable::handlerLeavingCellToGrid()
@@ -395,8 +396,8 @@ void TstOvcDbTable::handlerLeavingCellToGrid()
     const QRect cell = grid->visualRect(grid->model()->index(3, 2));
     const QColor pixel =
         image.pixelColor(grid->viewport()->mapTo(grid.get(), QPoint(cell.left() + 2, cell.center().y())));
-    QVERIFY(pixel != OvcZeilenFarbe(4));
-    QVERIFY(pixel != OvcZeilenFarbe(3));
+    QVERIFY(pixel != ovcRowColour(4));
+    QVERIFY(pixel != ovcRowColour(3));
 }
 
 void TstOvcDbTable::activeCellFrame()

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTextCursor>
 
+using namespace Qt::StringLiterals;
+
 using namespace richtext;
 
 class TstPageRenderer : public QObject
@@ -30,13 +32,13 @@ private slots:
 
 namespace {
 
-void fill(QTextDocument& document, int paragraphs, const QString& word = u"Zeile"_qs)
+void fill(QTextDocument& document, int paragraphs, const QString& word = u"Zeile"_s)
 {
     QTextCursor cursor(&document);
     for (int i = 0; i < paragraphs; ++i) {
         if (i > 0)
             cursor.insertBlock();
-        cursor.insertText(QStringLiteral("%1 %2").arg(word).arg(i + 1));
+        cursor.insertText(u"%1 %2"_s.arg(word).arg(i + 1));
     }
 }
 
@@ -59,7 +61,7 @@ void TstPageRenderer::pagesOfTheBody()
     QFETCH(int, paragraphs);
     QFETCH(int, pages);
     RichTextDocument document;
-    document.body().document->setDefaultFont(QFont(u"Arial"_qs, 10));
+    document.body().document->setDefaultFont(QFont(u"Arial"_s, 10));
     fill(*document.body().document, paragraphs);
     QImage device(10, 10, QImage::Format_RGB32);
     device.setDotsPerMeterX(3780);
@@ -70,8 +72,8 @@ void TstPageRenderer::pagesOfTheBody()
 void TstPageRenderer::bodyStandsBetweenHeaderAndFooter()
 {
     RichTextDocument document;
-    fill(*document.addBlock(BlockKind::Header).document, 3, u"Kopf"_qs);
-    fill(*document.addBlock(BlockKind::Footer).document, 2, u"Fuß"_qs);
+    fill(*document.addBlock(BlockKind::Header).document, 3, u"Kopf"_s);
+    fill(*document.addBlock(BlockKind::Footer).document, 2, u"Fuß"_s);
     QImage device(10, 10, QImage::Format_RGB32);
     device.setDotsPerMeterX(3780);
     device.setDotsPerMeterY(3780);
@@ -121,13 +123,13 @@ void TstPageRenderer::headersAndFootersOnPrintedPages_data()
     QTest::addColumn<QStringList>("firstPage"); // "-" before a text: must not stand there
     QTest::addColumn<QStringList>("secondPage");
     QTest::newRow("header and footer") << QList<BlockKind>{BlockKind::Header, BlockKind::Footer}
-                                       << QStringList{u"Kopfzeile"_qs, u"Fußzeile"_qs}
-                                       << QStringList{u"Kopfzeile 1"_qs, u"Fußzeile 1"_qs}
-                                       << QStringList{u"Kopfzeile 1"_qs, u"Fußzeile 1"_qs};
+                                       << QStringList{u"Kopfzeile"_s, u"Fußzeile"_s}
+                                       << QStringList{u"Kopfzeile 1"_s, u"Fußzeile 1"_s}
+                                       << QStringList{u"Kopfzeile 1"_s, u"Fußzeile 1"_s};
     QTest::newRow("first page header") << QList<BlockKind>{BlockKind::Header, BlockKind::HeaderFirst}
-                                       << QStringList{u"Folgeseite"_qs, u"Titelseite"_qs}
-                                       << QStringList{u"Titelseite"_qs, u"-Folgeseite"_qs}
-                                       << QStringList{u"Folgeseite"_qs, u"-Titelseite"_qs};
+                                       << QStringList{u"Folgeseite"_s, u"Titelseite"_s}
+                                       << QStringList{u"Titelseite"_s, u"-Folgeseite"_s}
+                                       << QStringList{u"Folgeseite"_s, u"-Titelseite"_s};
 }
 
 void TstPageRenderer::headersAndFootersOnPrintedPages()
@@ -136,10 +138,10 @@ void TstPageRenderer::headersAndFootersOnPrintedPages()
     QFETCH(QStringList, texts);
     QFETCH(QStringList, firstPage);
     QFETCH(QStringList, secondPage);
-    if (QStandardPaths::findExecutable(u"pdftotext"_qs).isEmpty())
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
         QSKIP("pdftotext is not installed");
     QTemporaryDir dir;
-    const QString file = dir.filePath(u"druck.pdf"_qs);
+    const QString file = dir.filePath(u"druck.pdf"_s);
     RichTextDocument document;
     fill(*document.body().document, 90);
     for (int i = 0; i < kinds.size(); ++i)
@@ -164,9 +166,9 @@ void TstPageRenderer::headersAndFootersOnPrintedPages()
     // Each body line on exactly one page.
     const QString all = pages.join(QString());
     for (int line = 1; line <= 90; ++line)
-        QCOMPARE(all.count(QRegularExpression(QStringLiteral("\\bZeile %1\\b").arg(line))), 1);
-    QVERIFY(pages[0].contains(u"Zeile 1\n"_qs));
-    QVERIFY(pages[1].contains(u"Zeile 90"_qs));
+        QCOMPARE(all.count(QRegularExpression(u"\\bZeile %1\\b"_s.arg(line))), 1);
+    QVERIFY(pages[0].contains(u"Zeile 1\n"_s));
+    QVERIFY(pages[1].contains(u"Zeile 90"_s));
 }
 
 QTEST_MAIN(TstPageRenderer)

@@ -1,4 +1,4 @@
-#include "richtext/printpreview.h"
+#include "richtext/widgets/printpreview.h"
 
 #include "richtext/pagerenderer.h"
 
@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+
+using namespace Qt::StringLiterals;
 
 using namespace richtext;
 
@@ -38,10 +40,10 @@ void fillTwoPages(RichTextDocument& document)
     for (int i = 1; i <= 90; ++i) {
         if (i > 1)
             cursor.insertBlock();
-        cursor.insertText(QStringLiteral("Zeile %1").arg(i));
+        cursor.insertText(u"Zeile %1"_s.arg(i));
     }
-    document.addBlock(BlockKind::Header).document->setPlainText(u"Ausbildungsnachweis Kopf"_qs);
-    document.addBlock(BlockKind::Footer).document->setPlainText(u"Unterschrift Fuß"_qs);
+    document.addBlock(BlockKind::Header).document->setPlainText(u"Ausbildungsnachweis Kopf"_s);
+    document.addBlock(BlockKind::Footer).document->setPlainText(u"Unterschrift Fuß"_s);
 }
 
 } // namespace
@@ -50,8 +52,8 @@ void TstPrintPreview::previewSettings()
 {
     RichTextDocument document;
     const auto dialog = createPrintPreview(document);
-    QCOMPARE(dialog->windowTitle(), u"Druckvorschau"_qs);
-    QCOMPARE(dialog->objectName(), u"WPPreviewDialog"_qs);
+    QCOMPARE(dialog->windowTitle(), u"Druckvorschau"_s);
+    QCOMPARE(dialog->objectName(), u"WPPreviewDialog"_s);
     QVERIFY(dialog->windowState() & Qt::WindowMaximized);
     auto* preview = dialog->findChild<QPrintPreviewWidget*>();
     QVERIFY(preview);
@@ -117,10 +119,10 @@ void TstPrintPreview::noDocumentOpensNothing()
 
 void TstPrintPreview::pdfPrinterGetsHeaderOnEveryPage()
 {
-    if (QStandardPaths::findExecutable(u"pdftotext"_qs).isEmpty())
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
         QSKIP("pdftotext is not installed");
     QTemporaryDir dir;
-    const QString file = dir.filePath(u"bericht.pdf"_qs);
+    const QString file = dir.filePath(u"bericht.pdf"_s);
     RichTextDocument document;
     fillTwoPages(document);
     {
@@ -132,8 +134,8 @@ void TstPrintPreview::pdfPrinterGetsHeaderOnEveryPage()
     const QStringList pages = pdfPageTexts(file);
     QCOMPARE(pages.size(), 2);
     for (const QString& page : pages) {
-        QVERIFY(page.contains(u"Ausbildungsnachweis Kopf"_qs));
-        QVERIFY(page.contains(u"Unterschrift Fuß"_qs));
+        QVERIFY(page.contains(u"Ausbildungsnachweis Kopf"_s));
+        QVERIFY(page.contains(u"Unterschrift Fuß"_s));
     }
 }
 

@@ -1,5 +1,5 @@
 #include "helpers/format.h"
-#include "helpers/progressForm.h"
+#include "helpers/widgets/progressForm.h"
 
 #include <QLabel>
 #include <QProgressBar>

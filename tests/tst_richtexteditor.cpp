@@ -1,4 +1,4 @@
-#include "richtext/richtexteditor.h"
+#include "richtext/widgets/richtexteditor.h"
 
 #include "richtext/editoperations.h"
 #include "richtext/pictures.h"
@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+
+using namespace Qt::StringLiterals;
 
 using namespace richtext;
 
@@ -66,9 +68,9 @@ QList<QTextImageFormat> pictures(const QTextDocument& document)
 void TstRichTextEditor::pageAndDefaults()
 {
     RichTextEditor editor;
-    QCOMPARE(editor.defaultFontName(), u"Arial"_qs);
+    QCOMPARE(editor.defaultFontName(), u"Arial"_s);
     QCOMPARE(editor.defaultFontSize(), 10.0);
-    QCOMPARE(editor.document()->defaultFont().family(), u"Arial"_qs);
+    QCOMPARE(editor.document()->defaultFont().family(), u"Arial"_s);
     const PageSettings& page = editor.richDocument().page;
     QCOMPARE(page.widthTwips, 11906);
     QCOMPARE(page.heightTwips, 16838);
@@ -104,7 +106,7 @@ void TstRichTextEditor::linesBreakToTheNextSheet()
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     QStringList lines;
     for (int i = 1; i <= 90; ++i)
-        lines << QStringLiteral("Zeile %1").arg(i);
+        lines << u"Zeile %1"_s.arg(i);
     editor.setPlainText(lines.join(u'\n'));
     editor.resize(700, 300); // QTextEdit relayouts on a new width
     const qreal pageHeight = 16838 / 15.0;
@@ -129,45 +131,45 @@ void TstRichTextEditor::linesBreakToTheNextSheet()
 void TstRichTextEditor::formFontLeavesDefaultAttributes()
 {
     QWidget form;
-    QFont tahoma(u"Tahoma"_qs);
+    QFont tahoma(u"Tahoma"_s);
     tahoma.setPixelSize(11);
     form.setFont(tahoma);
     auto* editor = new RichTextEditor(&form);
-    form.setFont(QFont(u"Verdana"_qs, 8));
-    QCOMPARE(editor->document()->defaultFont().family(), u"Arial"_qs);
+    form.setFont(QFont(u"Verdana"_s, 8));
+    QCOMPARE(editor->document()->defaultFont().family(), u"Arial"_s);
     QCOMPARE(editor->document()->defaultFont().pointSizeF(), 10.0);
 }
 
 void TstRichTextEditor::clearEmptiesEverything()
 {
     RichTextEditor editor;
-    editor.setDefaultCharAttributes(u"Courier New"_qs, 12);
-    editor.setPlainText(u"Text"_qs);
-    editor.richDocument().addBlock(BlockKind::Header).document->setPlainText(u"Kopf"_qs);
-    editor.richDocument().body().bookmarks.append(Bookmark{u"BOOKMA"_qs, 0, 2});
+    editor.setDefaultCharAttributes(u"Courier New"_s, 12);
+    editor.setPlainText(u"Text"_s);
+    editor.richDocument().addBlock(BlockKind::Header).document->setPlainText(u"Kopf"_s);
+    editor.richDocument().body().bookmarks.append(Bookmark{u"BOOKMA"_s, 0, 2});
     editor.clearDocument();
     QVERIFY(editor.document()->isEmpty());
     QCOMPARE(editor.richDocument().blockCount(), 1);
     QVERIFY(editor.richDocument().body().bookmarks.isEmpty());
-    QCOMPARE(editor.document()->defaultFont().family(), u"Courier New"_qs);
+    QCOMPARE(editor.document()->defaultFont().family(), u"Courier New"_s);
     QCOMPARE(editor.document()->defaultFont().pointSizeF(), 12.0);
 }
 
 void TstRichTextEditor::defaultAttributesAssignedFromAnotherEditor()
 {
     RichTextEditor sheet;
-    sheet.setDefaultCharAttributes(u"Times New Roman"_qs, 14);
+    sheet.setDefaultCharAttributes(u"Times New Roman"_s, 14);
     RichTextEditor full;
     full.clearDocument();
     full.assignDefaultCharAttributes(sheet);
-    QCOMPARE(full.defaultFontName(), u"Times New Roman"_qs);
+    QCOMPARE(full.defaultFontName(), u"Times New Roman"_s);
     QCOMPARE(full.defaultFontSize(), 14.0);
     full.show();
     full.setFocus();
-    QTest::keyClicks(&full, u"abc"_qs);
+    QTest::keyClicks(&full, u"abc"_s);
     QTextCursor cursor(full.document());
     cursor.setPosition(1);
-    QCOMPARE(cursor.charFormat().font().family(), u"Times New Roman"_qs);
+    QCOMPARE(cursor.charFormat().font().family(), u"Times New Roman"_s);
     QCOMPARE(cursor.charFormat().font().pointSizeF(), 14.0);
 }
 
@@ -178,10 +180,10 @@ void TstRichTextEditor::plainTextAndContent_data()
     QTest::addColumn<QString>("plain");
     QTest::addColumn<bool>("content");
     QTest::newRow("empty") << QString() << false << QString() << false;
-    QTest::newRow("two lines") << u"Hallo\nWelt"_qs << false << u"Hallo\nWelt"_qs << true;
-    QTest::newRow("a blank") << u" "_qs << false << u" "_qs << true;
+    QTest::newRow("two lines") << u"Hallo\nWelt"_s << false << u"Hallo\nWelt"_s << true;
+    QTest::newRow("a blank") << u" "_s << false << u" "_s << true;
     QTest::newRow("picture only") << QString() << true << QString() << true;
-    QTest::newRow("text and picture") << u"Bild:"_qs << true << u"Bild:"_qs << true;
+    QTest::newRow("text and picture") << u"Bild:"_s << true << u"Bild:"_s << true;
 }
 
 void TstRichTextEditor::plainTextAndContent()
@@ -207,20 +209,20 @@ void TstRichTextEditor::plainTextAndContent()
 void TstRichTextEditor::loadDoesNotClear()
 {
     RichTextEditor editor;
-    editor.setPlainText(u"Anfang "_qs);
+    editor.setPlainText(u"Anfang "_s);
     editor.moveCursor(QTextCursor::End);
     QBuffer buffer;
     buffer.setData("Ende");
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     QVERIFY(editor.loadFromDevice(&buffer));
-    QCOMPARE(editor.plainText(), u"Anfang Ende"_qs);
+    QCOMPARE(editor.plainText(), u"Anfang Ende"_s);
 }
 
 void TstRichTextEditor::loadIntoEmptyEditorTakesWholeDocument()
 {
     RichTextDocument source;
-    source.body().document->setPlainText(u"Bericht"_qs);
-    source.addBlock(BlockKind::Header).document->setPlainText(u"Kopf"_qs);
+    source.body().document->setPlainText(u"Bericht"_s);
+    source.addBlock(BlockKind::Header).document->setPlainText(u"Kopf"_s);
     source.page.marginLeftTwips = 1440;
     QBuffer buffer;
     buffer.setData(save(source, Format::Rtf));
@@ -228,7 +230,7 @@ void TstRichTextEditor::loadIntoEmptyEditorTakesWholeDocument()
     RichTextEditor editor;
     editor.clearDocument();
     QVERIFY(editor.loadFromDevice(&buffer));
-    QCOMPARE(editor.plainText(), u"Bericht"_qs);
+    QCOMPARE(editor.plainText(), u"Bericht"_s);
     QCOMPARE(editor.richDocument().blockCount(), 2);
     // The editor keeps its own paper.
     QCOMPARE(editor.richDocument().page, PageSettings{});
@@ -239,7 +241,7 @@ void TstRichTextEditor::saveLoadRoundTrip()
 {
     RichTextEditor sheet;
     QTextCursor cursor(sheet.document());
-    cursor.insertText(u"Fett "_qs);
+    cursor.insertText(u"Fett "_s);
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
     cursor.movePosition(QTextCursor::Start);
@@ -247,7 +249,7 @@ void TstRichTextEditor::saveLoadRoundTrip()
     cursor.mergeCharFormat(bold);
     cursor.movePosition(QTextCursor::End);
     cursor.insertBlock();
-    cursor.insertText(u"Schornsteinfegerhandwerk äöü"_qs);
+    cursor.insertText(u"Schornsteinfegerhandwerk äöü"_s);
     sheet.setTextCursor(cursor);
     QVERIFY(sheet.insertPicture(pngBytes(200, 100), QSize(3000, 1500)));
 
@@ -272,23 +274,23 @@ void TstRichTextEditor::saveLoadRoundTrip()
 void TstRichTextEditor::bodyTextRoundTrip()
 {
     RichTextEditor editor;
-    editor.setPlainText(u"Zeile 1\nZeile 2"_qs);
+    editor.setPlainText(u"Zeile 1\nZeile 2"_s);
     const QString stored = editor.bodyText();
     QCOMPARE(detectFormat(stored.toLatin1()), Format::Native);
     RichTextEditor other;
     QVERIFY(other.setBodyText(stored));
-    QCOMPARE(other.plainText(), u"Zeile 1\nZeile 2"_qs);
+    QCOMPARE(other.plainText(), u"Zeile 1\nZeile 2"_s);
 }
 
 void TstRichTextEditor::emptyBodyTextEmptiesEditor()
 {
     RichTextEditor editor;
-    editor.setPlainText(u"alter Bericht"_qs);
+    editor.setPlainText(u"alter Bericht"_s);
     QVERIFY(editor.setBodyText(QString()));
     QVERIFY(!editor.hasContent());
-    QVERIFY(editor.setBodyText(u"Klartext"_qs));
-    QCOMPARE(editor.plainText(), u"Klartext"_qs);
-    QCOMPARE(editor.document()->defaultFont().family(), u"Arial"_qs);
+    QVERIFY(editor.setBodyText(u"Klartext"_s));
+    QCOMPARE(editor.plainText(), u"Klartext"_s);
+    QCOMPARE(editor.document()->defaultFont().family(), u"Arial"_s);
 }
 
 void TstRichTextEditor::pictureKeepsTwipSize()
@@ -310,12 +312,12 @@ void TstRichTextEditor::protectedParagraphRefusesTyping_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("expected");
     // Paragraph 1 "geschützt" is protected, paragraph 2 "frei" is not.
-    QTest::newRow("letter inside") << 3 << int(Qt::Key_X) << u"geschützt\nfrei"_qs;
-    QTest::newRow("delete inside") << 3 << int(Qt::Key_Delete) << u"geschützt\nfrei"_qs;
-    QTest::newRow("backspace joining") << 10 << int(Qt::Key_Backspace) << u"geschützt\nfrei"_qs;
-    QTest::newRow("enter inside") << 3 << int(Qt::Key_Return) << u"geschützt\nfrei"_qs;
-    QTest::newRow("letter in free paragraph") << 12 << int(Qt::Key_X) << u"geschützt\nfrxei"_qs;
-    QTest::newRow("backspace in free paragraph") << 12 << int(Qt::Key_Backspace) << u"geschützt\nfei"_qs;
+    QTest::newRow("letter inside") << 3 << int(Qt::Key_X) << u"geschützt\nfrei"_s;
+    QTest::newRow("delete inside") << 3 << int(Qt::Key_Delete) << u"geschützt\nfrei"_s;
+    QTest::newRow("backspace joining") << 10 << int(Qt::Key_Backspace) << u"geschützt\nfrei"_s;
+    QTest::newRow("enter inside") << 3 << int(Qt::Key_Return) << u"geschützt\nfrei"_s;
+    QTest::newRow("letter in free paragraph") << 12 << int(Qt::Key_X) << u"geschützt\nfrxei"_s;
+    QTest::newRow("backspace in free paragraph") << 12 << int(Qt::Key_Backspace) << u"geschützt\nfei"_s;
 }
 
 void TstRichTextEditor::protectedParagraphRefusesTyping()
@@ -324,7 +326,7 @@ void TstRichTextEditor::protectedParagraphRefusesTyping()
     QFETCH(int, key);
     QFETCH(QString, expected);
     RichTextEditor editor;
-    editor.setPlainText(u"geschützt\nfrei"_qs);
+    editor.setPlainText(u"geschützt\nfrei"_s);
     QTextCursor cursor(editor.document());
     setParagraphProtected(cursor, true);
     cursor.setPosition(position);

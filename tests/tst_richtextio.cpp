@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace richtext;
 using namespace richtexttests;
 
@@ -59,11 +61,11 @@ void TstRichTextIo::loadAuto_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("text");
-    QTest::newRow("rtf") << QByteArray("{\\rtf1 Gr\\'fc\\'dfe\\par zwei}") << QStringLiteral("Grüße\nzwei");
-    QTest::newRow("plain utf-8") << QByteArray("Grüße\r\nzwei\rdrei\n") << QStringLiteral("Grüße\nzwei\ndrei\n");
+    QTest::newRow("rtf") << QByteArray("{\\rtf1 Gr\\'fc\\'dfe\\par zwei}") << u"Grüße\nzwei"_s;
+    QTest::newRow("plain utf-8") << QByteArray("Grüße\r\nzwei\rdrei\n") << u"Grüße\nzwei\ndrei\n"_s;
     QTest::newRow("plain cp1252") << QByteArray("Gr\xfc\xdf"
                                                 "e \x80")
-                                  << QStringLiteral("Grüße €");
+                                  << u"Grüße €"_s;
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
@@ -86,11 +88,11 @@ void TstRichTextIo::nativeAndRtfLoadTheSame()
     QTextCursor cursor(source.body().document.get());
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    cursor.insertText(QStringLiteral("Bericht "), bold);
-    cursor.insertText(QStringLiteral("Woche 12"), QTextCharFormat());
-    QVERIFY(insertPicture(cursor, fixture(QStringLiteral("picture.png"))));
-    source.body().bookmarks = {{QStringLiteral("Woche"), 8, 16}};
-    QTextCursor(source.addBlock(BlockKind::Footer).document.get()).insertText(QStringLiteral("Fuß"));
+    cursor.insertText(u"Bericht "_s, bold);
+    cursor.insertText(u"Woche 12"_s, QTextCharFormat());
+    QVERIFY(insertPicture(cursor, fixture(u"picture.png"_s)));
+    source.body().bookmarks = {{u"Woche"_s, 8, 16}};
+    QTextCursor(source.addBlock(BlockKind::Footer).document.get()).insertText(u"Fuß"_s);
 
     const QByteArray rtf = save(source, Format::Rtf);
     const QByteArray native = save(source.body(), Format::Native);
@@ -110,12 +112,12 @@ void TstRichTextIo::nativeAndRtfLoadTheSame()
 void TstRichTextIo::loadReplacesContents()
 {
     RichTextDocument doc;
-    QTextCursor(doc.body().document.get()).insertText(QStringLiteral("alt"));
-    doc.body().bookmarks = {{QStringLiteral("x"), 0, 3}};
+    QTextCursor(doc.body().document.get()).insertText(u"alt"_s);
+    doc.body().bookmarks = {{u"x"_s, 0, 3}};
     doc.addBlock(BlockKind::Header);
     doc.page.widthTwips = 100;
     QVERIFY(load(doc, QByteArray("neu")));
-    QCOMPARE(doc.body().document->toPlainText(), QStringLiteral("neu"));
+    QCOMPARE(doc.body().document->toPlainText(), u"neu"_s);
     QVERIFY(doc.body().bookmarks.isEmpty());
     QCOMPARE(doc.blockCount(), 1);
     QCOMPARE(doc.page, PageSettings{});
@@ -124,10 +126,10 @@ void TstRichTextIo::loadReplacesContents()
 void TstRichTextIo::loadString()
 {
     RichTextDocument doc;
-    QVERIFY(richtext::loadString(doc, QStringLiteral("{\\rtf1 \\u937?}")));
-    QCOMPARE(doc.body().document->toPlainText(), QStringLiteral("Ω"));
-    QVERIFY(richtext::loadString(doc, QStringLiteral("Ärger ☒")));
-    QCOMPARE(doc.body().document->toPlainText(), QStringLiteral("Ärger ☒"));
+    QVERIFY(richtext::loadString(doc, u"{\\rtf1 \\u937?}"_s));
+    QCOMPARE(doc.body().document->toPlainText(), u"Ω"_s);
+    QVERIFY(richtext::loadString(doc, u"Ärger ☒"_s));
+    QCOMPARE(doc.body().document->toPlainText(), u"Ärger ☒"_s);
     QVERIFY(richtext::loadString(doc, QString()));
     QVERIFY(doc.body().document->isEmpty());
 }
@@ -136,24 +138,24 @@ void TstRichTextIo::insertPlainText()
 {
     QTextDocument doc;
     QTextCursor cursor(&doc);
-    cursor.insertText(QStringLiteral("vor XX nach"));
+    cursor.insertText(u"vor XX nach"_s);
     cursor.setPosition(4);
     cursor.setPosition(6, QTextCursor::KeepAnchor);
     QVERIFY(insert(cursor, QByteArray("eins\nzwei")));
-    QCOMPARE(doc.toPlainText(), QStringLiteral("vor eins\nzwei nach"));
-    QCOMPARE(cursor.selectedText(), QStringLiteral("eins") + QChar(QChar::ParagraphSeparator) + QStringLiteral("zwei"));
+    QCOMPARE(doc.toPlainText(), u"vor eins\nzwei nach"_s);
+    QCOMPARE(cursor.selectedText(), u"eins"_s + QChar(QChar::ParagraphSeparator) + u"zwei"_s);
     QVERIFY(insert(cursor, QByteArray()));
-    QCOMPARE(doc.toPlainText(), QStringLiteral("vor  nach"));
+    QCOMPARE(doc.toPlainText(), u"vor  nach"_s);
 }
 
 void TstRichTextIo::saveFormats()
 {
     QTextDocument doc;
     QTextCursor cursor(&doc);
-    cursor.insertText(QStringLiteral("Zeile ä"));
-    QVERIFY(insertPicture(cursor, fixture(QStringLiteral("picture.png"))));
+    cursor.insertText(u"Zeile ä"_s);
+    QVERIFY(insertPicture(cursor, fixture(u"picture.png"_s)));
     cursor.insertBlock();
-    cursor.insertText(QStringLiteral("zwei"));
+    cursor.insertText(u"zwei"_s);
     QCOMPARE(save(doc, Format::PlainText), QByteArray("Zeile ä\nzwei"));
     QVERIFY(save(doc, Format::Html).contains("<img"));
     QVERIFY(save(doc, Format::Rtf).startsWith("{\\rtf1"));
@@ -166,12 +168,12 @@ void TstRichTextIo::plainTextAndContent()
     QVERIFY(!hasContent(doc));
     QCOMPARE(plainText(doc), QString());
     QTextCursor cursor(&doc);
-    QVERIFY(insertPicture(cursor, fixture(QStringLiteral("picture.jpg"))));
+    QVERIFY(insertPicture(cursor, fixture(u"picture.jpg"_s)));
     QCOMPARE(plainText(doc), QString());
     QVERIFY(hasContent(doc)); // a picture alone still counts
-    doc.setPlainText(QStringLiteral("a") + QChar(0xA0) + QStringLiteral("b"));
-    QCOMPARE(plainText(doc), QStringLiteral("a b"));
-    doc.setPlainText(QStringLiteral("\n"));
+    doc.setPlainText(u"a"_s + QChar(0xA0) + u"b"_s);
+    QCOMPARE(plainText(doc), u"a b"_s);
+    doc.setPlainText(u"\n"_s);
     QVERIFY(hasContent(doc));
 }
 
@@ -184,7 +186,7 @@ void TstRichTextIo::brokenRtfIsAnError()
     QVERIFY(doc.body().document->isEmpty());
     QTextDocument single;
     QVERIFY(!load(single, QByteArray("kein rtf"), Format::Rtf, &error));
-    QCOMPARE(error, QStringLiteral("Die Daten sind kein RTF-Dokument."));
+    QCOMPARE(error, u"Die Daten sind kein RTF-Dokument."_s);
 }
 
 QTEST_MAIN(TstRichTextIo)

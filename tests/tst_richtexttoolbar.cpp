@@ -1,8 +1,9 @@
-#include "richtext/richtexttoolbar.h"
+#include "richtext/widgets/richtexttoolbar.h"
 
+#include "helpers/widgets/dialogs.h"
 #include "richtext/editoperations.h"
-#include "richtext/findreplacedialog.h"
-#include "richtext/richtexteditor.h"
+#include "richtext/widgets/findreplacedialog.h"
+#include "richtext/widgets/richtexteditor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 using namespace richtext;
 
@@ -67,7 +70,7 @@ void TstRichTextToolBar::init()
 
 void TstRichTextToolBar::cleanup()
 {
-    RichTextToolBar::setFileDialogForTesting({});
+    dialogs::setHandlerForTesting({});
     m_window.reset();
 }
 
@@ -168,12 +171,12 @@ void TstRichTextToolBar::toolsExist()
     QVERIFY(tool->isVisible());
     m_toolBar->setTools(RichTextToolBar::Tools::Small);
     QCOMPARE(tool->isVisible(), small);
-    QCOMPARE(m_toolBar->objectName(), u"WPToolBar1"_qs);
+    QCOMPARE(m_toolBar->objectName(), u"WPToolBar1"_s);
 }
 
 void TstRichTextToolBar::boldToggles()
 {
-    QTest::keyClicks(m_editor, u"Wort"_qs);
+    QTest::keyClicks(m_editor, u"Wort"_s);
     m_editor->selectAll();
     QVERIFY(!action("actionBold")->isChecked());
     click("actionBold");
@@ -190,28 +193,28 @@ void TstRichTextToolBar::boldToggles()
 void TstRichTextToolBar::undoRestores()
 {
     QVERIFY(!action("actionUndo")->isEnabled());
-    QTest::keyClicks(m_editor, u"abc"_qs);
+    QTest::keyClicks(m_editor, u"abc"_s);
     QVERIFY(action("actionUndo")->isEnabled());
     click("actionUndo");
     QCOMPARE(m_editor->plainText(), QString());
     QVERIFY(action("actionRedo")->isEnabled());
     click("actionRedo");
-    QCOMPARE(m_editor->plainText(), u"abc"_qs);
+    QCOMPARE(m_editor->plainText(), u"abc"_s);
 }
 
 void TstRichTextToolBar::alignmentAndSizes()
 {
-    QTest::keyClicks(m_editor, u"Mitte"_qs);
+    QTest::keyClicks(m_editor, u"Mitte"_s);
     click("actionAlignCenter");
     QCOMPARE(m_editor->document()->begin().blockFormat().alignment(), Qt::AlignHCenter);
     QVERIFY(action("actionAlignCenter")->isChecked());
     QVERIFY(!action("actionAlignLeft")->isChecked());
 
-    auto* sizes = m_toolBar->findChild<QComboBox*>(u"comboFontSize"_qs);
-    QCOMPARE(sizes->itemText(0), u"8"_qs);
+    auto* sizes = m_toolBar->findChild<QComboBox*>(u"comboFontSize"_s);
+    QCOMPARE(sizes->itemText(0), u"8"_s);
     m_editor->selectAll();
-    sizes->setCurrentIndex(sizes->findText(u"14"_qs));
-    emit sizes->textActivated(u"14"_qs);
+    sizes->setCurrentIndex(sizes->findText(u"14"_s));
+    emit sizes->textActivated(u"14"_s);
     QTextCursor at(m_editor->document());
     at.setPosition(1);
     QCOMPARE(at.charFormat().fontPointSize(), 14.0);
@@ -219,10 +222,10 @@ void TstRichTextToolBar::alignmentAndSizes()
 
 void TstRichTextToolBar::colourLists()
 {
-    QTest::keyClicks(m_editor, u"rot"_qs);
+    QTest::keyClicks(m_editor, u"rot"_s);
     m_editor->selectAll();
-    auto* fontColour = m_toolBar->findChild<QComboBox*>(u"comboFontColor"_qs);
-    const int red = fontColour->findText(u"Rot"_qs);
+    auto* fontColour = m_toolBar->findChild<QComboBox*>(u"comboFontColor"_s);
+    const int red = fontColour->findText(u"Rot"_s);
     QVERIFY(red > 0);
     fontColour->setCurrentIndex(red);
     emit fontColour->activated(red);
@@ -230,8 +233,8 @@ void TstRichTextToolBar::colourLists()
     at.setPosition(1);
     QCOMPARE(at.charFormat().foreground().color(), QColor(Qt::red));
 
-    auto* paragraphColour = m_toolBar->findChild<QComboBox*>(u"comboParagraphColor"_qs);
-    const int yellow = paragraphColour->findText(u"Gelb"_qs);
+    auto* paragraphColour = m_toolBar->findChild<QComboBox*>(u"comboParagraphColor"_s);
+    const int yellow = paragraphColour->findText(u"Gelb"_s);
     emit paragraphColour->activated(yellow);
     QCOMPARE(m_editor->document()->begin().blockFormat().background().color(), QColor(Qt::yellow));
     emit paragraphColour->activated(0);
@@ -262,9 +265,9 @@ void TstRichTextToolBar::tableFromDialog()
     QTimer::singleShot(0, this, [] {
         auto* dialog = qobject_cast<TableSizeDialog*>(QApplication::activeModalWidget());
         QVERIFY(dialog);
-        QCOMPARE(dialog->windowTitle(), u"Tabelle einfügen"_qs);
-        dialog->findChild<QSpinBox*>(u"spinBoxRows"_qs)->setValue(3);
-        dialog->findChild<QSpinBox*>(u"spinBoxColumns"_qs)->setValue(4);
+        QCOMPARE(dialog->windowTitle(), u"Tabelle einfügen"_s);
+        dialog->findChild<QSpinBox*>(u"spinBoxRows"_s)->setValue(3);
+        dialog->findChild<QSpinBox*>(u"spinBoxColumns"_s)->setValue(4);
         dialog->accept();
     });
     click("actionTableInsert");
@@ -276,60 +279,60 @@ void TstRichTextToolBar::tableFromDialog()
 
 void TstRichTextToolBar::protectParagraphTool()
 {
-    QTest::keyClicks(m_editor, u"fest"_qs);
+    QTest::keyClicks(m_editor, u"fest"_s);
     click("actionProtectParagraph");
     QVERIFY(action("actionProtectParagraph")->isChecked());
     QVERIFY(m_editor->document()->begin().blockFormat().boolProperty(ParagraphProtection));
-    QTest::keyClicks(m_editor, u"xy"_qs);
-    QCOMPARE(m_editor->plainText(), u"fest"_qs);
+    QTest::keyClicks(m_editor, u"xy"_s);
+    QCOMPARE(m_editor->plainText(), u"fest"_s);
     click("actionProtectParagraph");
-    QTest::keyClicks(m_editor, u"!"_qs);
-    QCOMPARE(m_editor->plainText(), u"fest!"_qs);
+    QTest::keyClicks(m_editor, u"!"_s);
+    QCOMPARE(m_editor->plainText(), u"fest!"_s);
 }
 
 void TstRichTextToolBar::findAndReplace()
 {
-    m_editor->setPlainText(u"Kehrbezirk und kehrbesen, Kehrbezirk"_qs);
+    m_editor->setPlainText(u"Kehrbezirk und kehrbesen, Kehrbezirk"_s);
     click("actionFind");
     auto* dialog = m_window->findChild<FindReplaceDialog*>();
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
-    QCOMPARE(dialog->windowTitle(), u"Suchen"_qs);
-    QVERIFY(!dialog->findChild<QPushButton*>(u"buttonReplaceAll"_qs)->isVisible());
-    dialog->findChild<QLineEdit*>(u"lineEditFind"_qs)->setText(u"KEHRB"_qs);
-    QTest::mouseClick(dialog->findChild<QPushButton*>(u"buttonFindNext"_qs), Qt::LeftButton);
+    QCOMPARE(dialog->windowTitle(), u"Suchen"_s);
+    QVERIFY(!dialog->findChild<QPushButton*>(u"buttonReplaceAll"_s)->isVisible());
+    dialog->findChild<QLineEdit*>(u"lineEditFind"_s)->setText(u"KEHRB"_s);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"buttonFindNext"_s), Qt::LeftButton);
     QCOMPARE(m_editor->textCursor().selectionStart(), 0);
-    QTest::mouseClick(dialog->findChild<QPushButton*>(u"buttonFindNext"_qs), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"buttonFindNext"_s), Qt::LeftButton);
     QCOMPARE(m_editor->textCursor().selectionStart(), 15);
 
     click("actionReplace");
-    QCOMPARE(dialog->windowTitle(), u"Ersetzen"_qs);
-    dialog->findChild<QLineEdit*>(u"lineEditFind"_qs)->setText(u"Kehrbezirk"_qs);
-    dialog->findChild<QLineEdit*>(u"lineEditReplace"_qs)->setText(u"Bezirk"_qs);
-    QTest::mouseClick(dialog->findChild<QPushButton*>(u"buttonReplaceAll"_qs), Qt::LeftButton);
-    QCOMPARE(m_editor->plainText(), u"Bezirk und kehrbesen, Bezirk"_qs);
-    QCOMPARE(dialog->findChild<QLabel*>(u"labelStatus"_qs)->text(), u"2 Stelle(n) ersetzt."_qs);
-    dialog->findChild<QLineEdit*>(u"lineEditFind"_qs)->setText(u"fehlt"_qs);
-    QTest::mouseClick(dialog->findChild<QPushButton*>(u"buttonFindNext"_qs), Qt::LeftButton);
-    QCOMPARE(dialog->findChild<QLabel*>(u"labelStatus"_qs)->text(), u"„fehlt“ wurde nicht gefunden."_qs);
+    QCOMPARE(dialog->windowTitle(), u"Ersetzen"_s);
+    dialog->findChild<QLineEdit*>(u"lineEditFind"_s)->setText(u"Kehrbezirk"_s);
+    dialog->findChild<QLineEdit*>(u"lineEditReplace"_s)->setText(u"Bezirk"_s);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"buttonReplaceAll"_s), Qt::LeftButton);
+    QCOMPARE(m_editor->plainText(), u"Bezirk und kehrbesen, Bezirk"_s);
+    QCOMPARE(dialog->findChild<QLabel*>(u"labelStatus"_s)->text(), u"2 Stelle(n) ersetzt."_s);
+    dialog->findChild<QLineEdit*>(u"lineEditFind"_s)->setText(u"fehlt"_s);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"buttonFindNext"_s), Qt::LeftButton);
+    QCOMPARE(dialog->findChild<QLabel*>(u"labelStatus"_s)->text(), u"„fehlt“ wurde nicht gefunden."_s);
 }
 
 void TstRichTextToolBar::saveAndOpen()
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(u"bericht"_qs);
+    const QString file = dir.filePath(u"bericht"_s);
     QStringList captions;
-    RichTextToolBar::setFileDialogForTesting([&](const QString& caption, bool save) {
-        captions << caption;
-        return save ? file : file + u".rtf"_qs;
+    dialogs::setHandlerForTesting([&](const dialogs::Request& request) {
+        captions << request.caption;
+        return request.kind == dialogs::Request::Kind::Save ? file : file + u".rtf"_s;
     });
-    QTest::keyClicks(m_editor, u"Gespeichert"_qs);
+    QTest::keyClicks(m_editor, u"Gespeichert"_s);
     click("actionSave");
-    QVERIFY(QFile::exists(file + u".rtf"_qs));
-    m_editor->setPlainText(u"anderer Text"_qs);
+    QVERIFY(QFile::exists(file + u".rtf"_s));
+    m_editor->setPlainText(u"anderer Text"_s);
     click("actionOpen");
-    QCOMPARE(m_editor->plainText(), u"Gespeichert"_qs);
-    QCOMPARE(captions, QStringList({u"Speichern"_qs, u"Öffnen"_qs}));
+    QCOMPARE(m_editor->plainText(), u"Gespeichert"_s);
+    QCOMPARE(captions, QStringList({u"Speichern"_s, u"Öffnen"_s}));
 }
 
 QTEST_MAIN(TstRichTextToolBar)

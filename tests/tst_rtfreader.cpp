@@ -1,7 +1,7 @@
 // The RTF reader on what word processors write (LibreOffice, WordPad) and on
 // damaged input.
 
-#include "richtext/rtf.h"
+#include "richtext/rtf/rtf.h"
 #include "richtexttests.h"
 
 #include <QRandomGenerator>
@@ -19,7 +19,7 @@ QString cellText(const QTextTableCell& cell)
 {
     QTextCursor sel = cell.firstCursorPosition();
     sel.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-    return sel.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return sel.selectedText().replace(QChar::ParagraphSeparator, u'\n');
 }
 
 QTextTable* firstTable(const QTextDocument& document)
@@ -64,54 +64,53 @@ void TstRtfReader::wordPad()
 {
     QTextDocument doc;
     QString error;
-    QVERIFY2(readRtf(fixture(QStringLiteral("wordpad.rtf")), doc, &error), qPrintable(error));
+    QVERIFY2(readRtf(fixture(u"wordpad.rtf"_s), doc, &error), qPrintable(error));
     QCOMPARE(doc.toPlainText(),
-             QStringLiteral(
-                 "Grüße aus München: fett, kursiv, unterstrichen, durch.\nRot und Blau fett\nErster Punkt\n"
-                 "Zweiter Punkt\nNummer eins\nNummer zwei\nZentriert Ende\nZelle links\nZelle zwei\nRechts €  Euro € "
-                 "Verweis"));
-    QVERIFY(isBold(formatOf(doc, QStringLiteral("fett"))));
-    QVERIFY(!isBold(formatOf(doc, QStringLiteral(", kursiv"))));
-    QVERIFY(formatOf(doc, QStringLiteral("kursiv")).fontItalic());
-    QVERIFY(formatOf(doc, QStringLiteral("unterstrichen")).fontUnderline());
-    QVERIFY(formatOf(doc, QStringLiteral("durch")).fontStrikeOut());
-    QCOMPARE(formatOf(doc, QStringLiteral("Grüße")).font().family(), QStringLiteral("Calibri"));
-    QCOMPARE(formatOf(doc, QStringLiteral("Grüße")).fontPointSize(), 11.0);
-    QCOMPARE(formatOf(doc, QStringLiteral("Rot")).foreground().color(), QColor(255, 0, 0));
-    QVERIFY(!formatOf(doc, QStringLiteral(" und ")).hasProperty(QTextFormat::ForegroundBrush));
-    QCOMPARE(formatOf(doc, QStringLiteral("Blau fett")).foreground().color(), QColor(0, 77, 187));
-    QVERIFY(isBold(formatOf(doc, QStringLiteral("Blau fett"))));
+             u"Grüße aus München: fett, kursiv, unterstrichen, durch.\nRot und Blau fett\nErster Punkt\n"
+             "Zweiter Punkt\nNummer eins\nNummer zwei\nZentriert Ende\nZelle links\nZelle zwei\nRechts €  Euro € "
+             "Verweis"_s);
+    QVERIFY(isBold(formatOf(doc, u"fett"_s)));
+    QVERIFY(!isBold(formatOf(doc, u", kursiv"_s)));
+    QVERIFY(formatOf(doc, u"kursiv"_s).fontItalic());
+    QVERIFY(formatOf(doc, u"unterstrichen"_s).fontUnderline());
+    QVERIFY(formatOf(doc, u"durch"_s).fontStrikeOut());
+    QCOMPARE(formatOf(doc, u"Grüße"_s).font().family(), u"Calibri"_s);
+    QCOMPARE(formatOf(doc, u"Grüße"_s).fontPointSize(), 11.0);
+    QCOMPARE(formatOf(doc, u"Rot"_s).foreground().color(), QColor(255, 0, 0));
+    QVERIFY(!formatOf(doc, u" und "_s).hasProperty(QTextFormat::ForegroundBrush));
+    QCOMPARE(formatOf(doc, u"Blau fett"_s).foreground().color(), QColor(0, 77, 187));
+    QVERIFY(isBold(formatOf(doc, u"Blau fett"_s)));
 
     const QTextBlockFormat first = doc.firstBlock().blockFormat();
     QCOMPARE(first.bottomMargin(), 200 / 15.0);
     QCOMPARE(first.lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
     QCOMPARE(first.lineHeight(), 115.0);
 
-    QTextList* bullets = blockWith(doc, QStringLiteral("Erster Punkt")).textList();
+    QTextList* bullets = blockWith(doc, u"Erster Punkt"_s).textList();
     QVERIFY(bullets);
     QCOMPARE(bullets->format().style(), QTextListFormat::ListDisc);
-    QCOMPARE(blockWith(doc, QStringLiteral("Zweiter Punkt")).textList(), bullets);
-    QTextList* numbers = blockWith(doc, QStringLiteral("Nummer zwei")).textList();
+    QCOMPARE(blockWith(doc, u"Zweiter Punkt"_s).textList(), bullets);
+    QTextList* numbers = blockWith(doc, u"Nummer zwei"_s).textList();
     QVERIFY(numbers && numbers != bullets);
     QCOMPARE(numbers->format().style(), QTextListFormat::ListDecimal);
-    QCOMPARE(numbers->itemText(blockWith(doc, QStringLiteral("Nummer zwei"))), QStringLiteral("2."));
-    QVERIFY(!blockWith(doc, QStringLiteral("Zentriert")).textList());
+    QCOMPARE(numbers->itemText(blockWith(doc, u"Nummer zwei"_s)), u"2."_s);
+    QVERIFY(!blockWith(doc, u"Zentriert"_s).textList());
 
     // The metafile picture is left out; the text around it stays.
-    QCOMPARE(blockWith(doc, QStringLiteral("Zentriert")).text(), QStringLiteral("Zentriert Ende"));
-    QCOMPARE(blockWith(doc, QStringLiteral("Zentriert")).blockFormat().alignment(), Qt::AlignHCenter);
-    QCOMPARE(blockWith(doc, QStringLiteral("Rechts")).blockFormat().alignment(), Qt::AlignRight);
-    const QTextCharFormat link = formatOf(doc, QStringLiteral("Verweis"));
+    QCOMPARE(blockWith(doc, u"Zentriert"_s).text(), u"Zentriert Ende"_s);
+    QCOMPARE(blockWith(doc, u"Zentriert"_s).blockFormat().alignment(), Qt::AlignHCenter);
+    QCOMPARE(blockWith(doc, u"Rechts"_s).blockFormat().alignment(), Qt::AlignRight);
+    const QTextCharFormat link = formatOf(doc, u"Verweis"_s);
     QVERIFY(link.isAnchor());
-    QCOMPARE(link.anchorHref(), QStringLiteral("http://www.example.com/"));
+    QCOMPARE(link.anchorHref(), u"http://www.example.com/"_s);
     QVERIFY(link.fontUnderline());
 
     QTextTable* table = firstTable(doc);
     QVERIFY(table);
     QCOMPARE(table->rows(), 1);
     QCOMPARE(table->columns(), 2);
-    QCOMPARE(cellText(table->cellAt(0, 1)), QStringLiteral("Zelle zwei"));
-    QVERIFY(isBold(formatOf(doc, QStringLiteral("links"))));
+    QCOMPARE(cellText(table->cellAt(0, 1)), u"Zelle zwei"_s);
+    QVERIFY(isBold(formatOf(doc, u"links"_s)));
     const QList<QTextLength> widths = table->format().columnWidthConstraints();
     QCOMPARE(widths.at(0).rawValue(), (4536 + 108) / 15.0);
     QCOMPARE(widths.at(1).rawValue(), (9180 - 4536) / 15.0);
@@ -122,16 +121,16 @@ void TstRtfReader::libreOfficeFormats()
 {
     QTextDocument doc;
     QString error;
-    QVERIFY2(readRtf(fixture(QStringLiteral("libreoffice-formats.rtf")), doc, &error), qPrintable(error));
+    QVERIFY2(readRtf(fixture(u"libreoffice-formats.rtf"_s), doc, &error), qPrintable(error));
     const QString text = doc.toPlainText();
-    QVERIFY(text.startsWith(QStringLiteral("Wochenbericht für Jürgen Müßig – Größe unterstrichen durch x2 H2O\n")));
-    QVERIFY(text.contains(QStringLiteral("Link: Beispiel Ende. Euro € Ω 中")));
+    QVERIFY(text.startsWith(u"Wochenbericht für Jürgen Müßig – Größe unterstrichen durch x2 H2O\n"_s));
+    QVERIFY(text.contains(u"Link: Beispiel Ende. Euro € Ω 中"_s));
 
-    QVERIFY(isBold(formatOf(doc, QStringLiteral("Wochenbericht"))));
-    QVERIFY(!isBold(formatOf(doc, QStringLiteral(" für "))));
-    QVERIFY(formatOf(doc, QStringLiteral("Jürgen")).fontItalic());
-    QVERIFY(formatOf(doc, QStringLiteral("unterstrichen")).fontUnderline());
-    QVERIFY(formatOf(doc, QStringLiteral("durch")).fontStrikeOut());
+    QVERIFY(isBold(formatOf(doc, u"Wochenbericht"_s)));
+    QVERIFY(!isBold(formatOf(doc, u" für "_s)));
+    QVERIFY(formatOf(doc, u"Jürgen"_s).fontItalic());
+    QVERIFY(formatOf(doc, u"unterstrichen"_s).fontUnderline());
+    QVERIFY(formatOf(doc, u"durch"_s).fontStrikeOut());
     const QTextBlock heading = doc.firstBlock();
     QCOMPARE(heading.blockFormat().alignment(), Qt::AlignHCenter);
     // "x" then a superscript "2"; "H" then a subscript "2".
@@ -142,55 +141,55 @@ void TstRtfReader::libreOfficeFormats()
     }
     QCOMPARE(twos, (QList{QTextCharFormat::AlignSuperScript, QTextCharFormat::AlignSubScript}));
 
-    QCOMPARE(formatOf(doc, QStringLiteral("Rot")).foreground().color(), QColor(255, 0, 0));
-    QCOMPARE(formatOf(doc, QStringLiteral("gelb hinterlegt")).background().color(), QColor(255, 255, 0));
-    const QTextCharFormat courier = formatOf(doc, QStringLiteral("Courier"));
-    QCOMPARE(courier.font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(formatOf(doc, u"Rot"_s).foreground().color(), QColor(255, 0, 0));
+    QCOMPARE(formatOf(doc, u"gelb hinterlegt"_s).background().color(), QColor(255, 255, 0));
+    const QTextCharFormat courier = formatOf(doc, u"Courier"_s);
+    QCOMPARE(courier.font().family(), u"Courier New"_s);
     QCOMPARE(courier.fontPointSize(), 18.0);
-    QCOMPARE(formatOf(doc, QStringLiteral("Rot")).font().family(), QStringLiteral("Liberation Serif"));
+    QCOMPARE(formatOf(doc, u"Rot"_s).font().family(), u"Liberation Serif"_s);
 
-    const QTextBlockFormat justified = blockWith(doc, QStringLiteral("Blocksatz")).blockFormat();
+    const QTextBlockFormat justified = blockWith(doc, u"Blocksatz"_s).blockFormat();
     QCOMPARE(justified.alignment(), Qt::AlignJustify);
     QCOMPARE(justified.leftMargin(), 567 / 15.0);
     QCOMPARE(justified.bottomMargin(), 283 / 15.0);
-    QCOMPARE(blockWith(doc, QStringLiteral("Rechts")).blockFormat().alignment(), Qt::AlignRight);
+    QCOMPARE(blockWith(doc, u"Rechts"_s).blockFormat().alignment(), Qt::AlignRight);
 
-    QTextList* bullets = blockWith(doc, QStringLiteral("Punkt eins")).textList();
+    QTextList* bullets = blockWith(doc, u"Punkt eins"_s).textList();
     QVERIFY(bullets);
     QCOMPARE(bullets->format().style(), QTextListFormat::ListDisc);
     QCOMPARE(bullets->count(), 2);
-    QCOMPARE(blockWith(doc, QStringLiteral("Punkt eins")).blockFormat().textIndent(), 0.0);
-    QCOMPARE(blockWith(doc, QStringLiteral("Punkt eins")).blockFormat().leftMargin(), 0.0);
-    QTextList* sub = blockWith(doc, QStringLiteral("Unterpunkt")).textList();
+    QCOMPARE(blockWith(doc, u"Punkt eins"_s).blockFormat().textIndent(), 0.0);
+    QCOMPARE(blockWith(doc, u"Punkt eins"_s).blockFormat().leftMargin(), 0.0);
+    QTextList* sub = blockWith(doc, u"Unterpunkt"_s).textList();
     QVERIFY(sub && sub != bullets);
     QCOMPARE(sub->format().indent(), 2);
-    QTextList* numbers = blockWith(doc, QStringLiteral("Zweitens")).textList();
+    QTextList* numbers = blockWith(doc, u"Zweitens"_s).textList();
     QVERIFY(numbers);
     QCOMPARE(numbers->format().style(), QTextListFormat::ListDecimal);
-    QCOMPARE(numbers->itemText(blockWith(doc, QStringLiteral("Zweitens"))), QStringLiteral("2."));
+    QCOMPARE(numbers->itemText(blockWith(doc, u"Zweitens"_s)), u"2."_s);
 
     QTextTable* table = firstTable(doc);
     QVERIFY(table);
     QCOMPARE(table->rows(), 3);
     QCOMPARE(table->columns(), 3);
-    QCOMPARE(cellText(table->cellAt(0, 0)), QStringLiteral("A1"));
-    QCOMPARE(cellText(table->cellAt(0, 2)), QStringLiteral("C1"));
-    QCOMPARE(cellText(table->cellAt(1, 0)), QStringLiteral("AB2 verbunden"));
+    QCOMPARE(cellText(table->cellAt(0, 0)), u"A1"_s);
+    QCOMPARE(cellText(table->cellAt(0, 2)), u"C1"_s);
+    QCOMPARE(cellText(table->cellAt(1, 0)), u"AB2 verbunden"_s);
     QCOMPARE(table->cellAt(1, 0).columnSpan(), 2);
-    QCOMPARE(cellText(table->cellAt(1, 2)), QStringLiteral("C2-3"));
+    QCOMPARE(cellText(table->cellAt(1, 2)), u"C2-3"_s);
     QCOMPARE(table->cellAt(1, 2).rowSpan(), 2);
-    QCOMPARE(cellText(table->cellAt(2, 1)), QStringLiteral("B3"));
+    QCOMPARE(cellText(table->cellAt(2, 1)), u"B3"_s);
     QVERIFY(table->cellAt(0, 0).format().toTableCellFormat().topBorder() > 0);
 
-    const QTextCharFormat link = formatOf(doc, QStringLiteral("Beispiel"));
+    const QTextCharFormat link = formatOf(doc, u"Beispiel"_s);
     QVERIFY(link.isAnchor());
-    QCOMPARE(link.anchorHref(), QStringLiteral("https://example.org/x?a=1"));
-    QVERIFY(!formatOf(doc, QStringLiteral(" Ende.")).isAnchor());
+    QCOMPARE(link.anchorHref(), u"https://example.org/x?a=1"_s);
+    QVERIFY(!formatOf(doc, u" Ende."_s).isAnchor());
 
     // The PNG comes through byte for byte; its metafile twin is left out.
     const QList<QTextImageFormat> found = pictures(doc);
     QCOMPARE(found.size(), 1);
-    QCOMPARE(found.at(0).property(PictureData).toByteArray(), fixture(QStringLiteral("picture.png")));
+    QCOMPARE(found.at(0).property(PictureData).toByteArray(), fixture(u"picture.png"_s));
     QCOMPARE(found.at(0).property(PictureTwips).toSize(), QSize(600, 300));
 }
 
@@ -198,40 +197,40 @@ void TstRtfReader::libreOfficeTemplate()
 {
     RichTextDocument doc;
     QString error;
-    QVERIFY2(readRtf(fixture(QStringLiteral("libreoffice-template.rtf")), doc, &error), qPrintable(error));
+    QVERIFY2(readRtf(fixture(u"libreoffice-template.rtf"_s), doc, &error), qPrintable(error));
     QCOMPARE(doc.page.widthTwips, 11906);
     QCOMPARE(doc.page.heightTwips, 16838);
     QCOMPARE(doc.page.marginLeftTwips, 1134);
     QCOMPARE(doc.page.marginRightTwips, 850);
 
     const TextBlock& body = doc.body();
-    QCOMPARE(bookmarkText(body, QStringLiteral("BOOKMChecked")), QStringLiteral("☒"));
-    QCOMPARE(bookmarkText(body, QStringLiteral("BOOKMUnchecked")), QStringLiteral("☐"));
-    QCOMPARE(bookmarkText(body, QStringLiteral("BOOKMBetrieb")), QStringLiteral("X"));
-    QCOMPARE(bookmarkText(body, QStringLiteral("BOOKMRichText")), QStringLiteral("%%BenutzerdefinierterRichText%%"));
-    QVERIFY(body.document->toPlainText().contains(QStringLiteral("Name: %%NameAzubi%% fett und blau kursiv")));
-    QVERIFY(isBold(formatOf(*body.document, QStringLiteral("fett"))));
-    QCOMPARE(formatOf(*body.document, QStringLiteral("blau kursiv")).foreground().color(), QColor(0, 0, 255));
+    QCOMPARE(bookmarkText(body, u"BOOKMChecked"_s), u"☒"_s);
+    QCOMPARE(bookmarkText(body, u"BOOKMUnchecked"_s), u"☐"_s);
+    QCOMPARE(bookmarkText(body, u"BOOKMBetrieb"_s), u"X"_s);
+    QCOMPARE(bookmarkText(body, u"BOOKMRichText"_s), u"%%BenutzerdefinierterRichText%%"_s);
+    QVERIFY(body.document->toPlainText().contains(u"Name: %%NameAzubi%% fett und blau kursiv"_s));
+    QVERIFY(isBold(formatOf(*body.document, u"fett"_s)));
+    QCOMPARE(formatOf(*body.document, u"blau kursiv"_s).foreground().color(), QColor(0, 0, 255));
 
     const TextBlock* header = doc.findBlock(BlockKind::Header);
     QVERIFY(header);
-    QCOMPARE(header->document->toPlainText(), QStringLiteral("Kopf %%NameAzubi2%% Seite"));
+    QCOMPARE(header->document->toPlainText(), u"Kopf %%NameAzubi2%% Seite"_s);
     const TextBlock* footer = doc.findBlock(BlockKind::Footer);
     QVERIFY(footer);
-    QCOMPARE(footer->document->toPlainText(), QStringLiteral("Fuß %%Datum1%% %%Datum2%%"));
-    QVERIFY(!body.document->toPlainText().contains(QStringLiteral("Kopf")));
+    QCOMPARE(footer->document->toPlainText(), u"Fuß %%Datum1%% %%Datum2%%"_s);
+    QVERIFY(!body.document->toPlainText().contains(u"Kopf"_s));
 
     QTextTable* table = firstTable(*body.document);
     QVERIFY(table);
     QCOMPARE(table->rows(), 2);
     QCOMPARE(table->columns(), 3);
-    QCOMPARE(cellText(table->cellAt(0, 1)), QStringLiteral("Zelle 2 breit"));
+    QCOMPARE(cellText(table->cellAt(0, 1)), u"Zelle 2 breit"_s);
     QCOMPARE(table->cellAt(0, 1).columnSpan(), 2);
-    QCOMPARE(cellText(table->cellAt(1, 2)), QStringLiteral("Zelle 5"));
+    QCOMPARE(cellText(table->cellAt(1, 2)), u"Zelle 5"_s);
 
     const QList<QTextImageFormat> found = pictures(*body.document);
     QCOMPARE(found.size(), 1);
-    QCOMPARE(found.at(0).property(PictureData).toByteArray(), fixture(QStringLiteral("picture.jpg")));
+    QCOMPARE(found.at(0).property(PictureData).toByteArray(), fixture(u"picture.jpg"_s));
     QCOMPARE(found.at(0).property(PictureKind).toByteArray(), QByteArrayLiteral("jpeg"));
 }
 
@@ -240,43 +239,41 @@ void TstRtfReader::controlWords_data()
     QTest::addColumn<QByteArray>("rtf");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("\\uc2 skips two") << QByteArray("{\\rtf1\\uc2 a\\u8364\\'80\\'80b}") << QStringLiteral("a€b");
-    QTest::newRow("\\uc0 skips none") << QByteArray("{\\rtf1\\uc0 a\\u8364 b}") << QStringLiteral("a€b");
-    QTest::newRow("\\uc in a group only") << QByteArray("{\\rtf1{\\uc2 \\u937 xy}\\u937 xz}") << QStringLiteral("ΩΩz");
+    QTest::newRow("\\uc2 skips two") << QByteArray("{\\rtf1\\uc2 a\\u8364\\'80\\'80b}") << u"a€b"_s;
+    QTest::newRow("\\uc0 skips none") << QByteArray("{\\rtf1\\uc0 a\\u8364 b}") << u"a€b"_s;
+    QTest::newRow("\\uc in a group only") << QByteArray("{\\rtf1{\\uc2 \\u937 xy}\\u937 xz}") << u"ΩΩz"_s;
     QTest::newRow("negative \\u") << QByteArray("{\\rtf1\\u-3913 ?}") << QString(QChar(0xF0B7));
-    QTest::newRow("surrogates") << QByteArray("{\\rtf1\\u-10179?\\u-8704?}") << QStringLiteral("😀");
-    QTest::newRow("code page 1251") << QByteArray("{\\rtf1\\ansi\\ansicpg1251 \\'c0\\'e1\\'e2}")
-                                    << QStringLiteral("Абв");
+    QTest::newRow("surrogates") << QByteArray("{\\rtf1\\u-10179?\\u-8704?}") << u"😀"_s;
+    QTest::newRow("code page 1251") << QByteArray("{\\rtf1\\ansi\\ansicpg1251 \\'c0\\'e1\\'e2}") << u"Абв"_s;
     QTest::newRow("font charset") << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset238 Arial CE;}}"
                                                 "\\f0\\'e4 \\f1\\'e4\\'b9}")
-                                  << QStringLiteral("ä äą");
-    QTest::newRow("default cp1252") << QByteArray("{\\rtf1 \\'80\\'84\\'93\\'e4}") << QStringLiteral("€„“ä");
-    QTest::newRow("ignorable destination") << QByteArray("{\\rtf1 a{\\*\\unbekannt b{c}}d}") << QStringLiteral("ad");
+                                  << u"ä äą"_s;
+    QTest::newRow("default cp1252") << QByteArray("{\\rtf1 \\'80\\'84\\'93\\'e4}") << u"€„“ä"_s;
+    QTest::newRow("ignorable destination") << QByteArray("{\\rtf1 a{\\*\\unbekannt b{c}}d}") << u"ad"_s;
     QTest::newRow("known destinations skipped")
         << QByteArray(
                "{\\rtf1{\\info{\\title T}{\\author A}}{\\stylesheet{\\s0 Normal;}}{\\*\\generator G;}"
                "{\\*\\themedata 0102}{\\*\\colorschememapping 3c}{\\*\\latentstyles\\lsdstimax376{\\lsdlockedexcept x}}"
                "Text}")
-        << QStringLiteral("Text");
-    QTest::newRow("unknown words ignored") << QByteArray("{\\rtf1\\foo\\bar12 a\\baz-3 b}") << QStringLiteral("ab");
-    QTest::newRow("escapes") << QByteArray("{\\rtf1 \\{x\\}\\\\}") << QStringLiteral("{x}\\");
+        << u"Text"_s;
+    QTest::newRow("unknown words ignored") << QByteArray("{\\rtf1\\foo\\bar12 a\\baz-3 b}") << u"ab"_s;
+    QTest::newRow("escapes") << QByteArray("{\\rtf1 \\{x\\}\\\\}") << u"{x}\\"_s;
     QTest::newRow("line, tab, specials")
         << QByteArray("{\\rtf1 a\\line b\\tab c\\~d\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote}")
-        << QStringLiteral("a") + QChar(QChar::LineSeparator) + QStringLiteral("b\tc") + QChar(0xA0) +
-               QStringLiteral("d—–•‘’“”");
-    QTest::newRow("paragraphs") << QByteArray("{\\rtf1 a\\par b\\par\\par c\\par}") << QStringLiteral("a\nb\n\nc");
-    QTest::newRow("backslash newline is a paragraph") << QByteArray("{\\rtf1 a\\\nb}") << QStringLiteral("a\nb");
-    QTest::newRow("raw line breaks ignored") << QByteArray("{\\rtf1 a\r\nb\nc}") << QStringLiteral("abc");
+        << u"a"_s + QChar(QChar::LineSeparator) + u"b\tc"_s + QChar(0xA0) + u"d—–•‘’“”"_s;
+    QTest::newRow("paragraphs") << QByteArray("{\\rtf1 a\\par b\\par\\par c\\par}") << u"a\nb\n\nc"_s;
+    QTest::newRow("backslash newline is a paragraph") << QByteArray("{\\rtf1 a\\\nb}") << u"a\nb"_s;
+    QTest::newRow("raw line breaks ignored") << QByteArray("{\\rtf1 a\r\nb\nc}") << u"abc"_s;
     QTest::newRow("fields show their result")
-        << QByteArray("{\\rtf1{\\field{\\*\\fldinst { PAGE }}{\\fldrslt {3}}} Seite}") << QStringLiteral("3 Seite");
-    QTest::newRow("hidden text") << QByteArray("{\\rtf1 a{\\v versteckt}b}") << QStringLiteral("ab");
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst { PAGE }}{\\fldrslt {3}}} Seite}") << u"3 Seite"_s;
+    QTest::newRow("hidden text") << QByteArray("{\\rtf1 a{\\v versteckt}b}") << u"ab"_s;
     QTest::newRow("list text replaced by the list")
-        << QByteArray("{\\rtf1{\\listtext 1.\\tab}a\\par{\\pntext 2.\\tab}b}") << QStringLiteral("a\nb");
+        << QByteArray("{\\rtf1{\\listtext 1.\\tab}a\\par{\\pntext 2.\\tab}b}") << u"a\nb"_s;
     QTest::newRow("font table without groups")
-        << QByteArray("{\\rtf1{\\fonttbl\\f0\\fswiss Arial;\\f1\\froman Times;}\\f1 x}") << QStringLiteral("x");
-    QTest::newRow("text after the document") << QByteArray("{\\rtf1 a}b}c") << QStringLiteral("a");
-    QTest::newRow("leading blanks and bom") << QByteArray("\xef\xbb\xbf \r\n{\\rtf1 a}") << QStringLiteral("a");
-    QTest::newRow("section and page breaks") << QByteArray("{\\rtf1 a\\sect b\\page c}") << QStringLiteral("a\nb\nc");
+        << QByteArray("{\\rtf1{\\fonttbl\\f0\\fswiss Arial;\\f1\\froman Times;}\\f1 x}") << u"x"_s;
+    QTest::newRow("text after the document") << QByteArray("{\\rtf1 a}b}c") << u"a"_s;
+    QTest::newRow("leading blanks and bom") << QByteArray("\xef\xbb\xbf \r\n{\\rtf1 a}") << u"a"_s;
+    QTest::newRow("section and page breaks") << QByteArray("{\\rtf1 a\\sect b\\page c}") << u"a\nb\nc"_s;
 }
 
 void TstRtfReader::controlWords()
@@ -290,12 +287,12 @@ void TstRtfReader::controlWords()
     QStringList blocks;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
         blocks.append(block.text());
-    QCOMPARE(blocks.join(QLatin1Char('\n')), text);
+    QCOMPARE(blocks.join(u'\n'), text);
 }
 
 void TstRtfReader::binaryPicture()
 {
-    const QByteArray png = fixture(QStringLiteral("picture.png"));
+    const QByteArray png = fixture(u"picture.png"_s);
     const QByteArray rtf =
         "{\\rtf1 a{\\pict\\pngblip\\picwgoal300\\pichgoal150\\bin" + QByteArray::number(png.size()) + " " + png + "}b}";
     QTextDocument doc;
@@ -303,27 +300,27 @@ void TstRtfReader::binaryPicture()
     const QList<QTextImageFormat> found = pictures(doc);
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.at(0).property(PictureData).toByteArray(), png);
-    QCOMPARE(doc.toPlainText(), QStringLiteral("a") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("b"));
+    QCOMPARE(doc.toPlainText(), u"a"_s + QChar(QChar::ObjectReplacementCharacter) + u"b"_s);
 
     // Over the limit: left out, the text stays.
     RtfLimits small;
     small.maxPictureBytes = 10;
     QTextDocument limited;
     QVERIFY(readRtf(rtf, limited, nullptr, small));
-    QCOMPARE(limited.toPlainText(), QStringLiteral("ab"));
+    QCOMPARE(limited.toPlainText(), u"ab"_s);
 }
 
 void TstRtfReader::shapePicture()
 {
     // A drawing object's picture is read once; its fallback result is not.
-    const QByteArray hex = fixture(QStringLiteral("picture.png")).toHex();
+    const QByteArray hex = fixture(u"picture.png"_s).toHex();
     const QByteArray rtf = "{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + hex +
                            "}}}{\\sp{\\sn fLine}{\\sv 0}}}{\\shprslt{\\pict\\pngblip " + hex +
                            "}}}b{\\shp{\\*\\shpinst{\\sp{\\sn x}}}" + "{\\shprslt c}}}";
     QTextDocument doc;
     QVERIFY(readRtf(rtf, doc));
     QCOMPARE(pictures(doc).size(), 1);
-    QCOMPARE(doc.toPlainText(), QStringLiteral("a") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("bc"));
+    QCOMPARE(doc.toPlainText(), u"a"_s + QChar(QChar::ObjectReplacementCharacter) + u"bc"_s);
 }
 
 void TstRtfReader::damagedInput_data()
@@ -379,10 +376,10 @@ void TstRtfReader::notRtf()
 {
     for (const QByteArray& data : {QByteArray(), QByteArray("Hallo"), QByteArray("{\\rtx1 a}"), QByteArray("{\\rt")}) {
         RichTextDocument doc;
-        QTextCursor(doc.body().document.get()).insertText(QStringLiteral("alt"));
+        QTextCursor(doc.body().document.get()).insertText(u"alt"_s);
         QString error;
         QVERIFY(!readRtf(data, doc, &error));
-        QCOMPARE(error, QStringLiteral("Die Daten sind kein RTF-Dokument."));
+        QCOMPARE(error, u"Die Daten sind kein RTF-Dokument."_s);
         QVERIFY(doc.body().document->isEmpty());
     }
 }
@@ -393,11 +390,11 @@ void TstRtfReader::tooDeep()
     QTextDocument doc;
     QString error;
     QVERIFY(!readRtf(deep, doc, &error));
-    QCOMPARE(error, QStringLiteral("Die RTF-Daten sind zu tief verschachtelt."));
+    QCOMPARE(error, u"Die RTF-Daten sind zu tief verschachtelt."_s);
     // Nesting within the limit reads.
     const QByteArray fine = "{\\rtf1 " + QByteArray(500, '{') + "a" + QByteArray(500, '}') + "}";
     QVERIFY(readRtf(fine, doc, &error));
-    QCOMPARE(doc.toPlainText(), QStringLiteral("a"));
+    QCOMPARE(doc.toPlainText(), u"a"_s);
 }
 
 void TstRtfReader::hostileButWellFormed()
@@ -421,8 +418,8 @@ void TstRtfReader::hostileButWellFormed()
     QString error;
     QVERIFY2(readRtf(rtf, doc, &error), qPrintable(error));
     QCOMPARE(doc.body().bookmarks.size(), 20000);
-    QVERIFY(doc.body().document->toPlainText().endsWith(QStringLiteral("z")));
-    QVERIFY(formatOf(*doc.body().document, QStringLiteral("x")).fontItalic());
+    QVERIFY(doc.body().document->toPlainText().endsWith(u"z"_s));
+    QVERIFY(formatOf(*doc.body().document, u"x"_s).fontItalic());
 }
 
 void TstRtfReader::tooLong()
@@ -433,7 +430,7 @@ void TstRtfReader::tooLong()
     QString error;
     QVERIFY(readRtf("{\\rtf1 " + QByteArray(90, 'a') + "}", doc, &error, limits));
     QVERIFY(!readRtf("{\\rtf1 " + QByteArray(60, 'a') + "\\par " + QByteArray(60, 'b') + "}", doc, &error, limits));
-    QCOMPARE(error, QStringLiteral("Das Dokument ist zu groß."));
+    QCOMPARE(error, u"Das Dokument ist zu groß."_s);
     QVERIFY(doc.isEmpty());
 
     // Empty paragraphs count as well.
@@ -444,7 +441,7 @@ void TstRtfReader::tooLong()
         manyParagraphs += "\\par";
     QVERIFY(readRtf(manyParagraphs + "}", doc, &error, limits));
     QVERIFY(!readRtf(manyParagraphs + "\\par\\par}", doc, &error, limits));
-    QCOMPARE(error, QStringLiteral("Das Dokument ist zu groß."));
+    QCOMPARE(error, u"Das Dokument ist zu groß."_s);
 }
 
 void TstRtfReader::randomBytes()
@@ -466,7 +463,7 @@ void TstRtfReader::randomBytes()
 
 void TstRtfReader::truncatedAnywhere()
 {
-    const QByteArray whole = fixture(QStringLiteral("libreoffice-template.rtf"));
+    const QByteArray whole = fixture(u"libreoffice-template.rtf"_s);
     for (qsizetype length = 5; length < whole.size(); length += 97) {
         RichTextDocument doc;
         QString error;

@@ -2,7 +2,7 @@
 // document) and by what the output holds for other word processors.
 
 #include "richtext/pictures.h"
-#include "richtext/rtf.h"
+#include "richtext/rtf/rtf.h"
 #include "richtexttests.h"
 
 #include <QTextList>
@@ -10,6 +10,8 @@
 #include <QtTest>
 
 #include <functional>
+
+using namespace Qt::StringLiterals;
 
 using namespace richtext;
 using namespace richtexttests;
@@ -84,7 +86,7 @@ void TstRtfWriter::characterFormats_data()
         "subscript", [](QTextCharFormat& f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); },
         [](const QTextCharFormat& f) { return f.verticalAlignment() == QTextCharFormat::AlignSubScript; });
     row(
-        "font family", [](QTextCharFormat& f) { f.setFontFamilies({QStringLiteral("Courier New")}); },
+        "font family", [](QTextCharFormat& f) { f.setFontFamilies({u"Courier New"_s}); },
         [](const QTextCharFormat& f) { return f.font().family() == u"Courier New"; });
     row(
         "font size", [](QTextCharFormat& f) { f.setFontPointSize(17.5); },
@@ -99,7 +101,7 @@ void TstRtfWriter::characterFormats_data()
         "hyperlink",
         [](QTextCharFormat& f) {
             f.setAnchor(true);
-            f.setAnchorHref(QStringLiteral("https://example.org/a?b=1&c=\"2\""));
+            f.setAnchorHref(u"https://example.org/a?b=1&c=\"2\""_s);
         },
         [](const QTextCharFormat& f) {
             return f.isAnchor() && f.anchorHref() == u"https://example.org/a?b=1&c=%222%22";
@@ -119,15 +121,15 @@ void TstRtfWriter::characterFormats()
     QFETCH(CharCheck, check);
     QTextDocument source;
     QTextCursor cursor(&source);
-    cursor.insertText(QStringLiteral("vor "));
-    cursor.insertText(QStringLiteral("Probe"), format);
-    cursor.insertText(QStringLiteral(" nach"), QTextCharFormat());
+    cursor.insertText(u"vor "_s);
+    cursor.insertText(u"Probe"_s, format);
+    cursor.insertText(u" nach"_s, QTextCharFormat());
 
     QTextDocument* read = roundTrip(source, this);
-    QCOMPARE(read->toPlainText(), QStringLiteral("vor Probe nach"));
-    QVERIFY(check(formatOf(*read, QStringLiteral("Probe"))));
+    QCOMPARE(read->toPlainText(), u"vor Probe nach"_s);
+    QVERIFY(check(formatOf(*read, u"Probe"_s)));
     // The neighbours keep their own format.
-    const QTextCharFormat after = formatOf(*read, QStringLiteral(" nach"));
+    const QTextCharFormat after = formatOf(*read, u" nach"_s);
     QCOMPARE(after.fontWeight() >= QFont::DemiBold, false);
     QCOMPARE(after.isAnchor(), false);
 }
@@ -205,16 +207,16 @@ void TstRtfWriter::paragraphFormats()
     QFETCH(BlockCheck, check);
     QTextDocument source;
     QTextCursor cursor(&source);
-    cursor.insertText(QStringLiteral("erster"));
+    cursor.insertText(u"erster"_s);
     cursor.insertBlock(format);
-    cursor.insertText(QStringLiteral("Probe"));
+    cursor.insertText(u"Probe"_s);
     cursor.insertBlock(QTextBlockFormat());
-    cursor.insertText(QStringLiteral("letzter"));
+    cursor.insertText(u"letzter"_s);
 
     QTextDocument* read = roundTrip(source, this);
     QCOMPARE(read->blockCount(), 3);
-    QVERIFY(check(blockWith(*read, QStringLiteral("Probe")).blockFormat()));
-    const QTextBlockFormat last = blockWith(*read, QStringLiteral("letzter")).blockFormat();
+    QVERIFY(check(blockWith(*read, u"Probe"_s).blockFormat()));
+    const QTextBlockFormat last = blockWith(*read, u"letzter"_s).blockFormat();
     QCOMPARE(last.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     QCOMPARE(last.leftMargin(), 0.0);
     QVERIFY(!last.boolProperty(ParagraphProtection));
@@ -224,13 +226,13 @@ void TstRtfWriter::paragraphFormats()
 void TstRtfWriter::text_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("ascii") << QStringLiteral("Bericht 12: alles klar (ok) [ja] ~ | ^ @");
-    QTest::newRow("cp1252") << QStringLiteral("Grüße aus Österreich: äöüß ÄÖÜ € „Zitat“ – …");
-    QTest::newRow("beyond cp1252") << QStringLiteral("Ω λ Ж 中文 ☒ ☐");
-    QTest::newRow("surrogate pair") << QStringLiteral("Kamin 🔥 fertig");
-    QTest::newRow("rtf syntax") << QStringLiteral("{geschweift} \\rück\\strich \\par nicht");
-    QTest::newRow("tab, line break, non-breaking space") << QStringLiteral("a\tb") + QChar(QChar::LineSeparator) +
-                                                                QStringLiteral("c") + QChar(0xA0) + QStringLiteral("d");
+    QTest::newRow("ascii") << u"Bericht 12: alles klar (ok) [ja] ~ | ^ @"_s;
+    QTest::newRow("cp1252") << u"Grüße aus Österreich: äöüß ÄÖÜ € „Zitat“ – …"_s;
+    QTest::newRow("beyond cp1252") << u"Ω λ Ж 中文 ☒ ☐"_s;
+    QTest::newRow("surrogate pair") << u"Kamin 🔥 fertig"_s;
+    QTest::newRow("rtf syntax") << u"{geschweift} \\rück\\strich \\par nicht"_s;
+    QTest::newRow("tab, line break, non-breaking space")
+        << u"a\tb"_s + QChar(QChar::LineSeparator) + u"c"_s + QChar(0xA0) + u"d"_s;
 }
 
 void TstRtfWriter::text()
@@ -246,8 +248,7 @@ void TstRtfWriter::text()
 void TstRtfWriter::paragraphsKeepTheirCount()
 {
     // Empty paragraphs, also at the end, survive.
-    for (const QString& plain : {QString(), QStringLiteral("a"), QStringLiteral("a\n"), QStringLiteral("a\n\nb\n\n"),
-                                 QStringLiteral("\n\n")}) {
+    for (const QString& plain : {QString(), u"a"_s, u"a\n"_s, u"a\n\nb\n\n"_s, u"\n\n"_s}) {
         QTextDocument source;
         source.setPlainText(plain);
         QTextDocument* read = roundTrip(source, this);
@@ -260,36 +261,36 @@ void TstRtfWriter::lists()
 {
     QTextDocument source;
     QTextCursor cursor(&source);
-    cursor.insertText(QStringLiteral("Einleitung"));
+    cursor.insertText(u"Einleitung"_s);
     QTextListFormat bullets;
     bullets.setStyle(QTextListFormat::ListDisc);
     bullets.setIndent(1);
     cursor.insertBlock();
     QTextList* outer = cursor.createList(bullets);
-    cursor.insertText(QStringLiteral("Punkt eins"));
+    cursor.insertText(u"Punkt eins"_s);
     cursor.insertBlock();
-    cursor.insertText(QStringLiteral("Punkt zwei"));
+    cursor.insertText(u"Punkt zwei"_s);
     QTextListFormat numbers;
     numbers.setStyle(QTextListFormat::ListDecimal);
     numbers.setIndent(2);
-    numbers.setNumberSuffix(QStringLiteral(")"));
+    numbers.setNumberSuffix(u")"_s);
     cursor.insertBlock();
     cursor.createList(numbers);
-    cursor.insertText(QStringLiteral("Unterpunkt a"));
+    cursor.insertText(u"Unterpunkt a"_s);
     cursor.insertBlock();
-    cursor.insertText(QStringLiteral("Unterpunkt b"));
+    cursor.insertText(u"Unterpunkt b"_s);
     cursor.insertBlock();
     outer->add(cursor.block());
-    cursor.insertText(QStringLiteral("Punkt drei"));
+    cursor.insertText(u"Punkt drei"_s);
     QTextListFormat roman;
     roman.setStyle(QTextListFormat::ListUpperRoman);
     cursor.insertBlock(QTextBlockFormat());
-    cursor.insertText(QStringLiteral("Zwischentext"));
+    cursor.insertText(u"Zwischentext"_s);
     cursor.insertBlock();
     cursor.createList(roman);
-    cursor.insertText(QStringLiteral("Römisch"));
+    cursor.insertText(u"Römisch"_s);
     cursor.insertBlock(QTextBlockFormat());
-    cursor.insertText(QStringLiteral("Schluss"));
+    cursor.insertText(u"Schluss"_s);
 
     QTextDocument* read = roundTrip(source, this);
     QCOMPARE(read->toPlainText(), source.toPlainText());
@@ -307,18 +308,18 @@ void TstRtfWriter::lists()
     QVERIFY(sub);
     QCOMPARE(sub->format().style(), QTextListFormat::ListDecimal);
     QCOMPARE(sub->format().indent(), 2);
-    QCOMPARE(sub->itemText(blockWith(*read, QStringLiteral("Unterpunkt b"))), QStringLiteral("2)"));
+    QCOMPARE(sub->itemText(blockWith(*read, u"Unterpunkt b"_s)), u"2)"_s);
     QTextList* r = listOf("Römisch");
     QVERIFY(r && r != one);
     QCOMPARE(r->format().style(), QTextListFormat::ListUpperRoman);
-    QCOMPARE(blockWith(*read, QStringLiteral("Punkt eins")).blockFormat().leftMargin(), 0.0);
+    QCOMPARE(blockWith(*read, u"Punkt eins"_s).blockFormat().leftMargin(), 0.0);
 }
 
 void TstRtfWriter::table()
 {
     QTextDocument source;
     QTextCursor cursor(&source);
-    cursor.insertText(QStringLiteral("davor"));
+    cursor.insertText(u"davor"_s);
     QTextTableFormat tf;
     tf.setBorder(1);
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
@@ -328,13 +329,13 @@ void TstRtfWriter::table()
     QTextTable* table = cursor.insertTable(3, 3, tf);
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c)
-            table->cellAt(r, c).firstCursorPosition().insertText(QStringLiteral("R%1C%2").arg(r).arg(c));
+            table->cellAt(r, c).firstCursorPosition().insertText(u"R%1C%2"_s.arg(r).arg(c));
     }
     table->mergeCells(0, 0, 1, 2); // the first row's first two cells
     table->mergeCells(1, 2, 2, 1); // the last column's lower two cells
     QTextCursor inCell = table->cellAt(2, 0).lastCursorPosition();
     inCell.insertBlock();
-    inCell.insertText(QStringLiteral("zweiter Absatz"), [] {
+    inCell.insertText(u"zweiter Absatz"_s, [] {
         QTextCharFormat bold;
         bold.setFontWeight(QFont::Bold);
         return bold;
@@ -347,7 +348,7 @@ void TstRtfWriter::table()
     const QString mergedText = [&] {
         QTextCursor sel = table->cellAt(0, 0).firstCursorPosition();
         sel.setPosition(table->cellAt(0, 0).lastCursorPosition().position(), QTextCursor::KeepAnchor);
-        return sel.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        return sel.selectedText().replace(QChar::ParagraphSeparator, u'\n');
     }();
     QTextDocument* read = roundTrip(source, this);
     QTextTable* back = nullptr;
@@ -360,16 +361,16 @@ void TstRtfWriter::table()
         const QTextTableCell cell = back->cellAt(r, c);
         QTextCursor sel = cell.firstCursorPosition();
         sel.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-        return sel.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        return sel.selectedText().replace(QChar::ParagraphSeparator, u'\n');
     };
     QCOMPARE(cellText(0, 0), mergedText);
     QCOMPARE(back->cellAt(0, 0).columnSpan(), 2);
-    QCOMPARE(cellText(0, 2), QStringLiteral("R0C2"));
-    QVERIFY(cellText(1, 2).startsWith(QStringLiteral("R1C2")));
+    QCOMPARE(cellText(0, 2), u"R0C2"_s);
+    QVERIFY(cellText(1, 2).startsWith(u"R1C2"_s));
     QCOMPARE(back->cellAt(1, 2).rowSpan(), 2);
     QCOMPARE(back->cellAt(2, 2).row(), 1);
-    QCOMPARE(cellText(2, 0), QStringLiteral("R2C0\nzweiter Absatz"));
-    QVERIFY(formatOf(*read, QStringLiteral("zweiter Absatz")).fontWeight() >= QFont::DemiBold);
+    QCOMPARE(cellText(2, 0), u"R2C0\nzweiter Absatz"_s);
+    QVERIFY(formatOf(*read, u"zweiter Absatz"_s).fontWeight() >= QFont::DemiBold);
     const QList<QTextLength> widths = back->format().columnWidthConstraints();
     QCOMPARE(widths.size(), 3);
     QCOMPARE(widths.at(0).rawValue(), 100.0);
@@ -381,18 +382,18 @@ void TstRtfWriter::table()
     const QTextTableCellFormat special = back->cellAt(2, 1).format().toTableCellFormat();
     QCOMPARE(special.topBorder(), 0.0);
     QCOMPARE(special.bottomBorder(), 3.0);
-    QCOMPARE(blockWith(*read, QStringLiteral("davor")).isValid(), true);
+    QCOMPARE(blockWith(*read, u"davor"_s).isValid(), true);
 }
 
 void TstRtfWriter::pictures()
 {
-    const QByteArray png = fixture(QStringLiteral("picture.png"));
-    const QByteArray jpeg = fixture(QStringLiteral("picture.jpg"));
+    const QByteArray png = fixture(u"picture.png"_s);
+    const QByteArray jpeg = fixture(u"picture.jpg"_s);
     QTextDocument source;
     QTextCursor cursor(&source);
-    cursor.insertText(QStringLiteral("Bild "));
+    cursor.insertText(u"Bild "_s);
     QVERIFY(insertPicture(cursor, png, QSize(3000, 1500)));
-    cursor.insertText(QStringLiteral(" und "));
+    cursor.insertText(u" und "_s);
     QVERIFY(insertPicture(cursor, jpeg)); // natural size: 8 x 6 pixels
     QVERIFY(!insertPicture(cursor, QByteArrayLiteral("GIF89a kein Bild")));
 
@@ -419,9 +420,9 @@ void TstRtfWriter::pictureWithoutOriginalBytes()
     QTextDocument source;
     QImage image(5, 4, QImage::Format_RGB32);
     image.fill(Qt::green);
-    source.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("mem:bild")), image);
+    source.addResource(QTextDocument::ImageResource, QUrl(u"mem:bild"_s), image);
     QTextImageFormat format;
-    format.setName(QStringLiteral("mem:bild"));
+    format.setName(u"mem:bild"_s);
     format.setWidth(10);
     format.setHeight(8);
     QTextCursor(&source).insertImage(format);
@@ -443,16 +444,15 @@ void TstRtfWriter::wholeDocument()
     RichTextDocument source;
     source.page = PageSettings{12240, 15840, 1440, 1080, 720, 900};
     QTextCursor body(source.body().document.get());
-    body.insertText(QStringLiteral("Hallo Welt, hier steht der Text."));
-    source.body().bookmarks = {
-        {QStringLiteral("Gruss"), 0, 5}, {QStringLiteral("Leer"), 11, 11}, {QStringLiteral("Ganz"), 0, 32}};
+    body.insertText(u"Hallo Welt, hier steht der Text."_s);
+    source.body().bookmarks = {{u"Gruss"_s, 0, 5}, {u"Leer"_s, 11, 11}, {u"Ganz"_s, 0, 32}};
     TextBlock& header = source.addBlock(BlockKind::Header);
-    QTextCursor(header.document.get()).insertText(QStringLiteral("Kopfzeile %%NameAzubi2%%"));
-    header.bookmarks = {{QStringLiteral("ImKopf"), 10, 24}};
+    QTextCursor(header.document.get()).insertText(u"Kopfzeile %%NameAzubi2%%"_s);
+    header.bookmarks = {{u"ImKopf"_s, 10, 24}};
     TextBlock& footer = source.addBlock(BlockKind::Footer);
-    QTextCursor(footer.document.get()).insertText(QStringLiteral("Fußzeile"));
+    QTextCursor(footer.document.get()).insertText(u"Fußzeile"_s);
     TextBlock& first = source.addBlock(BlockKind::HeaderFirst);
-    QTextCursor(first.document.get()).insertText(QStringLiteral("Erste Seite"));
+    QTextCursor(first.document.get()).insertText(u"Erste Seite"_s);
 
     const QByteArray rtf = writeRtf(source);
     QVERIFY(rtf.contains("\\titlepg"));
@@ -469,43 +469,42 @@ void TstRtfWriter::wholeDocument()
     };
     QCOMPARE(byName(read.body().bookmarks), byName(source.body().bookmarks));
     QVERIFY(read.findBlock(BlockKind::Header));
-    QCOMPARE(read.findBlock(BlockKind::Header)->document->toPlainText(), QStringLiteral("Kopfzeile %%NameAzubi2%%"));
+    QCOMPARE(read.findBlock(BlockKind::Header)->document->toPlainText(), u"Kopfzeile %%NameAzubi2%%"_s);
     QCOMPARE(read.findBlock(BlockKind::Header)->bookmarks, header.bookmarks);
-    QCOMPARE(read.findBlock(BlockKind::Footer)->document->toPlainText(), QStringLiteral("Fußzeile"));
-    QCOMPARE(read.findBlock(BlockKind::HeaderFirst)->document->toPlainText(), QStringLiteral("Erste Seite"));
+    QCOMPARE(read.findBlock(BlockKind::Footer)->document->toPlainText(), u"Fußzeile"_s);
+    QCOMPARE(read.findBlock(BlockKind::HeaderFirst)->document->toPlainText(), u"Erste Seite"_s);
 }
 
 void TstRtfWriter::selection()
 {
     QTextDocument source;
     QTextCursor cursor(&source);
-    cursor.insertText(QStringLiteral("Ein "));
+    cursor.insertText(u"Ein "_s);
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    cursor.insertText(QStringLiteral("fettes"), bold);
-    cursor.insertText(QStringLiteral(" Wort"), QTextCharFormat());
+    cursor.insertText(u"fettes"_s, bold);
+    cursor.insertText(u" Wort"_s, QTextCharFormat());
     cursor.insertBlock();
-    cursor.insertText(QStringLiteral("zweiter Absatz"));
+    cursor.insertText(u"zweiter Absatz"_s);
 
     QTextCursor selection(&source);
     selection.setPosition(2);
     selection.setPosition(10, QTextCursor::KeepAnchor);
-    const QByteArray rtf =
-        writeRtfSelection(selection, {{QStringLiteral("innen"), 4, 10}, {QStringLiteral("aussen"), 0, 12}});
+    const QByteArray rtf = writeRtfSelection(selection, {{u"innen"_s, 4, 10}, {u"aussen"_s, 0, 12}});
     QTextDocument piece;
     QVERIFY(readRtf(rtf, piece));
-    QCOMPARE(piece.toPlainText(), QStringLiteral("n fettes"));
-    QVERIFY(formatOf(piece, QStringLiteral("fettes")).fontWeight() >= QFont::DemiBold);
+    QCOMPARE(piece.toPlainText(), u"n fettes"_s);
+    QVERIFY(formatOf(piece, u"fettes"_s).fontWeight() >= QFont::DemiBold);
     RichTextDocument withMarks;
     QVERIFY(readRtf(rtf, withMarks));
-    QCOMPARE(withMarks.body().bookmarks, (QList<Bookmark>{{QStringLiteral("innen"), 2, 8}}));
+    QCOMPARE(withMarks.body().bookmarks, (QList<Bookmark>{{u"innen"_s, 2, 8}}));
 }
 
 void TstRtfWriter::outputForWordProcessors()
 {
     RichTextDocument source;
     QTextCursor cursor(source.body().document.get());
-    cursor.insertText(QStringLiteral("Ä Ω"));
+    cursor.insertText(u"Ä Ω"_s);
     const QByteArray rtf = writeRtf(source);
     for (const char c : rtf)
         QVERIFY(static_cast<unsigned char>(c) < 0x80);
@@ -523,9 +522,9 @@ void TstRtfWriter::outputForWordProcessors()
 void TstRtfWriter::readDocumentsWriteBackTheSame_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("LibreOffice formats") << QStringLiteral("libreoffice-formats.rtf");
-    QTest::newRow("LibreOffice template") << QStringLiteral("libreoffice-template.rtf");
-    QTest::newRow("WordPad") << QStringLiteral("wordpad.rtf");
+    QTest::newRow("LibreOffice formats") << u"libreoffice-formats.rtf"_s;
+    QTest::newRow("LibreOffice template") << u"libreoffice-template.rtf"_s;
+    QTest::newRow("WordPad") << u"wordpad.rtf"_s;
 }
 
 void TstRtfWriter::readDocumentsWriteBackTheSame()
@@ -553,12 +552,12 @@ void TstRtfWriter::nestedTableKeepsItsText()
     QTextDocument source;
     QTextCursor cursor(&source);
     QTextTable* outer = cursor.insertTable(1, 2);
-    outer->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("links"));
+    outer->cellAt(0, 0).firstCursorPosition().insertText(u"links"_s);
     QTextCursor inCell = outer->cellAt(0, 1).firstCursorPosition();
-    inCell.insertText(QStringLiteral("rechts"));
+    inCell.insertText(u"rechts"_s);
     QTextTable* inner = inCell.insertTable(1, 2);
-    inner->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("innen 1"));
-    inner->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("innen 2"));
+    inner->cellAt(0, 0).firstCursorPosition().insertText(u"innen 1"_s);
+    inner->cellAt(0, 1).firstCursorPosition().insertText(u"innen 2"_s);
     QTextDocument* read = roundTrip(source, this);
     const QString text = read->toPlainText();
     for (const char* part : {"links", "rechts", "innen 1", "innen 2"})

@@ -1,7 +1,7 @@
 #include "app/startup.h"
 #include "data/msysdat1.h"
-#include "helpers/alerts.h"
-#include "helpers/progressForm.h"
+#include "helpers/widgets/alerts.h"
+#include "helpers/widgets/progressForm.h"
 #include "testsupport.h"
 #include "ui/main/mainForm.h"
 
@@ -13,6 +13,8 @@
 #include <QtTest>
 
 #include <csignal>
+
+using namespace Qt::StringLiterals;
 
 // The program block, run as the real program in a program folder of its own.
 class TstStartup : public QObject
@@ -31,11 +33,11 @@ QProcess* TstStartup::start(const QString& root, const QString& runtime)
 {
     auto* p = new QProcess(this);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime); // keeps the claim away from other runs
-    env.insert(QStringLiteral("HOME"), root);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"XDG_RUNTIME_DIR"_s, runtime); // keeps the claim away from other runs
+    env.insert(u"HOME"_s, root);
     p->setProcessEnvironment(env);
-    p->setProgram(root + QStringLiteral("/bin/orvik"));
+    p->setProgram(root + u"/bin/orvik"_s);
     p->start();
     return p;
 }
@@ -45,15 +47,15 @@ void TstStartup::singleInstanceAndFirstStart()
     QTemporaryDir root;
     QTemporaryDir runtime;
     QFile(runtime.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QDir(root.path()).mkpath(QStringLiteral("bin"));
-    QDir(root.path()).mkpath(QStringLiteral("dbBase"));
-    QVERIFY(QFile::copy(QStringLiteral(ORVIK_PROGRAM_FILE), root.filePath(QStringLiteral("bin/orvik"))));
-    QVERIFY(QFile::copy(QStringLiteral(ORVIK_TEMPLATE_DB), root.filePath(QStringLiteral("dbBase/Orvik.abs"))));
+    QDir(root.path()).mkpath(u"bin"_s);
+    QDir(root.path()).mkpath(u"dbBase"_s);
+    QVERIFY(QFile::copy(QString::fromUtf8(ORVIK_PROGRAM_FILE), root.filePath(u"bin/orvik"_s)));
+    QVERIFY(QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), root.filePath(u"dbBase/Orvik.abs"_s)));
 
     QProcess* first = start(root.path(), runtime.path());
     QVERIFY(first->waitForStarted());
     // The first start copies the template into place and keeps running.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(root.filePath(QStringLiteral("data/Datenbank/Orvik.abs"))), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(root.filePath(u"data/Datenbank/Orvik.abs"_s)), 10000);
     QVERIFY(!first->waitForFinished(500));
 
     QProcess* second = start(root.path(), runtime.path());
@@ -75,7 +77,7 @@ void TstStartup::singleInstanceAndFirstStart()
 void TstStartup::failedDatabaseEndsBeforeTheLoop()
 {
     TestProgramFolder folder;
-    QDir().mkpath(folder.path(QStringLiteral("data/Datenbank")));
+    QDir().mkpath(folder.path(u"data/Datenbank"_s));
     QFile damaged(folder.databaseFile());
     QVERIFY(damaged.open(QIODevice::WriteOnly));
     damaged.write("kaputt");
@@ -86,13 +88,13 @@ void TstStartup::failedDatabaseEndsBeforeTheLoop()
         shown << box.text();
         return QMessageBox::Ok;
     });
-    QVERIFY(!ObjekteAnlegen());
-    QVERIFY(FormMain->ProgrammBeendet());
+    QVERIFY(!createObjects());
+    QVERIFY(FormMain->programEnded());
     QVERIFY(FormProgress == nullptr);
-    QCOMPARE(shown, (QStringList{QStringLiteral("Fehler beim öffnen der Datenbanken!"),
-                                 QStringLiteral("Datenbank fehler. Tabellen konnten nicht geöffnet werden. "
-                                                "Bitte neu starten...")}));
-    ObjekteFreigeben();
+    QCOMPARE(shown, (QStringList{u"Fehler beim öffnen der Datenbanken!"_s,
+                                 u"Datenbank fehler. Tabellen konnten nicht geöffnet werden. "
+                                 "Bitte neu starten..."_s}));
+    destroyObjects();
     setAlertHandlerForTesting({});
     QFile check(folder.databaseFile());
     QVERIFY(check.open(QIODevice::ReadOnly));

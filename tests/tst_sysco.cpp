@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 class TstSysco : public QObject
 {
     Q_OBJECT
@@ -27,15 +29,14 @@ void TstSysco::relativePathResolvesAgainstProgramFolder()
 {
     TestProgramFolder folder;
     QDir::setCurrent(QDir::tempPath());
-    const QString data = ProgrammRelativerPfad(QStringLiteral("../data"));
-    QCOMPARE(data, QDir::cleanPath(folder.root() + QStringLiteral("/data")));
+    const QString data = ProgrammRelativerPfad(u"../data"_s);
+    QCOMPARE(data, QDir::cleanPath(folder.root() + u"/data"_s));
     // The program folder stays the current folder afterwards.
-    QCOMPARE(QDir::current().absolutePath(), QDir::cleanPath(folder.path(QStringLiteral("bin"))));
+    QCOMPARE(QDir::current().absolutePath(), QDir::cleanPath(folder.path(u"bin"_s)));
     // Windows-style separators in the relative path are understood too.
-    QCOMPARE(ProgrammRelativerPfad(QStringLiteral("..\\dbBase")),
-             QDir::cleanPath(folder.root() + QStringLiteral("/dbBase")));
+    QCOMPARE(ProgrammRelativerPfad(u"..\\dbBase"_s), QDir::cleanPath(folder.root() + u"/dbBase"_s));
     // An absolute path comes back normalised only.
-    QCOMPARE(ProgrammRelativerPfad(QStringLiteral("/tmp/./x/../y")), QStringLiteral("/tmp/y"));
+    QCOMPARE(ProgrammRelativerPfad(u"/tmp/./x/../y"_s), u"/tmp/y"_s);
 }
 
 void TstSysco::pathWithSeparator_data()
@@ -43,8 +44,8 @@ void TstSysco::pathWithSeparator_data()
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
     QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("without") << QStringLiteral("/a/b") << QStringLiteral("/a/b/");
-    QTest::newRow("with") << QStringLiteral("/a/b/") << QStringLiteral("/a/b/");
+    QTest::newRow("without") << u"/a/b"_s << u"/a/b/"_s;
+    QTest::newRow("with") << u"/a/b/"_s << u"/a/b/"_s;
 }
 
 void TstSysco::pathWithSeparator()
@@ -57,37 +58,37 @@ void TstSysco::pathWithSeparator()
 void TstSysco::documentsFolderEndsWithSeparator()
 {
     const QString docs = EigeneDateienPfad();
-    QVERIFY(docs.isEmpty() || docs.endsWith(QLatin1Char('/')));
+    QVERIFY(docs.isEmpty() || docs.endsWith(u'/'));
 }
 
 void TstSysco::versionOfProgramFile()
 {
-    QCOMPARE(DateiVersion(QStringLiteral(ORVIK_PROGRAM_FILE)), QStringLiteral("2.0.0.10"));
-    const TDateiVersionInfo v = DateiVersionInfo(QStringLiteral(ORVIK_PROGRAM_FILE));
+    QCOMPARE(DateiVersion(QString::fromUtf8(ORVIK_PROGRAM_FILE)), u"2.0.0.10"_s);
+    const TDateiVersionInfo v = DateiVersionInfo(QString::fromUtf8(ORVIK_PROGRAM_FILE));
     QCOMPARE(v, (TDateiVersionInfo{2, 0, 0, 10}));
 }
 
 void TstSysco::versionOfFilesWithout_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("missing") << QStringLiteral("/nonexistent/orvik");
+    QTest::newRow("missing") << u"/nonexistent/orvik"_s;
     QTest::newRow("folder") << QDir::tempPath();
     // This test links the same helpers but carries no version of its own.
     QTest::newRow("test binary") << QCoreApplication::applicationFilePath();
-    QTest::newRow("template database") << QStringLiteral(ORVIK_TEMPLATE_DB);
+    QTest::newRow("template database") << QString::fromUtf8(ORVIK_TEMPLATE_DB);
 }
 
 void TstSysco::versionOfFilesWithout()
 {
     QFETCH(QString, file);
-    QCOMPARE(DateiVersion(file), QStringLiteral("0.0.0.0"));
+    QCOMPARE(DateiVersion(file), u"0.0.0.0"_s);
 }
 
 void TstSysco::versionFoundAcrossReadBlocks()
 {
     // A version block that straddles the reader's 1 MiB block boundary.
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("prog"));
+    const QString path = dir.filePath(u"prog"_s);
     QByteArray bytes((1 << 20) - 5, 'x');
     // Made at run time, so that this test's own file holds no version block.
     volatile std::uint32_t mask = 0x33u;
@@ -103,7 +104,7 @@ void TstSysco::versionFoundAcrossReadBlocks()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     f.close();
-    QCOMPARE(DateiVersion(path), QStringLiteral("3.4.5.65535"));
+    QCOMPARE(DateiVersion(path), u"3.4.5.65535"_s);
 }
 
 QTEST_GUILESS_MAIN(TstSysco)

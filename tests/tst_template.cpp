@@ -7,6 +7,8 @@
 #include <QTextStream>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 // The built template database against the declared schema and the curriculum source.
 class TstTemplate : public QObject
 {
@@ -26,9 +28,9 @@ private:
 
 void TstTemplate::initTestCase()
 {
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("template"));
-    m_db.setDatabaseName(QStringLiteral(ORVIK_TEMPLATE_DB));
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"template"_s);
+    m_db.setDatabaseName(QString::fromUtf8(ORVIK_TEMPLATE_DB));
+    m_db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
     QVERIFY(m_db.open());
 }
 
@@ -36,7 +38,7 @@ void TstTemplate::cleanupTestCase()
 {
     m_db.close();
     m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("template"));
+    QSqlDatabase::removeDatabase(u"template"_s);
 }
 
 void TstTemplate::schemaFieldByField()
@@ -44,8 +46,7 @@ void TstTemplate::schemaFieldByField()
     QCOMPARE(orvikSchema().size(), 8);
     for (const TableDef& table : orvikSchema()) {
         QSqlQuery q(m_db);
-        QVERIFY(
-            q.exec(QStringLiteral("SELECT name, type, pk FROM pragma_table_info('%1') ORDER BY cid").arg(table.name)));
+        QVERIFY(q.exec(u"SELECT name, type, pk FROM pragma_table_info('%1') ORDER BY cid"_s.arg(table.name)));
         int i = 0;
         while (q.next()) {
             QVERIFY2(i < table.fields.size(), qPrintable(table.name));
@@ -64,25 +65,22 @@ void TstTemplate::schemaFieldByField()
 void TstTemplate::primaryIndexes()
 {
     const QHash<QString, QString> leading = {
-        {QStringLiteral("Benutzer"), QStringLiteral("SiNrBenutzer")},
-        {QStringLiteral("Abschnitte"), QStringLiteral("SiNrBenutzer")},
-        {QStringLiteral("Counter"), QStringLiteral("SiNrBenutzer")},
-        {QStringLiteral("Berichte"), QStringLiteral("SiNrAbschnitt")},
-        {QStringLiteral("Themen"), QStringLiteral("SiNrBericht")},
+        {u"Benutzer"_s, u"SiNrBenutzer"_s},  {u"Abschnitte"_s, u"SiNrBenutzer"_s}, {u"Counter"_s, u"SiNrBenutzer"_s},
+        {u"Berichte"_s, u"SiNrAbschnitt"_s}, {u"Themen"_s, u"SiNrBericht"_s},
     };
     QSqlQuery q(m_db);
-    QVERIFY(q.exec(QStringLiteral("SELECT TableName, Fields FROM OrvikIndexes WHERE IndexName = 'idxPrimaryKey'")));
+    QVERIFY(q.exec(u"SELECT TableName, Fields FROM OrvikIndexes WHERE IndexName = 'idxPrimaryKey'"_s));
     int tables = 0;
     while (q.next()) {
         ++tables;
         const QString table = q.value(0).toString();
-        const QStringList fields = q.value(1).toString().split(QLatin1Char(';'));
+        const QStringList fields = q.value(1).toString().split(u';');
         if (leading.contains(table))
             QCOMPARE(fields.first(), leading.value(table));
         // The real index the definition describes exists too.
         QSqlQuery idx(m_db);
-        QVERIFY(idx.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'")
-                             .arg(sqliteIndexName(table, QStringLiteral("idxPrimaryKey")))));
+        QVERIFY(idx.exec(u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'"_s.arg(
+            sqliteIndexName(table, u"idxPrimaryKey"_s))));
         QVERIFY(idx.next());
         QCOMPARE(idx.value(0).toInt(), 1);
     }
@@ -93,36 +91,35 @@ void TstTemplate::onlyCurriculumHoldsRows()
 {
     for (const TableDef& table : orvikSchema()) {
         QSqlQuery q(m_db);
-        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table.name)));
+        QVERIFY(q.exec(u"SELECT count(*) FROM \"%1\""_s.arg(table.name)));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), table.name == QLatin1String("Lehrplan") ? 29 : 0);
+        QCOMPARE(q.value(0).toInt(), table.name == u"Lehrplan"_s ? 29 : 0);
     }
 }
 
 void TstTemplate::curriculumRows()
 {
-    QFile tsv(QStringLiteral(ORVIK_SOURCE_DIR "/resources/db/lehrplan.tsv"));
+    QFile tsv(QString::fromUtf8(ORVIK_SOURCE_DIR "/resources/db/lehrplan.tsv"));
     QVERIFY(tsv.open(QIODevice::ReadOnly | QIODevice::Text));
     QTextStream in(&tsv);
     in.setEncoding(QStringConverter::Utf8);
-    const QStringList header = in.readLine().split(QLatin1Char('\t'));
+    const QStringList header = in.readLine().split(u'\t');
 
     QSqlQuery q(m_db);
-    QVERIFY(q.exec(
-        QStringLiteral("SELECT %1 FROM Lehrplan ORDER BY SiNrAusbildungsplan").arg(header.join(QLatin1String(", ")))));
+    QVERIFY(q.exec(u"SELECT %1 FROM Lehrplan ORDER BY SiNrAusbildungsplan"_s.arg(header.join(u", "_s))));
     int half[3] = {0, 0, 0};
     int key = 0;
     while (q.next()) {
-        const QStringList cells = in.readLine().split(QLatin1Char('\t'));
+        const QStringList cells = in.readLine().split(u'\t');
         ++key;
-        QCOMPARE(q.value(QStringLiteral("SiNrAusbildungsplan")).toInt(), key);
-        QCOMPARE(q.value(QStringLiteral("AaTeil")).toString(), key <= 17 ? QStringLiteral("A") : QStringLiteral("B"));
-        const int jahresabschnitt = q.value(QStringLiteral("AiJahresabschnitt")).toInt();
+        QCOMPARE(q.value(u"SiNrAusbildungsplan"_s).toInt(), key);
+        QCOMPARE(q.value(u"AaTeil"_s).toString(), key <= 17 ? u"A"_s : u"B"_s);
+        const int jahresabschnitt = q.value(u"AiJahresabschnitt"_s).toInt();
         QCOMPARE(jahresabschnitt == 0, key >= 18 && key <= 21);
-        half[jahresabschnitt] += q.value(QStringLiteral("AiAnzahl")).toInt();
+        half[jahresabschnitt] += q.value(u"AiAnzahl"_s).toInt();
         for (int i = 0; i < header.size(); ++i) {
             QString expected = cells.at(i);
-            expected.replace(QLatin1String("\\n"), QLatin1String("\n"));
+            expected.replace(u"\\n"_s, u"\n"_s);
             QCOMPARE(q.value(i).toString(), expected);
         }
     }

@@ -5,6 +5,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+using namespace Qt::StringLiterals;
+
 using richtext::TextFinder;
 
 class TstTextFinder : public QObject
@@ -48,38 +50,37 @@ void TstTextFinder::placeholders_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("expectedBold");
 
-    QTest::newRow("case ignored") << u"Name: %%nameAZUBI%%."_qs << QStringList{u"%%NameAzubi%%=Max"_qs}
-                                  << u"Name: Max."_qs << QString();
-    QTest::newRow("inside a word") << u"xx%%NameAzubi%%yy"_qs << QStringList{u"%%NameAzubi%%=Max"_qs} << u"xxMaxyy"_qs
+    QTest::newRow("case ignored") << u"Name: %%nameAZUBI%%."_s << QStringList{u"%%NameAzubi%%=Max"_s} << u"Name: Max."_s
+                                  << QString();
+    QTest::newRow("inside a word") << u"xx%%NameAzubi%%yy"_s << QStringList{u"%%NameAzubi%%=Max"_s} << u"xxMaxyy"_s
                                    << QString();
     QTest::newRow("only the first occurrence")
-        << u"%%X%% %%X%%"_qs << QStringList{u"%%X%%=1"_qs} << u"1 %%X%%"_qs << QString();
+        << u"%%X%% %%X%%"_s << QStringList{u"%%X%%=1"_s} << u"1 %%X%%"_s << QString();
     QTest::newRow("search goes on after the inserted value")
-        << u"%%X%% %%X%%"_qs << QStringList{u"%%X%%=<%%X%%>"_qs, u"%%X%%=2"_qs} << u"<%%X%%> 2"_qs << QString();
+        << u"%%X%% %%X%%"_s << QStringList{u"%%X%%=<%%X%%>"_s, u"%%X%%=2"_s} << u"<%%X%%> 2"_s << QString();
     QTest::newRow("placeholder before the last match stays")
-        << u"%%Zwei%% %%Eins%%"_qs << QStringList{u"%%Eins%%=1"_qs, u"%%Zwei%%=2"_qs} << u"%%Zwei%% 1"_qs << QString();
+        << u"%%Zwei%% %%Eins%%"_s << QStringList{u"%%Eins%%=1"_s, u"%%Zwei%%=2"_s} << u"%%Zwei%% 1"_s << QString();
     QTest::newRow("a miss keeps the start")
-        << u"%%Eins%% %%Zwei%%"_qs << QStringList{u"%%Eins%%=1"_qs, u"%%Fehlt%%=x"_qs, u"%%Zwei%%=2"_qs} << u"1 2"_qs
+        << u"%%Eins%% %%Zwei%%"_s << QStringList{u"%%Eins%%=1"_s, u"%%Fehlt%%=x"_s, u"%%Zwei%%=2"_s} << u"1 2"_s
         << QString();
     QTest::newRow("half marker leaves one percent sign behind")
-        << u"Abschnitt: %%AH%% Nr. %%Nr%%"_qs << QStringList{u"%%AH%=1. Hälfte"_qs, u"%Nr%=12"_qs}
-        << u"Abschnitt: 1. Hälfte% Nr. %12%"_qs << QString();
-    QTest::newRow("empty value removes") << u"a%%Datum1%%b"_qs << QStringList{u"%%Datum1%%="_qs} << u"ab"_qs
-                                         << QString();
-    QTest::newRow("bold inserted value") << u"%%Abschnitt%% und %%LfdNr%%"_qs
-                                         << QStringList{u"%%Abschnitt%%=Abschnitt A!"_qs, u"%%LfdNr%%=3"_qs}
-                                         << u"Abschnitt A und 3"_qs << u"Abschnitt A"_qs;
+        << u"Abschnitt: %%AH%% Nr. %%Nr%%"_s << QStringList{u"%%AH%=1. Hälfte"_s, u"%Nr%=12"_s}
+        << u"Abschnitt: 1. Hälfte% Nr. %12%"_s << QString();
+    QTest::newRow("empty value removes") << u"a%%Datum1%%b"_s << QStringList{u"%%Datum1%%="_s} << u"ab"_s << QString();
+    QTest::newRow("bold inserted value") << u"%%Abschnitt%% und %%LfdNr%%"_s
+                                         << QStringList{u"%%Abschnitt%%=Abschnitt A!"_s, u"%%LfdNr%%=3"_s}
+                                         << u"Abschnitt A und 3"_s << u"Abschnitt A"_s;
     QTest::newRow("bold of an empty value is nothing")
-        << u"[%%Abschnitt1%%]"_qs << QStringList{u"%%Abschnitt1%%=!"_qs} << u"[]"_qs << QString();
+        << u"[%%Abschnitt1%%]"_s << QStringList{u"%%Abschnitt1%%=!"_s} << u"[]"_s << QString();
     QTest::newRow("dates in their order")
-        << u"%%Datum1%% %%Datum1%% %%Datum2%% %%Datum3%%"_qs
-        << QStringList{u"*%%Datum1%%="_qs, u"*%%Datum2%%="_qs, u"*%%Datum3%%="_qs} << u"   "_qs << QString();
+        << u"%%Datum1%% %%Datum1%% %%Datum2%% %%Datum3%%"_s
+        << QStringList{u"*%%Datum1%%="_s, u"*%%Datum2%%="_s, u"*%%Datum3%%="_s} << u"   "_s << QString();
     QTest::newRow("date before an earlier kind stays")
-        << u"%%Datum2%% %%Datum1%% %%Datum1%%"_qs << QStringList{u"*%%Datum1%%=-"_qs, u"*%%Datum2%%=+"_qs}
-        << u"%%Datum2%% - -"_qs << QString();
-    QTest::newRow("across paragraphs") << u"Kopf\n%%NameAzubi2%%\n%%NameAusbilder2%%"_qs
-                                       << QStringList{u"%%NameAzubi2%%=A"_qs, u"%%NameAusbilder2%%=B"_qs}
-                                       << u"Kopf\nA\nB"_qs << QString();
+        << u"%%Datum2%% %%Datum1%% %%Datum1%%"_s << QStringList{u"*%%Datum1%%=-"_s, u"*%%Datum2%%=+"_s}
+        << u"%%Datum2%% - -"_s << QString();
+    QTest::newRow("across paragraphs") << u"Kopf\n%%NameAzubi2%%\n%%NameAusbilder2%%"_s
+                                       << QStringList{u"%%NameAzubi2%%=A"_s, u"%%NameAusbilder2%%=B"_s}
+                                       << u"Kopf\nA\nB"_s << QString();
 }
 
 void TstTextFinder::placeholders()
@@ -126,14 +127,14 @@ void TstTextFinder::replacementKeepsFirstCharacterFormat()
     QTextCharFormat rest;
     rest.setForeground(Qt::blue);
     rest.setFontPointSize(8);
-    cursor.insertText(u"vor "_qs, rest);
-    cursor.insertText(u"%"_qs, first);
-    cursor.insertText(u"%Name%% nach"_qs, rest);
+    cursor.insertText(u"vor "_s, rest);
+    cursor.insertText(u"%"_s, first);
+    cursor.insertText(u"%Name%% nach"_s, rest);
 
     TextFinder finder(&document);
-    QVERIFY(finder.findNext(u"%%name%%"_qs));
-    finder.replace(u"Wert"_qs);
-    QCOMPARE(document.toPlainText(), u"vor Wert nach"_qs);
+    QVERIFY(finder.findNext(u"%%name%%"_s));
+    finder.replace(u"Wert"_s);
+    QCOMPARE(document.toPlainText(), u"vor Wert nach"_s);
     for (int position = 5; position <= 8; ++position) {
         QTextCursor at(&document);
         at.setPosition(position);
@@ -149,13 +150,13 @@ void TstTextFinder::replacementKeepsFirstCharacterFormat()
 void TstTextFinder::missKeepsStartAndMatch()
 {
     QTextDocument document;
-    document.setPlainText(u"eins zwei"_qs);
+    document.setPlainText(u"eins zwei"_s);
     TextFinder finder(&document);
-    QVERIFY(finder.findNext(u"EINS"_qs));
+    QVERIFY(finder.findNext(u"EINS"_s));
     QCOMPARE(finder.position(), 4);
-    QVERIFY(!finder.findNext(u"drei"_qs));
+    QVERIFY(!finder.findNext(u"drei"_s));
     QCOMPARE(finder.position(), 4);
-    QCOMPARE(finder.found().selectedText(), u"eins"_qs);
+    QCOMPARE(finder.found().selectedText(), u"eins"_s);
     finder.reset();
     QCOMPARE(finder.position(), 0);
     QVERIFY(!finder.findNext(QString()));
@@ -164,11 +165,11 @@ void TstTextFinder::missKeepsStartAndMatch()
 void TstTextFinder::foundCoversInsertedValue()
 {
     QTextDocument document;
-    document.setPlainText(u"a %%X%% b"_qs);
+    document.setPlainText(u"a %%X%% b"_s);
     TextFinder finder(&document);
-    QVERIFY(finder.findNext(u"%%x%%"_qs));
-    finder.replace(u"Wert"_qs);
-    QCOMPARE(finder.found().selectedText(), u"Wert"_qs);
+    QVERIFY(finder.findNext(u"%%x%%"_s));
+    finder.replace(u"Wert"_s);
+    QCOMPARE(finder.found().selectedText(), u"Wert"_s);
     QCOMPARE(finder.position(), 6);
 }
 
@@ -177,17 +178,17 @@ void TstTextFinder::foundCoversInsertedValue()
 void TstTextFinder::startFollowsEditsBefore()
 {
     QTextDocument document;
-    document.setPlainText(u"ab %%X%% %%Y%% %%X%%"_qs);
+    document.setPlainText(u"ab %%X%% %%Y%% %%X%%"_s);
     TextFinder finder(&document);
-    QVERIFY(finder.findNext(u"%%X%%"_qs));
+    QVERIFY(finder.findNext(u"%%X%%"_s));
     QTextCursor edit(&document);
     edit.setPosition(0);
     edit.setPosition(2, QTextCursor::KeepAnchor);
-    edit.insertText(u"ein langer Text"_qs);
-    QVERIFY(finder.findNext(u"%%X%%"_qs));
-    finder.replace(u"2"_qs);
-    QVERIFY(!finder.findNext(u"%%Y%%"_qs));
-    QCOMPARE(document.toPlainText(), u"ein langer Text %%X%% %%Y%% 2"_qs);
+    edit.insertText(u"ein langer Text"_s);
+    QVERIFY(finder.findNext(u"%%X%%"_s));
+    finder.replace(u"2"_s);
+    QVERIFY(!finder.findNext(u"%%Y%%"_s));
+    QCOMPARE(document.toPlainText(), u"ein langer Text %%X%% %%Y%% 2"_s);
 }
 
 // Steps as in placeholders(); "|" resets the finder; a value that starts
@@ -198,16 +199,15 @@ void TstTextFinder::valuesAreNeverSearched_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("after a reset") << u"%%A%% %%B%%"_qs
-                                   << QStringList{u"%%A%%=%%B%%"_qs, u"|"_qs, u"%%B%%=2"_qs, u"%%B%%=3"_qs}
-                                   << u"%%B%% 2"_qs;
+    QTest::newRow("after a reset") << u"%%A%% %%B%%"_s
+                                   << QStringList{u"%%A%%=%%B%%"_s, u"|"_s, u"%%B%%=2"_s, u"%%B%%=3"_s} << u"%%B%% 2"_s;
     QTest::newRow("a miss inside values keeps the start")
-        << u"%%Y%% %%A%% %%X%%"_qs << QStringList{u"%%A%%=%%Z%%"_qs, u"|"_qs, u"%%Z%%=z"_qs, u"%%Y%%=y"_qs}
-        << u"y %%Z%% %%X%%"_qs;
+        << u"%%Y%% %%A%% %%X%%"_s << QStringList{u"%%A%%=%%Z%%"_s, u"|"_s, u"%%Z%%=z"_s, u"%%Y%%=y"_s}
+        << u"y %%Z%% %%X%%"_s;
     QTest::newRow("placeholder right behind a value")
-        << u"%%A%%%%X%%"_qs << QStringList{u"%%A%%=%%X"_qs, u"|"_qs, u"%%X%%=1"_qs} << u"%%X1"_qs;
-    QTest::newRow("marked text") << u"%%R%% %%D%%"_qs << QStringList{u"%%R%%=#%%D%%"_qs, u"|"_qs, u"*%%D%%="_qs}
-                                 << u"%%D%% "_qs;
+        << u"%%A%%%%X%%"_s << QStringList{u"%%A%%=%%X"_s, u"|"_s, u"%%X%%=1"_s} << u"%%X1"_s;
+    QTest::newRow("marked text") << u"%%R%% %%D%%"_s << QStringList{u"%%R%%=#%%D%%"_s, u"|"_s, u"*%%D%%="_s}
+                                 << u"%%D%% "_s;
 }
 
 void TstTextFinder::valuesAreNeverSearched()

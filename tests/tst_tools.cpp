@@ -77,7 +77,7 @@ void TstTools::rowColour()
 {
     QFETCH(int, rowNumber);
     QFETCH(QColor, expected);
-    QCOMPARE(OvcZeilenFarbe(rowNumber), expected);
+    QCOMPARE(ovcRowColour(rowNumber), expected);
 }
 
 void TstTools::cellText_data()
@@ -101,7 +101,7 @@ void TstTools::cellText()
     QFETCH(int, kind);
     QFETCH(QVariant, data);
     QFETCH(QString, expected);
-    QCOMPARE(OvcZellenText(OvcCellKind(kind), data), expected);
+    QCOMPARE(ovcCellText(OvcCellKind(kind), data), expected);
 }
 
 void TstTools::textLeft_data()
@@ -117,7 +117,7 @@ void TstTools::textLeft()
 {
     QFETCH(int, kind);
     QFETCH(int, expected);
-    QCOMPARE(OvcTextLinks(OvcCellKind(kind), QRect(10, 5, 40, 18), 12), expected);
+    QCOMPARE(ovcTextLeft(OvcCellKind(kind), QRect(10, 5, 40, 18), 12), expected);
 }
 
 void TstTools::allowance_data()
@@ -139,7 +139,7 @@ void TstTools::allowance()
     QFETCH(int, scrollBars);
     QFETCH(int, ppi);
     QFETCH(int, expected);
-    QCOMPARE(OvcBildlaufZugabe(OvcScrollBars(scrollBars), ppi), expected);
+    QCOMPARE(ovcScrollBarAllowance(OvcScrollBars(scrollBars), ppi), expected);
 }
 
 void TstTools::columnWidth_data()
@@ -180,10 +180,10 @@ void TstTools::columnWidth()
     QFETCH(int, column);
     QFETCH(int, expected);
 
-    QList<OvcSpaltenMass> columns;
+    QList<OvcColumnMeasure> columns;
     for (int i = 0; i < widths.size(); ++i)
-        columns << OvcSpaltenMass{widths[i], hidden[i]};
-    const auto fit = OvcSpaltenBreite(columns, n, width, OvcBildlaufZugabe(OvcScrollBars(scrollBars), ppi));
+        columns << OvcColumnMeasure{widths[i], hidden[i]};
+    const auto fit = ovcFitColumn(columns, n, width, ovcScrollBarAllowance(OvcScrollBars(scrollBars), ppi));
     if (column < 0) {
         QVERIFY(!fit);
         return;
@@ -220,7 +220,7 @@ void TstTools::paintsRowColourWithoutText()
     QVERIFY(doneIt);
     for (int x = 0; x < image.width(); ++x) {
         for (int y = 0; y < image.height(); ++y)
-            QCOMPARE(image.pixelColor(x, y), cell.contains(x, y) ? OvcZeilenFarbe(rowNumber) : kWeiss);
+            QCOMPARE(image.pixelColor(x, y), cell.contains(x, y) ? ovcRowColour(rowNumber) : kWeiss);
     }
 }
 
@@ -236,11 +236,11 @@ void TstTools::numericTextEndsThreePixelsBeforeRightEdge()
     }
     QVERIFY(doneIt);
     const QImage inside = image.copy(cell);
-    const auto [first, last] = textSpalten(inside, OvcZeilenFarbe(1));
+    const auto [first, last] = textSpalten(inside, ovcRowColour(1));
     QVERIFY(first > cell.width() / 2);     // right-aligned
     QVERIFY(last <= cell.width() - 3 - 1); // ends before the margin
     QVERIFY(last >= cell.width() - 3 - 4); // and close to it
-    QCOMPARE(image.pixelColor(cell.right(), cell.top()), OvcZeilenFarbe(1));
+    QCOMPARE(image.pixelColor(cell.right(), cell.top()), ovcRowColour(1));
 }
 
 void TstTools::stringTextIsClippedToCell()
@@ -254,7 +254,7 @@ void TstTools::stringTextIsClippedToCell()
                          QVariant(u"Wartung von Feuerungsanlagen und Abgasanlagen"_s), Qt::blue, doneIt);
     }
     QVERIFY(doneIt);
-    const auto [first, last] = textSpalten(image.copy(cell), OvcZeilenFarbe(2));
+    const auto [first, last] = textSpalten(image.copy(cell), ovcRowColour(2));
     QVERIFY(first >= 3 && first <= 5);
     QCOMPARE(last, cell.width() - 1); // reaches the cell's edge
     for (int x = cell.right() + 1; x < image.width(); ++x) {

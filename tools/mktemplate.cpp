@@ -13,6 +13,8 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString unescape(const QString& text)
@@ -21,9 +23,9 @@ QString unescape(const QString& text)
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+        if (c == u'\\' && i + 1 < text.size()) {
             const QChar n = text.at(++i);
-            out += n == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : n;
+            out += n == u'n' ? QChar(u'\n') : n;
         } else {
             out += c;
         }
@@ -44,17 +46,17 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 3)
-        return fail(QStringLiteral("usage: orvik-mktemplate LEHRPLAN.tsv OUT.abs"));
+        return fail(u"usage: orvik-mktemplate LEHRPLAN.tsv OUT.abs"_s);
 
     QFile tsv(args.at(1));
     if (!tsv.open(QIODevice::ReadOnly | QIODevice::Text))
-        return fail(QStringLiteral("cannot read %1").arg(args.at(1)));
+        return fail(u"cannot read %1"_s.arg(args.at(1)));
     const QString out = args.at(2);
-    const QString temp = out + QStringLiteral(".tmp");
+    const QString temp = out + u".tmp"_s;
     QFile::remove(temp);
 
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mktemplate"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"mktemplate"_s);
         db.setDatabaseName(temp);
         if (!db.open())
             return fail(db.lastError().text());
@@ -62,29 +64,27 @@ int main(int argc, char** argv)
             createOrvikSchema(db);
             QTextStream in(&tsv);
             in.setEncoding(QStringConverter::Utf8);
-            const QStringList header = in.readLine().split(QLatin1Char('\t'));
+            const QStringList header = in.readLine().split(u'\t');
             QStringList columns;
             QStringList marks;
             for (const QString& h : header) {
-                orvikTable(QStringLiteral("Lehrplan")); // throws if the schema lacks the table
-                columns << QLatin1Char('"') + h + QLatin1Char('"');
-                marks << QStringLiteral("?");
+                orvikTable(u"Lehrplan"_s); // throws if the schema lacks the table
+                columns << u'"' + h + u'"';
+                marks << u"?"_s;
             }
             QSqlQuery insert(db);
-            insert.prepare(QStringLiteral("INSERT INTO \"Lehrplan\" (%1) VALUES (%2)")
-                               .arg(columns.join(QLatin1String(", ")), marks.join(QLatin1String(", "))));
+            insert.prepare(
+                u"INSERT INTO \"Lehrplan\" (%1) VALUES (%2)"_s.arg(columns.join(u", "_s), marks.join(u", "_s)));
             db.transaction();
             int rows = 0;
             while (!in.atEnd()) {
                 const QString line = in.readLine();
                 if (line.isEmpty())
                     continue;
-                const QStringList cells = line.split(QLatin1Char('\t'));
+                const QStringList cells = line.split(u'\t');
                 if (cells.size() != header.size())
-                    return fail(QStringLiteral("row %1 has %2 columns, expected %3")
-                                    .arg(rows + 1)
-                                    .arg(cells.size())
-                                    .arg(header.size()));
+                    return fail(
+                        u"row %1 has %2 columns, expected %3"_s.arg(rows + 1).arg(cells.size()).arg(header.size()));
                 for (qsizetype i = 0; i < cells.size(); ++i)
                     insert.bindValue(int(i), unescape(cells.at(i)));
                 if (!insert.exec())
@@ -92,15 +92,15 @@ int main(int argc, char** argv)
                 ++rows;
             }
             db.commit();
-            QSqlQuery(db).exec(QStringLiteral("VACUUM"));
+            QSqlQuery(db).exec(u"VACUUM"_s);
         } catch (const DataSetError& e) {
             return fail(e.message());
         }
         db.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("mktemplate"));
+    QSqlDatabase::removeDatabase(u"mktemplate"_s);
     QFile::remove(out);
     if (!QFile::rename(temp, out))
-        return fail(QStringLiteral("cannot write %1").arg(out));
+        return fail(u"cannot write %1"_s.arg(out));
     return 0;
 }

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 std::optional<richtext::Format> formatOf(const QString& path)
@@ -39,28 +41,28 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 3)
-        return fail(QStringLiteral("usage: richtext-convert IN OUT (.rtf, .html, .txt)"));
+        return fail(u"usage: richtext-convert IN OUT (.rtf, .html, .txt)"_s);
     const auto inFormat = formatOf(args.at(1));
     const auto outFormat = formatOf(args.at(2));
     if (!inFormat || !outFormat)
-        return fail(QStringLiteral("unknown file extension; use .rtf, .html or .txt"));
+        return fail(u"unknown file extension; use .rtf, .html or .txt"_s);
 
     QFile in(args.at(1));
     if (!in.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("%1: %2").arg(args.at(1), in.errorString()));
+        return fail(u"%1: %2"_s.arg(args.at(1), in.errorString()));
     const QByteArray data = in.readAll();
     // An .rtf input is read as RTF (not by content), so a file that is not
     // RTF is reported instead of being shown as plain text.
     richtext::RichTextDocument document;
     QString error;
     if (!richtext::load(document, data, *inFormat, &error))
-        return fail(QStringLiteral("%1: %2").arg(args.at(1), error));
+        return fail(u"%1: %2"_s.arg(args.at(1), error));
 
     QFile out(args.at(2));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(QStringLiteral("%1: %2").arg(args.at(2), out.errorString()));
+        return fail(u"%1: %2"_s.arg(args.at(2), out.errorString()));
     const QByteArray bytes = richtext::save(document, *outFormat);
     if (out.write(bytes) != bytes.size() || !out.flush())
-        return fail(QStringLiteral("%1: %2").arg(args.at(2), out.errorString()));
+        return fail(u"%1: %2"_s.arg(args.at(2), out.errorString()));
     return 0;
 }

@@ -2,5 +2,5 @@
 
 int main(int argc, char** argv)
 {
-    return RunOrvik(argc, argv);
+    return runOrvik(argc, argv);
 }

@@ -2,8 +2,8 @@
 
 #include "data/dataset.h"
 #include "data/msysdat1.h"
-#include "helpers/alerts.h"
-#include "helpers/progressForm.h"
+#include "helpers/widgets/alerts.h"
+#include "helpers/widgets/progressForm.h"
 #include "ui/main/mainForm.h"
 
 #include <QDir>
@@ -12,12 +12,14 @@
 #include <QStandardPaths>
 #include <QTranslator>
 
+using namespace Qt::StringLiterals;
+
 QLockFile* InstanzMutex = nullptr;
 
 namespace {
 
 // The same for every start and installation.
-constexpr auto kInstanzName = "{6F3B2A91-5C4E-4D87-A0B1-9E2C7D54F3A8}";
+constexpr auto kInstanceName = "{6F3B2A91-5C4E-4D87-A0B1-9E2C7D54F3A8}";
 
 QString lockFolder()
 {
@@ -31,14 +33,13 @@ QString lockFolder()
 
 bool EinzigeInstanz()
 {
-    InstanzMutex =
-        new QLockFile(lockFolder() + QLatin1Char('/') + QLatin1String(kInstanzName) + QStringLiteral(".lock"));
+    InstanzMutex = new QLockFile(lockFolder() + u'/' + QLatin1String(kInstanceName) + u".lock"_s);
     // A lock whose process is gone counts as stale at once, whatever its age.
     InstanzMutex->setStaleLockTime(0);
     return InstanzMutex->tryLock(0);
 }
 
-void InstanzFreigeben()
+void releaseInstance()
 {
     delete InstanzMutex; // unlocks when held
     InstanzMutex = nullptr;
@@ -49,52 +50,52 @@ OrvikApplication::OrvikApplication(int& argc, char** argv) : QApplication(argc, 
 bool OrvikApplication::notify(QObject* receiver, QEvent* event)
 {
     bool handled = false;
-    BefehlAusfuehren([&] { handled = QApplication::notify(receiver, event); });
+    runCommand([&] { handled = QApplication::notify(receiver, event); });
     return handled;
 }
 
-void LoadGermanTranslation(QApplication& app)
+void loadGermanTranslation(QApplication& app)
 {
     auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (translator->load(QLocale(QLocale::German, QLocale::Germany), u"qtbase"_s, u"_"_s,
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 }
 
-int RunOrvik(int argc, char** argv)
+int runOrvik(int argc, char** argv)
 {
     if (!EinzigeInstanz()) {
-        InstanzFreigeben();
+        releaseInstance();
         return 0;
     }
 
     OrvikApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Orvik"));
+    app.setApplicationName(u"Orvik"_s);
     app.setQuitOnLastWindowClosed(false); // the main window alone ends the program
-    LoadGermanTranslation(app);
+    loadGermanTranslation(app);
 
     int result = 0;
-    if (ObjekteAnlegen()) {
+    if (createObjects()) {
         FormMain->show();
         result = app.exec();
     }
-    InstanzFreigeben();
-    ObjekteFreigeben();
+    releaseInstance();
+    destroyObjects();
     return result;
 }
 
-bool ObjekteAnlegen()
+bool createObjects()
 {
     DMData1 = new TDMData1(nullptr);
     FormMain = new TFormMain();
-    if (FormMain->ProgrammBeendet())
+    if (FormMain->programEnded())
         return false;
     FormProgress = new TFormProgress(FormMain->FarbeHintergrund);
     return true;
 }
 
-void ObjekteFreigeben()
+void destroyObjects()
 {
     // In the reverse order of creation; the data module closes the database last.
     delete FormProgress;

@@ -10,7 +10,7 @@ extern QLockFile* InstanzMutex;
 // True when this process is the only one holding the claim. A claim left by a
 // killed process is taken over.
 bool EinzigeInstanz();
-void InstanzFreigeben();
+void releaseInstance();
 
 // Shows an error nobody handled in the application's error box, and goes on.
 class OrvikApplication : public QApplication
@@ -20,13 +20,13 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-void LoadGermanTranslation(QApplication& app);
+void loadGermanTranslation(QApplication& app);
 
 // The data module and the windows, created in the fixed start-up order; false
 // when the program must end before its message loop.
-bool ObjekteAnlegen();
+bool createObjects();
 // Destroys them in the reverse order, whatever of them exists.
-void ObjekteFreigeben();
+void destroyObjects();
 
 // The program block: claim, create, run, stop.
-int RunOrvik(int argc, char** argv);
+int runOrvik(int argc, char** argv);

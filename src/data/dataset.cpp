@@ -10,18 +10,20 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString quoteIdentifier(const QString& name)
 {
     QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    quoted.replace(u'"', u"\"\""_s);
+    return u'"' + quoted + u'"';
 }
 
 [[noreturn]] void throwSqlError(const QString& what, const QSqlError& error)
 {
-    throw DataSetError(QStringLiteral("%1: %2").arg(what, error.text()));
+    throw DataSetError(u"%1: %2"_s.arg(what, error.text()));
 }
 
 void execOrThrow(QSqlQuery& query, const QString& what)
@@ -41,7 +43,7 @@ QString cutToWidth(const QString& text, int width)
     return text.left(cut);
 }
 
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString kDateFormat = u"yyyy-MM-dd"_s;
 
 } // namespace
 
@@ -49,21 +51,21 @@ QString sqlTypeFor(const FieldDef& field)
 {
     switch (field.type) {
     case FieldType::AutoInc:
-        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        return u"INTEGER PRIMARY KEY AUTOINCREMENT"_s;
     case FieldType::Integer:
-        return QStringLiteral("INTEGER");
+        return u"INTEGER"_s;
     case FieldType::Smallint:
-        return QStringLiteral("SMALLINT");
+        return u"SMALLINT"_s;
     case FieldType::Float:
-        return QStringLiteral("FLOAT");
+        return u"FLOAT"_s;
     case FieldType::String:
-        return QStringLiteral("VARCHAR(%1)").arg(field.width);
+        return u"VARCHAR(%1)"_s.arg(field.width);
     case FieldType::Memo:
-        return QStringLiteral("TEXT");
+        return u"TEXT"_s;
     case FieldType::Boolean:
-        return QStringLiteral("BOOLEAN");
+        return u"BOOLEAN"_s;
     case FieldType::Date:
-        return QStringLiteral("DATE");
+        return u"DATE"_s;
     }
     return {};
 }
@@ -72,18 +74,18 @@ bool fieldTypeFromSql(const QString& declared, bool primaryKey, FieldDef& out)
 {
     const QString type = declared.trimmed().toUpper();
     out.width = 0;
-    static const QRegularExpression varchar(QStringLiteral("^VARCHAR\\s*\\(\\s*(\\d+)\\s*\\)$"));
-    if (type == QLatin1String("INTEGER"))
+    static const QRegularExpression varchar(u"^VARCHAR\\s*\\(\\s*(\\d+)\\s*\\)$"_s);
+    if (type == u"INTEGER"_s)
         out.type = primaryKey ? FieldType::AutoInc : FieldType::Integer;
-    else if (type == QLatin1String("SMALLINT"))
+    else if (type == u"SMALLINT"_s)
         out.type = FieldType::Smallint;
-    else if (type == QLatin1String("FLOAT"))
+    else if (type == u"FLOAT"_s)
         out.type = FieldType::Float;
-    else if (type == QLatin1String("TEXT"))
+    else if (type == u"TEXT"_s)
         out.type = FieldType::Memo;
-    else if (type == QLatin1String("BOOLEAN"))
+    else if (type == u"BOOLEAN"_s)
         out.type = FieldType::Boolean;
-    else if (type == QLatin1String("DATE"))
+    else if (type == u"DATE"_s)
         out.type = FieldType::Date;
     else if (const auto m = varchar.match(type); m.hasMatch()) {
         out.type = FieldType::String;
@@ -96,7 +98,7 @@ bool fieldTypeFromSql(const QString& declared, bool primaryKey, FieldDef& out)
 
 QString sqliteIndexName(const QString& table, const QString& index)
 {
-    return table + QLatin1Char('_') + index;
+    return table + u'_' + index;
 }
 
 // ---------------------------------------------------------------------------
@@ -116,7 +118,7 @@ DataSetDatabase::~DataSetDatabase()
 void DataSetDatabase::setFileName(const QString& fileName)
 {
     if (connected())
-        throw DataSetError(QStringLiteral("Der Dateiname einer geöffneten Datenbank kann nicht geändert werden."));
+        throw DataSetError(u"Der Dateiname einer geöffneten Datenbank kann nicht geändert werden."_s);
     m_fileName = fileName;
 }
 
@@ -126,14 +128,14 @@ void DataSetDatabase::connect()
         return;
     // QSQLITE would create a missing file; an absent database must stay absent.
     if (!QFileInfo(m_fileName).isFile())
-        throw DataSetError(QStringLiteral("Die Datenbankdatei „%1“ wurde nicht gefunden.").arg(m_fileName));
+        throw DataSetError(u"Die Datenbankdatei „%1“ wurde nicht gefunden."_s.arg(m_fileName));
     if (!m_db.isValid())
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
     m_db.setDatabaseName(m_fileName);
     if (!m_db.open())
-        throwSqlError(QStringLiteral("Die Datenbank konnte nicht geöffnet werden"), m_db.lastError());
+        throwSqlError(u"Die Datenbank konnte nicht geöffnet werden"_s, m_db.lastError());
     QSqlQuery pragma(m_db);
-    pragma.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    pragma.exec(u"PRAGMA foreign_keys = OFF"_s);
 }
 
 void DataSetDatabase::disconnect()
@@ -154,14 +156,14 @@ bool DataSetDatabase::connected() const
 void DataSetDatabase::beginTransaction()
 {
     if (!m_db.transaction())
-        throwSqlError(QStringLiteral("Transaktion konnte nicht begonnen werden"), m_db.lastError());
+        throwSqlError(u"Transaktion konnte nicht begonnen werden"_s, m_db.lastError());
     m_inTransaction = true;
 }
 
 void DataSetDatabase::commit()
 {
     if (!m_db.commit())
-        throwSqlError(QStringLiteral("Transaktion konnte nicht abgeschlossen werden"), m_db.lastError());
+        throwSqlError(u"Transaktion konnte nicht abgeschlossen werden"_s, m_db.lastError());
     m_inTransaction = false;
 }
 
@@ -212,9 +214,9 @@ QString DataSetField::asString() const
     if (!v.isValid() || v.isNull())
         return {};
     if (m_def.type == FieldType::Date)
-        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+        return v.toDate().toString(u"dd.MM.yyyy"_s);
     if (m_def.type == FieldType::Boolean)
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return v.toBool() ? u"True"_s : u"False"_s;
     return v.toString();
 }
 
@@ -256,7 +258,7 @@ DataSetTable::~DataSetTable() = default;
 DataSetField* DataSetTable::addField(const FieldDef& def)
 {
     if (active())
-        throw DataSetError(QStringLiteral("Felder können einer geöffneten Tabelle nicht hinzugefügt werden."));
+        throw DataSetError(u"Felder können einer geöffneten Tabelle nicht hinzugefügt werden."_s);
     m_declaredFields = true;
     m_fields.push_back(std::make_unique<DataSetField>(this, int(m_fields.size()), def));
     if (def.type == FieldType::AutoInc)
@@ -277,40 +279,40 @@ DataSetField& DataSetTable::fieldByName(const QString& name) const
 {
     DataSetField* f = findField(name);
     if (!f)
-        throw DataSetError(QStringLiteral("%1: Feld '%2' nicht gefunden").arg(m_tableName, name));
+        throw DataSetError(u"%1: Feld '%2' nicht gefunden"_s.arg(m_tableName, name));
     return *f;
 }
 
 const DataSetField& DataSetTable::keyField() const
 {
     if (m_keyIndex < 0)
-        throw DataSetError(QStringLiteral("%1: Tabelle ohne Schlüsselfeld").arg(m_tableName));
+        throw DataSetError(u"%1: Tabelle ohne Schlüsselfeld"_s.arg(m_tableName));
     return *m_fields[std::size_t(m_keyIndex)];
 }
 
 void DataSetTable::requireActive() const
 {
     if (!active())
-        throw DataSetError(QStringLiteral("%1: Tabelle ist nicht geöffnet").arg(m_tableName));
+        throw DataSetError(u"%1: Tabelle ist nicht geöffnet"_s.arg(m_tableName));
 }
 
 void DataSetTable::readFileSchema()
 {
     QSqlQuery info(m_database->sql());
-    info.prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"));
+    info.prepare(u"SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"_s);
     info.addBindValue(m_tableName);
-    execOrThrow(info, QStringLiteral("%1: Tabellenstruktur nicht lesbar").arg(m_tableName));
+    execOrThrow(info, u"%1: Tabellenstruktur nicht lesbar"_s.arg(m_tableName));
 
     std::vector<FieldDef> fileFields;
     while (info.next()) {
         FieldDef def;
         def.name = info.value(0).toString();
         if (!fieldTypeFromSql(info.value(1).toString(), info.value(2).toInt() > 0, def))
-            throw DataSetError(QStringLiteral("%1: unbekannter Feldtyp von %2").arg(m_tableName, def.name));
+            throw DataSetError(u"%1: unbekannter Feldtyp von %2"_s.arg(m_tableName, def.name));
         fileFields.push_back(def);
     }
     if (fileFields.empty())
-        throw DataSetError(QStringLiteral("Tabelle %1 nicht gefunden").arg(m_tableName));
+        throw DataSetError(u"Tabelle %1 nicht gefunden"_s.arg(m_tableName));
 
     if (!m_declaredFields) {
         m_fields.clear();
@@ -327,7 +329,7 @@ void DataSetTable::readFileSchema()
             return d.name.compare(f->fieldName(), Qt::CaseInsensitive) == 0;
         });
         if (it == fileFields.end())
-            throw DataSetError(QStringLiteral("%1: Feld %2 fehlt in der Datenbank").arg(m_tableName, f->fieldName()));
+            throw DataSetError(u"%1: Feld %2 fehlt in der Datenbank"_s.arg(m_tableName, f->fieldName()));
         const bool numeric =
             it->type == FieldType::AutoInc || it->type == FieldType::Integer || it->type == FieldType::Smallint;
         const bool wantNumeric =
@@ -335,7 +337,7 @@ void DataSetTable::readFileSchema()
         if ((numeric != wantNumeric) || (!numeric && it->type != f->type()) ||
             ((f->type() == FieldType::AutoInc) != (it->type == FieldType::AutoInc)))
             throw DataSetError(
-                QStringLiteral("%1: Feld %2 hat in der Datenbank einen anderen Typ").arg(m_tableName, f->fieldName()));
+                u"%1: Feld %2 hat in der Datenbank einen anderen Typ"_s.arg(m_tableName, f->fieldName()));
     }
 }
 
@@ -352,22 +354,21 @@ void DataSetTable::prepareStatements()
         if (f->index() == m_keyIndex)
             continue;
         columns << quoteIdentifier(f->fieldName());
-        placeholders << QStringLiteral("?");
-        assignments << quoteIdentifier(f->fieldName()) + QStringLiteral(" = ?");
+        placeholders << u"?"_s;
+        assignments << quoteIdentifier(f->fieldName()) + u" = ?"_s;
     }
     auto prepare = [this](const QString& text) {
         auto q = std::make_unique<QSqlQuery>(m_database->sql());
         if (!q->prepare(text))
-            throwSqlError(QStringLiteral("%1: Anweisung nicht vorbereitet").arg(m_tableName), q->lastError());
+            throwSqlError(u"%1: Anweisung nicht vorbereitet"_s.arg(m_tableName), q->lastError());
         return q;
     };
-    m_selectPrefix = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ").arg(all.join(QLatin1String(", ")), table, key);
-    m_selectByKey = prepare(m_selectPrefix + QStringLiteral("= ?"));
-    m_insert = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                           .arg(table, columns.join(QLatin1String(", ")), placeholders.join(QLatin1String(", "))));
-    m_update =
-        prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, assignments.join(QLatin1String(", ")), key));
-    m_delete = prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, key));
+    m_selectPrefix = u"SELECT %1 FROM %2 WHERE %3 "_s.arg(all.join(u", "_s), table, key);
+    m_selectByKey = prepare(m_selectPrefix + u"= ?"_s);
+    m_insert =
+        prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s), placeholders.join(u", "_s)));
+    m_update = prepare(u"UPDATE %1 SET %2 WHERE %3 = ?"_s.arg(table, assignments.join(u", "_s), key));
+    m_delete = prepare(u"DELETE FROM %1 WHERE %2 = ?"_s.arg(table, key));
 }
 
 void DataSetTable::open()
@@ -375,10 +376,10 @@ void DataSetTable::open()
     if (active())
         return;
     if (!m_database->connected())
-        throw DataSetError(QStringLiteral("%1: Datenbank ist nicht verbunden").arg(m_tableName));
+        throw DataSetError(u"%1: Datenbank ist nicht verbunden"_s.arg(m_tableName));
     readFileSchema();
     if (m_keyIndex < 0)
-        throw DataSetError(QStringLiteral("%1: Tabelle ohne Schlüsselfeld").arg(m_tableName));
+        throw DataSetError(u"%1: Tabelle ohne Schlüsselfeld"_s.arg(m_tableName));
     prepareStatements();
     if (!m_index.name.isEmpty())
         loadIndexDef(m_index.name);
@@ -413,19 +414,18 @@ void DataSetTable::close()
 void DataSetTable::loadIndexDef(const QString& name)
 {
     QSqlQuery q(m_database->sql());
-    q.prepare(
-        QStringLiteral("SELECT Fields FROM %1 WHERE TableName = ? AND IndexName = ?").arg(QLatin1String(kIndexTable)));
+    q.prepare(u"SELECT Fields FROM %1 WHERE TableName = ? AND IndexName = ?"_s.arg(QLatin1String(kIndexTable)));
     q.addBindValue(m_tableName);
     q.addBindValue(name);
-    execOrThrow(q, QStringLiteral("%1: Index %2 nicht lesbar").arg(m_tableName, name));
+    execOrThrow(q, u"%1: Index %2 nicht lesbar"_s.arg(m_tableName, name));
     if (!q.next())
-        throw DataSetError(QStringLiteral("%1: Index %2 nicht gefunden").arg(m_tableName, name));
+        throw DataSetError(u"%1: Index %2 nicht gefunden"_s.arg(m_tableName, name));
     IndexDef def;
     def.name = name;
-    def.fields = q.value(0).toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    def.fields = q.value(0).toString().split(u';', Qt::SkipEmptyParts);
     for (const QString& f : def.fields) {
         if (!findField(f))
-            throw DataSetError(QStringLiteral("%1: Index %2 nennt unbekanntes Feld %3").arg(m_tableName, name, f));
+            throw DataSetError(u"%1: Index %2 nennt unbekanntes Feld %3"_s.arg(m_tableName, name, f));
     }
     m_index = def;
 }
@@ -453,7 +453,7 @@ QString DataSetTable::orderByClause() const
     for (const QString& f : m_index.fields)
         order << quoteIdentifier(fieldByName(f).fieldName());
     order << quoteIdentifier(keyField().fieldName());
-    return order.join(QLatin1String(", "));
+    return order.join(u", "_s);
 }
 
 void DataSetTable::bindFilterText(const QString& text)
@@ -519,21 +519,20 @@ void DataSetTable::ensureKeys() const
 {
     if (!m_keysStale || !active())
         return;
-    QString text =
-        QStringLiteral("SELECT %1 FROM %2").arg(quoteIdentifier(keyField().fieldName()), quoteIdentifier(m_tableName));
+    QString text = u"SELECT %1 FROM %2"_s.arg(quoteIdentifier(keyField().fieldName()), quoteIdentifier(m_tableName));
     const bool useFilter = m_filtered && !m_whereClause.isEmpty();
     if (useFilter)
-        text += QStringLiteral(" WHERE ") + m_whereClause;
-    text += QStringLiteral(" ORDER BY ") + orderByClause();
+        text += u" WHERE "_s + m_whereClause;
+    text += u" ORDER BY "_s + orderByClause();
     QSqlQuery q(m_database->sql());
     q.setForwardOnly(true);
     if (!q.prepare(text))
-        throwSqlError(QStringLiteral("%1: Datensätze nicht lesbar").arg(m_tableName), q.lastError());
+        throwSqlError(u"%1: Datensätze nicht lesbar"_s.arg(m_tableName), q.lastError());
     if (useFilter) {
         for (const QVariant& v : m_whereValues)
             q.addBindValue(v);
     }
-    execOrThrow(q, QStringLiteral("%1: Datensätze nicht lesbar").arg(m_tableName));
+    execOrThrow(q, u"%1: Datensätze nicht lesbar"_s.arg(m_tableName));
     m_keys.clear();
     m_keyPos.clear();
     while (q.next()) {
@@ -566,7 +565,7 @@ void DataSetTable::setPosition(int pos)
 QVector<QVariant> DataSetTable::readRecord(qint64 key) const
 {
     m_selectByKey->bindValue(0, key);
-    execOrThrow(*m_selectByKey, QStringLiteral("%1: Datensatz nicht lesbar").arg(m_tableName));
+    execOrThrow(*m_selectByKey, u"%1: Datensatz nicht lesbar"_s.arg(m_tableName));
     QVector<QVariant> values =
         m_selectByKey->next() ? readRow(*m_selectByKey) : QVector<QVariant>(qsizetype(m_fields.size()));
     m_selectByKey->finish();
@@ -611,13 +610,13 @@ const QVector<QVariant>& DataSetTable::rowValues(int row) const
     const int last = std::min(int(m_keys.size()), row + kBatch);
     QStringList marks;
     for (int r = row; r < last; ++r)
-        marks << QStringLiteral("?");
+        marks << u"?"_s;
     QSqlQuery q(m_database->sql());
     q.setForwardOnly(true);
-    q.prepare(m_selectPrefix + QStringLiteral("IN (%1)").arg(marks.join(QLatin1String(", "))));
+    q.prepare(m_selectPrefix + u"IN (%1)"_s.arg(marks.join(u", "_s)));
     for (int r = row; r < last; ++r)
         q.addBindValue(m_keys[std::size_t(r)]);
-    execOrThrow(q, QStringLiteral("%1: Datensätze nicht lesbar").arg(m_tableName));
+    execOrThrow(q, u"%1: Datensätze nicht lesbar"_s.arg(m_tableName));
     while (q.next()) {
         const QVector<QVariant> values = readRow(q);
         m_rowCache.insert(values.at(m_keyIndex).toLongLong(), values);
@@ -680,7 +679,7 @@ QVariant DataSetTable::storageValue(int field, const QVariant& value) const
 void DataSetTable::setFieldValue(int field, const QVariant& value)
 {
     if (m_state != State::Edit && m_state != State::Insert)
-        throw DataSetError(QStringLiteral("%1: Datensatz ist nicht im Bearbeitungsmodus").arg(m_tableName));
+        throw DataSetError(u"%1: Datensatz ist nicht im Bearbeitungsmodus"_s.arg(m_tableName));
     m_buffer[field] = storageValue(field, value);
 }
 
@@ -760,25 +759,25 @@ bool DataSetTable::findKey(const QVariantList& values)
 {
     requireActive();
     if (values.isEmpty() || values.size() > m_index.fields.size())
-        throw DataSetError(QStringLiteral("%1: Schlüsselsuche ohne passenden Index").arg(m_tableName));
+        throw DataSetError(u"%1: Schlüsselsuche ohne passenden Index"_s.arg(m_tableName));
     QStringList terms;
     QVariantList binds;
     for (qsizetype i = 0; i < values.size(); ++i) {
         const DataSetField& f = fieldByName(m_index.fields.at(i));
-        terms << quoteIdentifier(f.fieldName()) + QStringLiteral(" = ?");
+        terms << quoteIdentifier(f.fieldName()) + u" = ?"_s;
         binds << storageValue(f.index(), values.at(i));
     }
     if (m_filtered && !m_whereClause.isEmpty()) {
-        terms << QLatin1Char('(') + m_whereClause + QLatin1Char(')');
+        terms << u'(' + m_whereClause + u')';
         binds << m_whereValues;
     }
     QSqlQuery q(m_database->sql());
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
-                  .arg(quoteIdentifier(keyField().fieldName()), quoteIdentifier(m_tableName),
-                       terms.join(QLatin1String(" AND ")), orderByClause()));
+    q.prepare(u"SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1"_s.arg(quoteIdentifier(keyField().fieldName()),
+                                                                      quoteIdentifier(m_tableName),
+                                                                      terms.join(u" AND "_s), orderByClause()));
     for (const QVariant& v : binds)
         q.addBindValue(v.typeId() == QMetaType::QDate ? QVariant(v.toDate().toString(kDateFormat)) : v);
-    execOrThrow(q, QStringLiteral("%1: Schlüsselsuche fehlgeschlagen").arg(m_tableName));
+    execOrThrow(q, u"%1: Schlüsselsuche fehlgeschlagen"_s.arg(m_tableName));
     if (!q.next())
         return false;
     ensureKeys();
@@ -831,7 +830,7 @@ void DataSetTable::edit()
     if (m_state == State::Edit || m_state == State::Insert)
         return;
     if (isEmpty())
-        throw DataSetError(QStringLiteral("%1: kein Datensatz zum Bearbeiten").arg(m_tableName));
+        throw DataSetError(u"%1: kein Datensatz zum Bearbeiten"_s.arg(m_tableName));
     m_buffer = currentValues();
     m_state = State::Edit;
     emit stateChanged();
@@ -861,7 +860,7 @@ void DataSetTable::post()
     qint64 key = m_buffer.value(m_keyIndex).toLongLong();
     if (m_state == State::Edit)
         q.bindValue(bind, key);
-    execOrThrow(q, QStringLiteral("%1: Datensatz konnte nicht gespeichert werden").arg(m_tableName));
+    execOrThrow(q, u"%1: Datensatz konnte nicht gespeichert werden"_s.arg(m_tableName));
     if (m_state == State::Insert)
         key = q.lastInsertId().toLongLong();
     q.finish();
@@ -898,9 +897,9 @@ void DataSetTable::deleteRecord()
         cancel();
     ensureKeys();
     if (m_keys.empty())
-        throw DataSetError(QStringLiteral("%1: kein Datensatz zum Löschen").arg(m_tableName));
+        throw DataSetError(u"%1: kein Datensatz zum Löschen"_s.arg(m_tableName));
     m_delete->bindValue(0, m_currentKey);
-    execOrThrow(*m_delete, QStringLiteral("%1: Datensatz konnte nicht gelöscht werden").arg(m_tableName));
+    execOrThrow(*m_delete, u"%1: Datensatz konnte nicht gelöscht werden"_s.arg(m_tableName));
     m_delete->finish();
 
     const int pos = m_pos;
@@ -955,15 +954,15 @@ void DataSetQuery::open()
     close();
     QSqlQuery q(m_database->sql());
     q.setForwardOnly(true);
-    if (!q.prepare(m_sql.join(QLatin1Char('\n'))))
-        throwSqlError(QStringLiteral("Abfrage ungültig"), q.lastError());
+    if (!q.prepare(m_sql.join(u'\n')))
+        throwSqlError(u"Abfrage ungültig"_s, q.lastError());
     // Bindings stay set across statements; bind only what this one names.
-    const QString text = m_sql.join(QLatin1Char('\n'));
+    const QString text = m_sql.join(u'\n');
     for (auto it = m_bindings.cbegin(); it != m_bindings.cend(); ++it) {
         if (text.contains(it.key()))
             q.bindValue(it.key(), it.value());
     }
-    execOrThrow(q, QStringLiteral("Abfrage fehlgeschlagen"));
+    execOrThrow(q, u"Abfrage fehlgeschlagen"_s);
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         m_columns << rec.fieldName(i);
@@ -1005,7 +1004,7 @@ QVariant DataSetQuery::value(const QString& column) const
 {
     const qsizetype col = m_columns.indexOf(column);
     if (col < 0)
-        throw DataSetError(QStringLiteral("Abfrage: Feld '%1' nicht gefunden").arg(column));
+        throw DataSetError(u"Abfrage: Feld '%1' nicht gefunden"_s.arg(column));
     if (eof())
         return {};
     return m_rows[std::size_t(m_pos)].value(col);

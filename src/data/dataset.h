@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpers/errors.h"
+
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -18,14 +20,10 @@
 // admits in index order and a current position, reads the current record by key
 // and writes through prepared statements. Views follow its signals.
 
-class DataSetError : public std::runtime_error
+class DataSetError : public OrvikError
 {
 public:
-    explicit DataSetError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using OrvikError::OrvikError;
 };
 
 enum class FieldType

@@ -2,6 +2,8 @@
 
 #include "data/dataset.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class Lexer
@@ -25,7 +27,7 @@ public:
     {
         skipSpace();
         const qsizetype start = m_pos;
-        while (m_pos < m_text.size() && (m_text.at(m_pos).isLetterOrNumber() || m_text.at(m_pos) == QLatin1Char('_')))
+        while (m_pos < m_text.size() && (m_text.at(m_pos).isLetterOrNumber() || m_text.at(m_pos) == u'_'))
             ++m_pos;
         return m_text.mid(start, m_pos - start);
     }
@@ -34,10 +36,10 @@ public:
     bool takeAnd()
     {
         skipSpace();
-        if (m_text.mid(m_pos, 3).compare(QLatin1String("AND"), Qt::CaseInsensitive) != 0)
+        if (m_text.mid(m_pos, 3).compare(u"AND"_s, Qt::CaseInsensitive) != 0)
             return false;
         const qsizetype after = m_pos + 3;
-        if (after < m_text.size() && !m_text.at(after).isSpace() && m_text.at(after) != QLatin1Char('\''))
+        if (after < m_text.size() && !m_text.at(after).isSpace() && m_text.at(after) != u'\'')
             return false;
         m_pos = after;
         return true;
@@ -46,8 +48,7 @@ public:
     QString op()
     {
         skipSpace();
-        static const QStringList ops = {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
-                                        QStringLiteral("="),  QStringLiteral("<"),  QStringLiteral(">")};
+        static const QStringList ops = {u"<="_s, u">="_s, u"<>"_s, u"="_s, u"<"_s, u">"_s};
         for (const QString& o : ops) {
             if (m_text.mid(m_pos, o.size()) == o) {
                 m_pos += o.size();
@@ -60,14 +61,14 @@ public:
     bool quoted(QString& out)
     {
         skipSpace();
-        if (m_pos >= m_text.size() || m_text.at(m_pos) != QLatin1Char('\''))
+        if (m_pos >= m_text.size() || m_text.at(m_pos) != u'\'')
             return false;
         ++m_pos;
         out.clear();
         while (m_pos < m_text.size()) {
             const QChar c = m_text.at(m_pos++);
-            if (c == QLatin1Char('\'')) {
-                if (m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char('\'')) {
+            if (c == u'\'') {
+                if (m_pos < m_text.size() && m_text.at(m_pos) == u'\'') {
                     out += c;
                     ++m_pos;
                     continue;
@@ -76,7 +77,7 @@ public:
             }
             out += c;
         }
-        throw DataSetError(QStringLiteral("Filterausdruck nicht verstanden: Anführungszeichen nicht geschlossen."));
+        throw DataSetError(u"Filterausdruck nicht verstanden: Anführungszeichen nicht geschlossen."_s);
     }
 
     QString bareWord()
@@ -103,7 +104,7 @@ private:
 
 [[noreturn]] void notUnderstood(const QString& text)
 {
-    throw DataSetError(QStringLiteral("Filterausdruck nicht verstanden: %1").arg(text));
+    throw DataSetError(u"Filterausdruck nicht verstanden: %1"_s.arg(text));
 }
 
 } // namespace
@@ -147,7 +148,7 @@ BoundFilter bindFilter(const FilterExpression& expression,
     for (const FilterComparison& cmp : expression.comparisons) {
         const std::optional<FilterFieldKind> kind = fieldKind(cmp.field);
         if (!kind)
-            throw DataSetError(QStringLiteral("Filterausdruck nicht verstanden: unbekanntes Feld %1").arg(cmp.field));
+            throw DataSetError(u"Filterausdruck nicht verstanden: unbekanntes Feld %1"_s.arg(cmp.field));
 
         // A value that cannot be of the field's type admits no record, as an
         // empty value does; neither is an error.
@@ -163,27 +164,26 @@ BoundFilter bindFilter(const FilterExpression& expression,
                 break;
             }
             case FilterFieldKind::Boolean:
-                if (v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+                if (v.compare(u"true"_s, Qt::CaseInsensitive) == 0)
                     value = 1;
-                else if (v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+                else if (v.compare(u"false"_s, Qt::CaseInsensitive) == 0)
                     value = 0;
                 break;
             case FilterFieldKind::Text:
             case FilterFieldKind::Date:
                 if (!cmp.quoted)
-                    throw DataSetError(
-                        QStringLiteral("Filterausdruck nicht verstanden: Text ohne Anführungszeichen (%1)").arg(v));
+                    throw DataSetError(u"Filterausdruck nicht verstanden: Text ohne Anführungszeichen (%1)"_s.arg(v));
                 value = v;
                 break;
             }
         }
         if (!value.isValid()) {
-            terms << QStringLiteral("0");
+            terms << u"0"_s;
             continue;
         }
-        terms << QStringLiteral("%1 %2 ?").arg(quoteIdentifier(cmp.field), cmp.op);
+        terms << u"%1 %2 ?"_s.arg(quoteIdentifier(cmp.field), cmp.op);
         bound.values << value;
     }
-    bound.where = terms.join(QLatin1String(" AND "));
+    bound.where = terms.join(u" AND "_s);
     return bound;
 }

@@ -8,25 +8,27 @@
 #include <QFile>
 #include <QFileInfo>
 
+using namespace Qt::StringLiterals;
+
 TDMData1* DMData1 = nullptr;
 
 TDMData1::TDMData1(TDMData1Host* host, QObject* parent) : QObject(parent), m_host(host)
 {
     OrvikDB = new DataSetDatabase(this);
-    OrvikDB->setDatabaseName(QStringLiteral("Orvik"));
+    OrvikDB->setDatabaseName(u"Orvik"_s);
 #define ORVIK_CREATE_TABLE(table)                                                                                      \
-    ABSTable##table = new DataSetTable(OrvikDB, QStringLiteral(#table), this);                                         \
-    ABSTable##table->setObjectName(QStringLiteral("ABSTable" #table));                                                 \
+    ABSTable##table = new DataSetTable(OrvikDB, QString::fromLatin1(#table), this);                                    \
+    ABSTable##table->setObjectName(QString::fromLatin1("ABSTable" #table));                                            \
     DataSource##table = new DataSource(ABSTable##table, this);                                                         \
-    DataSource##table->setObjectName(QStringLiteral("DataSource" #table));
+    DataSource##table->setObjectName(QString::fromLatin1("DataSource" #table));
     ORVIK_SCHEMA_TABLES(ORVIK_CREATE_TABLE)
 #undef ORVIK_CREATE_TABLE
 #define ORVIK_CREATE_FIELD(table, field, type, width)                                                                  \
-    ABSTable##table##field = ABSTable##table->addField(FieldDef{QStringLiteral(#field), FieldType::type, width});
+    ABSTable##table##field = ABSTable##table->addField(FieldDef{QString::fromLatin1(#field), FieldType::type, width});
     ORVIK_SCHEMA_FIELDS(ORVIK_CREATE_FIELD)
 #undef ORVIK_CREATE_FIELD
     ABSQuery = new DataSetQuery(OrvikDB, this);
-    ABSQuery->setObjectName(QStringLiteral("ABSQuery"));
+    ABSQuery->setObjectName(u"ABSQuery"_s);
     DataSourceQRBericht2 = new DataSource(nullptr, this);
     DataModuleCreate();
 }
@@ -52,15 +54,15 @@ TDMData1::~TDMData1()
 
 void TDMData1::DataModuleCreate()
 {
-    DatenPfad = ProgrammRelativerPfad(QStringLiteral("../data"));
-    DatenbankPfad = ProgrammRelativerPfad(QStringLiteral("../data/Datenbank")) + QLatin1Char('/');
-    VorlagenPfad = ProgrammRelativerPfad(QStringLiteral("../dbBase")) + QLatin1Char('/');
+    DatenPfad = ProgrammRelativerPfad(u"../data"_s);
+    DatenbankPfad = ProgrammRelativerPfad(u"../data/Datenbank"_s) + u'/';
+    VorlagenPfad = ProgrammRelativerPfad(u"../dbBase"_s) + u'/';
     for (const QString& folder : {DatenPfad, DatenbankPfad, VorlagenPfad}) {
         if (!QFileInfo::exists(folder))
             QDir().mkdir(folder); // one level; a failure shows later, at the copy or connection
     }
     OrvikDB->disconnect();
-    OrvikDB->setFileName(DatenbankPfad + QStringLiteral("Orvik.abs"));
+    OrvikDB->setFileName(DatenbankPfad + u"Orvik.abs"_s);
 }
 
 void TDMData1::DataModuleDestroy()
@@ -70,27 +72,27 @@ void TDMData1::DataModuleDestroy()
 
 bool TDMData1::pVorlageKopieren(const QString& datenbankName)
 {
-    const QString ziel = DatenbankPfad + datenbankName + QStringLiteral(".abs");
+    const QString ziel = DatenbankPfad + datenbankName + u".abs"_s;
     if (QFileInfo::exists(ziel))
         return false;
-    QFile::copy(VorlagenPfad + datenbankName + QStringLiteral(".abs"), ziel); // never replaces an existing file
+    QFile::copy(VorlagenPfad + datenbankName + u".abs"_s, ziel); // never replaces an existing file
     return true;
 }
 
 bool TDMData1::pDatenbankOeffnen()
 {
     m_erfolg = true;
-    const bool kopiert = pVorlageKopieren(QStringLiteral("Orvik"));
+    const bool kopiert = pVorlageKopieren(u"Orvik"_s);
     if (kopiert)
         pDatenbankSchliessen();
 
     if (!QFileInfo::exists(OrvikDB->fileName())) {
         // Without a template there is nothing to start from: say so plainly
         // rather than create an empty file.
-        host().AlertInfo(QStringLiteral("Die Datenbank „%1“ fehlt, und die Vorlage „%2“, aus der sie angelegt "
-                                        "wird, wurde nicht gefunden. Bitte installieren Sie Orvik neu.")
-                             .arg(QDir::toNativeSeparators(OrvikDB->fileName()),
-                                  QDir::toNativeSeparators(VorlagenPfad + QStringLiteral("Orvik.abs"))));
+        host().AlertInfo(u"Die Datenbank „%1“ fehlt, und die Vorlage „%2“, aus der sie angelegt "
+                         "wird, wurde nicht gefunden. Bitte installieren Sie Orvik neu."_s.arg(
+                             QDir::toNativeSeparators(OrvikDB->fileName()),
+                             QDir::toNativeSeparators(VorlagenPfad + u"Orvik.abs"_s)));
         host().CloseMainWindow();
         return false;
     }
@@ -108,8 +110,7 @@ bool TDMData1::pDatenbankOeffnen()
             pTabelleOeffnen(table);
     }
     if (!m_erfolg) {
-        host().AlertInfo(
-            QStringLiteral("Datenbank fehler. Tabellen konnten nicht geöffnet werden. Bitte neu starten..."));
+        host().AlertInfo(u"Datenbank fehler. Tabellen konnten nicht geöffnet werden. Bitte neu starten..."_s);
         host().CloseMainWindow();
     }
     return m_erfolg;
@@ -131,7 +132,7 @@ void TDMData1::pTabelleOeffnen(DataSetTable* table)
     } catch (const DataSetError&) {
         m_erfolg = false;
         table->close();
-        host().PlainMessage(QStringLiteral("Fehler beim öffnen der Datenbanken!"));
+        host().PlainMessage(u"Fehler beim öffnen der Datenbanken!"_s);
     }
 }
 
@@ -152,15 +153,15 @@ void TDMData1::pDatenbankSchliessen()
 
 namespace {
 
-const QString kErsteHaelfte = QStringLiteral("1. Hälfte");
-const QString kZweiteHaelfte = QStringLiteral("2. Hälfte");
+const QString kErsteHaelfte = u"1. Hälfte"_s;
+const QString kZweiteHaelfte = u"2. Hälfte"_s;
 
 } // namespace
 
 void TDMData1::pBenutzerAnlegen()
 {
-    QDateTime laufendesDatum = Jetzt();
-    ProgressDisplay* fortschritt = host().Fortschritt();
+    QDateTime laufendesDatum = currentDateTime();
+    ProgressDisplay* fortschritt = host().progressDisplay();
     auto fortschrittSchliessen = [fortschritt] {
         if (fortschritt) {
             fortschritt->setBar1Visible(true);
@@ -176,15 +177,14 @@ void TDMData1::pBenutzerAnlegen()
         const double sortierung = ABSTableBenutzer->isEmpty() ? 1.0 : ABSTableBenutzerSnSortierung->asFloat() + 1.0;
         ABSTableBenutzer->append();
         ABSTableBenutzerSnSortierung->setValue(sortierung);
-        ABSTableBenutzerUaName->setValue(QStringLiteral("<Neuer Benutzer>"));
+        ABSTableBenutzerUaName->setValue(u"<Neuer Benutzer>"_s);
         ABSTableBenutzerUdAusbildungsbeginn->setValue(laufendesDatum);
         ABSTableBenutzer->post();
         const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
 
         if (fortschritt) {
-            fortschritt->pInitialisieren(
-                QStringLiteral("Neuer Benutzer wird angelegt... Bitte warten..."),
-                QStringLiteral("Bericht für Woche %1 wird angelegt...").arg(QLatin1String("@2")), 52, 1, 156, 1);
+            fortschritt->pInitialisieren(u"Neuer Benutzer wird angelegt... Bitte warten..."_s,
+                                         u"Bericht für Woche %1 wird angelegt..."_s.arg(u"@2"_s), 52, 1, 156, 1);
             fortschritt->setBar1Visible(false);
             fortschritt->showProgress();
         }
@@ -219,22 +219,21 @@ void TDMData1::pBenutzerAnlegen()
 
 void TDMData1::pBerichteAnlegen(qint16 Haelfte, QDateTime& laufendesDatum, int& laufendeNummer)
 {
-    ProgressDisplay* fortschritt = host().Fortschritt();
+    ProgressDisplay* fortschritt = host().progressDisplay();
     const int abschnitt = ABSTableAbschnitteSiNrAbschnitt->asInteger();
     const int benutzer = ABSTableAbschnitteSiNrBenutzer->asInteger();
 
     ABSQuery->sql().clear();
-    ABSQuery->sql() << QStringLiteral("SELECT *") << QStringLiteral("FROM Lehrplan")
-                    << QStringLiteral("WHERE AiJahresabschnitt = :haelfte")
-                    << QStringLiteral("Order By AiJahresabschnitt, AaTeil, AiLfdNr");
-    ABSQuery->bindValue(QStringLiteral(":haelfte"), int(Haelfte));
+    ABSQuery->sql() << u"SELECT *"_s << u"FROM Lehrplan"_s << u"WHERE AiJahresabschnitt = :haelfte"_s
+                    << u"Order By AiJahresabschnitt, AaTeil, AiLfdNr"_s;
+    ABSQuery->bindValue(u":haelfte"_s, int(Haelfte));
     ABSQuery->open();
     for (ABSQuery->first(); !ABSQuery->eof(); ABSQuery->next()) {
-        const int anzahl = ABSQuery->asInteger(QStringLiteral("AiAnzahl"));
-        const int position = ABSQuery->asInteger(QStringLiteral("SiNrAusbildungsplan"));
-        const QString teil = ABSQuery->asString(QStringLiteral("AaTeil"));
-        const QString berufsbild = ABSQuery->asString(QStringLiteral("AaTeilAusbildungsberufsbilder"));
-        const QString bezeichnung = ABSQuery->asString(QStringLiteral("AaBezeichnung"));
+        const int anzahl = ABSQuery->asInteger(u"AiAnzahl"_s);
+        const int position = ABSQuery->asInteger(u"SiNrAusbildungsplan"_s);
+        const QString teil = ABSQuery->asString(u"AaTeil"_s);
+        const QString berufsbild = ABSQuery->asString(u"AaTeilAusbildungsberufsbilder"_s);
+        const QString bezeichnung = ABSQuery->asString(u"AaBezeichnung"_s);
         for (int k = 1; k <= anzahl; ++k) {
             ABSTableBerichte->append();
             ++laufendeNummer;
@@ -273,24 +272,22 @@ void TDMData1::pFachberichteAnlegen()
 {
     const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
     ABSQuery->sql().clear();
-    ABSQuery->sql() << QStringLiteral("SELECT *") << QStringLiteral("FROM Lehrplan")
-                    << QStringLiteral("WHERE AiJahresabschnitt > 0")
-                    << QStringLiteral("Order By AiJahresabschnitt, AaTeil, AiLfdNr");
+    ABSQuery->sql() << u"SELECT *"_s << u"FROM Lehrplan"_s << u"WHERE AiJahresabschnitt > 0"_s
+                    << u"Order By AiJahresabschnitt, AaTeil, AiLfdNr"_s;
     ABSQuery->open();
     for (ABSQuery->first(); !ABSQuery->eof(); ABSQuery->next()) {
-        const int jahresabschnitt = ABSQuery->asInteger(QStringLiteral("AiJahresabschnitt"));
+        const int jahresabschnitt = ABSQuery->asInteger(u"AiJahresabschnitt"_s);
         ABSTableFachberichte->append();
         ABSTableFachberichteSiNrBenutzer->setValue(benutzer);
-        ABSTableFachberichteSiNrLehrplan->setValue(ABSQuery->asInteger(QStringLiteral("SiNrAusbildungsplan")));
-        ABSTableFachberichteAiLfdNrFachbericht->setValue(ABSQuery->asInteger(QStringLiteral("AiLfdNr")));
+        ABSTableFachberichteSiNrLehrplan->setValue(ABSQuery->asInteger(u"SiNrAusbildungsplan"_s));
+        ABSTableFachberichteAiLfdNrFachbericht->setValue(ABSQuery->asInteger(u"AiLfdNr"_s));
         if (jahresabschnitt == 1)
             ABSTableFachberichteAaAbschnitt->setValue(kErsteHaelfte);
         else if (jahresabschnitt == 2)
             ABSTableFachberichteAaAbschnitt->setValue(kZweiteHaelfte);
-        ABSTableFachberichteAaBezeichnung->setValue(
-            ABSQuery->asString(QStringLiteral("AaTeilAusbildungsberufsbilder")));
-        ABSTableFachberichteAaBeschreibung->setValue(ABSQuery->asString(QStringLiteral("AaBezeichnung")));
-        ABSTableFachberichteAaTeil->setValue(ABSQuery->asString(QStringLiteral("AaTeil")));
+        ABSTableFachberichteAaBezeichnung->setValue(ABSQuery->asString(u"AaTeilAusbildungsberufsbilder"_s));
+        ABSTableFachberichteAaBeschreibung->setValue(ABSQuery->asString(u"AaBezeichnung"_s));
+        ABSTableFachberichteAaTeil->setValue(ABSQuery->asString(u"AaTeil"_s));
         ABSTableFachberichte->post();
     }
     ABSQuery->close();

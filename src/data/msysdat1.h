@@ -2,23 +2,11 @@
 
 #include "data/dataset.h"
 #include "data/schemafields.h"
+#include "helpers/progressdisplay.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-
-// What the data store needs of the progress dialog.
-class ProgressDisplay
-{
-public:
-    virtual ~ProgressDisplay() = default;
-    virtual void pInitialisieren(const QString& text, const QString& status, int maximum1, int step1, int maximum2,
-                                 int step2) = 0;
-    virtual void setBar1Visible(bool visible) = 0;
-    virtual void showProgress() = 0;
-    virtual void pSchritt(int bar) = 0;
-    virtual void closeProgress() = 0;
-};
 
 // What the data store needs of the main window; the main window fills it in,
 // tests hand in their own.
@@ -32,7 +20,7 @@ public:
     // Ends the program by closing the main window.
     virtual void CloseMainWindow() = 0;
     virtual void RefreshMainWindow() {}
-    virtual ProgressDisplay* Fortschritt() { return nullptr; }
+    virtual ProgressDisplay* progressDisplay() { return nullptr; }
 };
 
 class TDMData1 : public QObject

@@ -5,6 +5,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+using namespace Qt::StringLiterals;
+
+const QString kPrimaryIndexName = u"idxPrimaryKey"_s;
+
 namespace {
 
 // Further fields after each index's leading one: weekly reports list in their
@@ -12,14 +16,14 @@ namespace {
 QStringList primaryIndexFields(const QString& table)
 {
     static const QHash<QString, QStringList> fields = {
-        {QStringLiteral("Benutzer"), {QStringLiteral("SiNrBenutzer")}},
-        {QStringLiteral("Abschnitte"), {QStringLiteral("SiNrBenutzer"), QStringLiteral("SiNrAbschnitt")}},
-        {QStringLiteral("Berichte"), {QStringLiteral("SiNrAbschnitt"), QStringLiteral("AiNrBericht")}},
-        {QStringLiteral("Lehrplan"), {QStringLiteral("SiNrAusbildungsplan")}},
-        {QStringLiteral("Themen"), {QStringLiteral("SiNrBericht"), QStringLiteral("SnSortierung")}},
-        {QStringLiteral("Counter"), {QStringLiteral("SiNrBenutzer"), QStringLiteral("SiNrAusbildungsplan")}},
-        {QStringLiteral("Fragen"), {QStringLiteral("SiNrFragen")}},
-        {QStringLiteral("Fachberichte"), {QStringLiteral("SiNrBenutzer"), QStringLiteral("SiNrFachbericht")}},
+        {u"Benutzer"_s, {u"SiNrBenutzer"_s}},
+        {u"Abschnitte"_s, {u"SiNrBenutzer"_s, u"SiNrAbschnitt"_s}},
+        {u"Berichte"_s, {u"SiNrAbschnitt"_s, u"AiNrBericht"_s}},
+        {u"Lehrplan"_s, {u"SiNrAusbildungsplan"_s}},
+        {u"Themen"_s, {u"SiNrBericht"_s, u"SnSortierung"_s}},
+        {u"Counter"_s, {u"SiNrBenutzer"_s, u"SiNrAusbildungsplan"_s}},
+        {u"Fragen"_s, {u"SiNrFragen"_s}},
+        {u"Fachberichte"_s, {u"SiNrBenutzer"_s, u"SiNrFachbericht"_s}},
     };
     return fields.value(table);
 }
@@ -29,10 +33,8 @@ QStringList primaryIndexFields(const QString& table)
 const QList<std::pair<QString, QStringList>>& filterIndexes()
 {
     static const QList<std::pair<QString, QStringList>> indexes = {
-        {QStringLiteral("Berichte"),
-         {QStringLiteral("SiNrBenutzer"), QStringLiteral("AaAbschnitt"), QStringLiteral("AaTeil")}},
-        {QStringLiteral("Fachberichte"),
-         {QStringLiteral("SiNrBenutzer"), QStringLiteral("AaAbschnitt"), QStringLiteral("AaTeil")}},
+        {u"Berichte"_s, {u"SiNrBenutzer"_s, u"AaAbschnitt"_s, u"AaTeil"_s}},
+        {u"Fachberichte"_s, {u"SiNrBenutzer"_s, u"AaAbschnitt"_s, u"AaTeil"_s}},
     };
     return indexes;
 }
@@ -40,7 +42,7 @@ const QList<std::pair<QString, QStringList>>& filterIndexes()
 QList<TableDef> buildSchema()
 {
     QList<TableDef> tables;
-#define ORVIK_ADD_TABLE(table) tables.append(TableDef{QStringLiteral(#table), {}, {}});
+#define ORVIK_ADD_TABLE(table) tables.append(TableDef{QString::fromLatin1(#table), {}, {}});
     ORVIK_SCHEMA_TABLES(ORVIK_ADD_TABLE)
 #undef ORVIK_ADD_TABLE
     auto tableNamed = [&tables](const QString& name) -> TableDef& {
@@ -51,7 +53,8 @@ QList<TableDef> buildSchema()
         Q_UNREACHABLE();
     };
 #define ORVIK_ADD_FIELD(table, field, type, width)                                                                     \
-    tableNamed(QStringLiteral(#table)).fields.append(FieldDef{QStringLiteral(#field), FieldType::type, width});
+    tableNamed(QString::fromLatin1(#table))                                                                            \
+        .fields.append(FieldDef{QString::fromLatin1(#field), FieldType::type, width});
     ORVIK_SCHEMA_FIELDS(ORVIK_ADD_FIELD)
 #undef ORVIK_ADD_FIELD
     for (TableDef& t : tables)
@@ -63,12 +66,12 @@ void exec(QSqlDatabase& db, const QString& text)
 {
     QSqlQuery q(db);
     if (!q.exec(text))
-        throw DataSetError(QStringLiteral("%1: %2").arg(text, q.lastError().text()));
+        throw DataSetError(u"%1: %2"_s.arg(text, q.lastError().text()));
 }
 
 QString quoted(const QString& name)
 {
-    return QLatin1Char('"') + name + QLatin1Char('"');
+    return u'"' + name + u'"';
 }
 
 QString quotedList(const QStringList& names)
@@ -76,7 +79,7 @@ QString quotedList(const QStringList& names)
     QStringList out;
     for (const QString& n : names)
         out << quoted(n);
-    return out.join(QLatin1String(", "));
+    return out.join(u", "_s);
 }
 
 } // namespace
@@ -93,34 +96,31 @@ const TableDef& orvikTable(const QString& name)
         if (t.name == name)
             return t;
     }
-    throw DataSetError(QStringLiteral("Unbekannte Tabelle %1").arg(name));
+    throw DataSetError(u"Unbekannte Tabelle %1"_s.arg(name));
 }
 
 void createOrvikSchema(QSqlDatabase& db)
 {
-    exec(db, QStringLiteral("CREATE TABLE %1 (TableName TEXT NOT NULL, IndexName TEXT NOT NULL, Fields TEXT NOT NULL, "
-                            "Options TEXT NOT NULL DEFAULT '', PRIMARY KEY (TableName, IndexName))")
-                 .arg(QLatin1String(kIndexTable)));
+    exec(db, u"CREATE TABLE %1 (TableName TEXT NOT NULL, IndexName TEXT NOT NULL, Fields TEXT NOT NULL, "
+             "Options TEXT NOT NULL DEFAULT '', PRIMARY KEY (TableName, IndexName))"_s.arg(QLatin1String(kIndexTable)));
     for (const TableDef& t : orvikSchema()) {
         QStringList columns;
         for (const FieldDef& f : t.fields)
-            columns << quoted(f.name) + QLatin1Char(' ') + sqlTypeFor(f);
-        exec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.name), columns.join(QLatin1String(", "))));
+            columns << quoted(f.name) + u' ' + sqlTypeFor(f);
+        exec(db, u"CREATE TABLE %1 (%2)"_s.arg(quoted(t.name), columns.join(u", "_s)));
 
         QSqlQuery def(db);
-        def.prepare(QStringLiteral("INSERT INTO %1 (TableName, IndexName, Fields) VALUES (?, ?, ?)")
-                        .arg(QLatin1String(kIndexTable)));
+        def.prepare(
+            u"INSERT INTO %1 (TableName, IndexName, Fields) VALUES (?, ?, ?)"_s.arg(QLatin1String(kIndexTable)));
         def.addBindValue(t.name);
         def.addBindValue(t.primaryIndex.name);
-        def.addBindValue(t.primaryIndex.fields.join(QLatin1Char(';')));
+        def.addBindValue(t.primaryIndex.fields.join(u';'));
         if (!def.exec())
             throw DataSetError(def.lastError().text());
-        exec(db, QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                     .arg(quoted(sqliteIndexName(t.name, t.primaryIndex.name)), quoted(t.name),
-                          quotedList(t.primaryIndex.fields)));
+        exec(db, u"CREATE INDEX %1 ON %2 (%3)"_s.arg(quoted(sqliteIndexName(t.name, t.primaryIndex.name)),
+                                                     quoted(t.name), quotedList(t.primaryIndex.fields)));
     }
     for (const auto& [table, fields] : filterIndexes()) {
-        exec(db, QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                     .arg(quoted(table + QStringLiteral("_filter")), quoted(table), quotedList(fields)));
+        exec(db, u"CREATE INDEX %1 ON %2 (%3)"_s.arg(quoted(table + u"_filter"_s), quoted(table), quotedList(fields)));
     }
 }

@@ -11,7 +11,7 @@ struct TableDef
     IndexDef primaryIndex; // "idxPrimaryKey"
 };
 
-inline const QString kPrimaryIndexName = QStringLiteral("idxPrimaryKey");
+extern const QString kPrimaryIndexName;
 
 // The eight tables as the program declares them.
 const QList<TableDef>& orvikSchema();

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 [[noreturn]] void invalidFormat(const QString& format)
 {
-    throw EConvertError(QStringLiteral("Format '%1' ungültig oder nicht kompatibel mit Argument").arg(format));
+    throw EConvertError(u"Format '%1' ungültig oder nicht kompatibel mit Argument"_s.arg(format));
 }
 
 // Reads decimal digits at pos; -1 when there are none. Widths beyond any
@@ -31,36 +33,36 @@ QString FormatIntegers(const QString& format, const QList<int>& args)
     qsizetype next = 0;
     for (qsizetype pos = 0; pos < format.size(); ++pos) {
         const QChar c = format[pos];
-        if (c != QLatin1Char('%')) {
+        if (c != u'%') {
             result += c;
             continue;
         }
         if (++pos >= format.size())
             invalidFormat(format);
-        if (format[pos] == QLatin1Char('%')) {
-            result += QLatin1Char('%');
+        if (format[pos] == u'%') {
+            result += u'%';
             continue;
         }
-        const bool leftJustify = format[pos] == QLatin1Char('-');
+        const bool leftJustify = format[pos] == u'-';
         if (leftJustify)
             ++pos;
         const int width = readNumber(format, pos);
         int precision = -1;
-        if (pos < format.size() && format[pos] == QLatin1Char('.')) {
+        if (pos < format.size() && format[pos] == u'.') {
             ++pos;
             precision = readNumber(format, pos);
         }
-        if (pos >= format.size() || format[pos].toLower() != QLatin1Char('d') || next >= args.size())
+        if (pos >= format.size() || format[pos].toLower() != u'd' || next >= args.size())
             invalidFormat(format);
         const qint64 value = args[next++];
         // The precision is the least number of digits, the sign not counted.
         QString text = QString::number(value < 0 ? -value : value);
         if (precision > text.size())
-            text = QString(precision - text.size(), QLatin1Char('0')) + text;
+            text = QString(precision - text.size(), u'0') + text;
         if (value < 0)
-            text.prepend(QLatin1Char('-'));
+            text.prepend(u'-');
         if (width > text.size()) {
-            const QString fill(width - text.size(), QLatin1Char(' '));
+            const QString fill(width - text.size(), u' ');
             text = leftJustify ? text + fill : fill + text;
         }
         result += text;

@@ -1,20 +1,16 @@
 #pragma once
 
+#include "helpers/errors.h"
+
 #include <QList>
 #include <QString>
 
-#include <stdexcept>
-
 // The conversion error of the window library's Format: a format that does not
 // fit its arguments.
-class EConvertError : public std::runtime_error
+class EConvertError : public OrvikError
 {
 public:
-    explicit EConvertError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using OrvikError::OrvikError;
 };
 
 // The window library's Format for integer arguments, interpreted here so that no

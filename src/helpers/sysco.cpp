@@ -9,6 +9,8 @@
 #include <array>
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString& programFileOverride()
@@ -19,33 +21,33 @@ QString& programFileOverride()
 
 } // namespace
 
-QString ProgrammDatei()
+QString programFile()
 {
     if (!programFileOverride().isEmpty())
         return programFileOverride();
     return QCoreApplication::applicationFilePath();
 }
 
-void setProgrammDateiForTesting(const QString& path)
+void setProgramFileForTesting(const QString& path)
 {
     programFileOverride() = path;
 }
 
 QString ProgrammRelativerPfad(const QString& RelativerPfad)
 {
-    const QString programDir = QFileInfo(ProgrammDatei()).absolutePath();
+    const QString programDir = QFileInfo(programFile()).absolutePath();
     QDir::setCurrent(programDir); // failure ignored: expansion uses whatever is current
     // The program's own relative paths may be written with backslashes.
     QString relative = RelativerPfad;
-    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    relative.replace(u'\\', u'/');
     return QDir::cleanPath(QDir::current().absoluteFilePath(relative));
 }
 
 QString PfadMitBackslash(const QString& Pfad)
 {
-    if (Pfad.isEmpty() || Pfad.endsWith(QLatin1Char('/')))
+    if (Pfad.isEmpty() || Pfad.endsWith(u'/'))
         return Pfad;
-    return Pfad + QLatin1Char('/');
+    return Pfad + u'/';
 }
 
 QString EigeneDateienPfad()
@@ -98,5 +100,5 @@ TDateiVersionInfo DateiVersionInfo(const QString& Dateiname)
 QString DateiVersion(const QString& Dateiname)
 {
     const TDateiVersionInfo v = DateiVersionInfo(Dateiname);
-    return QStringLiteral("%1.%2.%3.%4").arg(v.Major).arg(v.Minor).arg(v.Release).arg(v.Build);
+    return u"%1.%2.%3.%4"_s.arg(v.Major).arg(v.Minor).arg(v.Release).arg(v.Build);
 }

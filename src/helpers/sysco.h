@@ -15,5 +15,5 @@ TDateiVersionInfo DateiVersionInfo(const QString& Dateiname);
 QString DateiVersion(const QString& Dateiname);
 
 // The program file's full path; tests may point it elsewhere.
-QString ProgrammDatei();
-void setProgrammDateiForTesting(const QString& path);
+QString programFile();
+void setProgramFileForTesting(const QString& path);

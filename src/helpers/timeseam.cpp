@@ -8,12 +8,12 @@ QDateTime& fixedNow()
 }
 } // namespace
 
-QDateTime Jetzt()
+QDateTime currentDateTime()
 {
     return fixedNow().isValid() ? fixedNow() : QDateTime::currentDateTime();
 }
 
-void setJetztForTesting(const QDateTime& now)
+void setCurrentDateTimeForTesting(const QDateTime& now)
 {
     fixedNow() = now;
 }

@@ -3,5 +3,5 @@
 #include <QDateTime>
 
 // The current local date and time; tests fix it to create on given days.
-QDateTime Jetzt();
-void setJetztForTesting(const QDateTime& now); // invalid: the real clock again
+QDateTime currentDateTime();
+void setCurrentDateTimeForTesting(const QDateTime& now); // invalid: the real clock again

@@ -4,13 +4,15 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-QColor OvcZeilenFarbe(int rowNumber)
+using namespace Qt::StringLiterals;
+
+QColor ovcRowColour(int rowNumber)
 {
     // The lowest bit decides, so a negative odd number counts as odd.
-    return (rowNumber & 1) != 0 ? kOvcZeileUngerade : kOvcZeileGerade;
+    return (rowNumber & 1) != 0 ? kOvcRowOdd : kOvcRowEven;
 }
 
-QString OvcZellenText(OvcCellKind kind, const QVariant& data)
+QString ovcCellText(OvcCellKind kind, const QVariant& data)
 {
     if (!data.isValid() || data.isNull())
         return {};
@@ -25,11 +27,11 @@ QString OvcZellenText(OvcCellKind kind, const QVariant& data)
         break;
     }
     if (data.typeId() == QMetaType::QDate)
-        return data.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+        return data.toDate().toString(u"dd.MM.yyyy"_s);
     return data.toString();
 }
 
-int OvcTextLinks(OvcCellKind kind, const QRect& cellRect, int textWidth)
+int ovcTextLeft(OvcCellKind kind, const QRect& cellRect, int textWidth)
 {
     if (kind == OvcCellKind::Numeric)
         return cellRect.left() + (cellRect.width() - textWidth - 3);
@@ -42,14 +44,14 @@ void OvcZelleZeichnen(const OvcCell& cell, const QRect& cellRect, int rowNumber,
     if (cell.kind != OvcCellKind::String && cell.kind != OvcCellKind::Numeric)
         return;
     canvas.save();
-    canvas.fillRect(cellRect, OvcZeilenFarbe(rowNumber));
-    const QString text = OvcZellenText(cell.kind, data);
+    canvas.fillRect(cellRect, ovcRowColour(rowNumber));
+    const QString text = ovcCellText(cell.kind, data);
     if (!text.isEmpty()) {
         const QFontMetrics metrics(canvas.font());
         const int textWidth = metrics.horizontalAdvance(text);
         canvas.setClipRect(cellRect, Qt::IntersectClip);
         canvas.setPen(fontColour);
-        const QRect textRect(OvcTextLinks(cell.kind, cellRect, textWidth), cellRect.top() + 1, textWidth + 1,
+        const QRect textRect(ovcTextLeft(cell.kind, cellRect, textWidth), cellRect.top() + 1, textWidth + 1,
                              metrics.height());
         canvas.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     }
@@ -57,15 +59,14 @@ void OvcZelleZeichnen(const OvcCell& cell, const QRect& cellRect, int rowNumber,
     doneIt = true;
 }
 
-int OvcBildlaufZugabe(OvcScrollBars scrollBars, int pixelsPerInch)
+int ovcScrollBarAllowance(OvcScrollBars scrollBars, int pixelsPerInch)
 {
     if (scrollBars != OvcScrollBars::Vertical && scrollBars != OvcScrollBars::Both)
         return 0;
     return pixelsPerInch <= 96 ? 18 : 20;
 }
 
-std::optional<OvcSpaltenAnpassung> OvcSpaltenBreite(const QList<OvcSpaltenMass>& columns, int n, int width,
-                                                    int allowance)
+std::optional<OvcColumnFit> ovcFitColumn(const QList<OvcColumnMeasure>& columns, int n, int width, int allowance)
 {
     int visible = 0;
     int others = 0;
@@ -80,5 +81,5 @@ std::optional<OvcSpaltenAnpassung> OvcSpaltenBreite(const QList<OvcSpaltenMass>&
     }
     if (target < 0)
         return std::nullopt;
-    return OvcSpaltenAnpassung{target, width - others - allowance};
+    return OvcColumnFit{target, width - others - allowance};
 }

@@ -9,7 +9,6 @@
 #include <optional>
 
 class QPainter;
-class TOvcDbTable;
 
 // What kind of cell component a grid column paints its values with; the cell
 // painter serves string and numeric cells and leaves every other kind alone.
@@ -36,16 +35,16 @@ enum class OvcScrollBars
 };
 
 // The background of a painted row, by the parity of its record number.
-inline const QColor kOvcZeileUngerade = QColor(239, 241, 250); // $FAF1EF
-inline const QColor kOvcZeileGerade = QColor(211, 216, 241);   // $F1D8D3
-QColor OvcZeilenFarbe(int rowNumber);
+inline const QColor kOvcRowOdd = QColor(239, 241, 250);  // $FAF1EF
+inline const QColor kOvcRowEven = QColor(211, 216, 241); // $F1D8D3
+QColor ovcRowColour(int rowNumber);
 
 // The text a cell shows for its value: numeric cells show nothing for 0 or no value.
-QString OvcZellenText(OvcCellKind kind, const QVariant& data);
+QString ovcCellText(OvcCellKind kind, const QVariant& data);
 
 // Left edge of a cell's text: 3 pixels in from the left (strings) or so that the
 // text ends 3 pixels before the right edge (numbers).
-int OvcTextLinks(OvcCellKind kind, const QRect& cellRect, int textWidth);
+int ovcTextLeft(OvcCellKind kind, const QRect& cellRect, int textWidth);
 
 // Paints one string or numeric cell in its row colour with the caller's font
 // colour and sets doneIt; a cell of another kind is not touched.
@@ -53,9 +52,9 @@ void OvcZelleZeichnen(const OvcCell& cell, const QRect& cellRect, int rowNumber,
                       const QColor& fontColour, bool& doneIt);
 
 // Room kept free for the vertical scroll bar, by the main window's pixel density.
-int OvcBildlaufZugabe(OvcScrollBars scrollBars, int pixelsPerInch);
+int ovcScrollBarAllowance(OvcScrollBars scrollBars, int pixelsPerInch);
 
-struct OvcSpaltenMass
+struct OvcColumnMeasure
 {
     int width = 0;
     bool hidden = false;
@@ -64,14 +63,9 @@ struct OvcSpaltenMass
 // Index (in all columns) and new width of the n-th visible column (n from 1) so
 // that the visible columns fill width less the allowance; none when there are
 // fewer than n visible columns.
-struct OvcSpaltenAnpassung
+struct OvcColumnFit
 {
     int column = -1;
     int width = 0;
 };
-std::optional<OvcSpaltenAnpassung> OvcSpaltenBreite(const QList<OvcSpaltenMass>& columns, int n, int width,
-                                                    int allowance);
-
-// Fits the n-th visible column of the grid to the width; a null grid is ignored
-// and any failure leaves the grid as far as it got.
-void OvcSpalteAnpassen(TOvcDbTable* grid, int n, int width);
+std::optional<OvcColumnFit> ovcFitColumn(const QList<OvcColumnMeasure>& columns, int n, int width, int allowance);

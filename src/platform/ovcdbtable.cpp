@@ -124,7 +124,7 @@ QVariant OvcDbTableModel::data(const QModelIndex& index, int role) const
     const OvcCellKind kind = m_columns[index.column()].cell.kind;
     switch (role) {
     case Qt::DisplayRole:
-        return OvcZellenText(kind, rawValue(index.row(), index.column()));
+        return ovcCellText(kind, rawValue(index.row(), index.column()));
     case Qt::UserRole:
         return rawValue(index.row(), index.column());
     case Qt::TextAlignmentRole:

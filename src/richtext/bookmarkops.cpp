@@ -1,7 +1,7 @@
 #include "richtext/bookmarkops.h"
 
 #include "richtext/richtextio.h"
-#include "richtext/rtf.h"
+#include "richtext/rtf/rtf.h"
 
 #include <algorithm>
 

@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace richtext {
 
 QByteArray pictureKind(const QByteArray& bytes)
@@ -39,8 +41,8 @@ QTextImageFormat pictureFormat(QTextDocument& document, const QByteArray& bytes,
 
     // The name comes from the content, so that the same picture shares one
     // resource and a copied-in picture finds its resource again.
-    const QString name = QStringLiteral("orvik-picture:") +
-                         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+    const QString name =
+        u"orvik-picture:"_s + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
     if (!document.resource(QTextDocument::ImageResource, QUrl(name)).isValid())
         document.addResource(QTextDocument::ImageResource, QUrl(name), bytes); // decoded when first drawn
 

@@ -1,11 +1,13 @@
 #include "richtext/richtextio.h"
 
 #include "richtext/pictures.h"
-#include "richtext/rtf.h"
+#include "richtext/rtf/rtf.h"
 
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+
+using namespace Qt::StringLiterals;
 
 namespace richtext {
 
@@ -48,8 +50,8 @@ QString decodePlain(const QByteArray& data)
 void insertPlain(QTextCursor& cursor, const QString& text)
 {
     QString normalized = text;
-    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    normalized.replace(u"\r\n"_s, u"\n"_s);
+    normalized.replace(u'\r', u'\n');
     cursor.insertText(normalized);
 }
 

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+using namespace Qt::StringLiterals;
+
 namespace richtext {
 
 TemplateDocument::TemplateDocument()
@@ -22,7 +24,7 @@ bool TemplateDocument::loadFile(const QString& path, QString* error)
     if (!file.open(QIODevice::ReadOnly)) {
         if (error) {
             const QString fullPath = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-            *error = QStringLiteral("Datei %1 kann nicht geöffnet werden. %2").arg(fullPath, file.errorString());
+            *error = u"Datei %1 kann nicht geöffnet werden. %2"_s.arg(fullPath, file.errorString());
         }
         return false;
     }

@@ -1,106 +1,103 @@
 #include "ui/main/berichtslisteFrame.h"
 
-#include "helpers/alerts.h"
 #include "helpers/tools.h"
+#include "helpers/widgets/alerts.h"
+#include "platform/toolsgrid.h"
 #include "ui_berichtslisteFrame.h"
 
 #include <QMenu>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QColor kSchwarz = QColor(Qt::black);
-const QColor kSilber = QColor(0xC0, 0xC0, 0xC0);
+const QColor kBlack = QColor(Qt::black);
+const QColor kSilver = QColor(0xC0, 0xC0, 0xC0);
 
-OvcColumn spalte(const QString& feld, int breite, const QString& ueberschrift, OvcCellKind art = OvcCellKind::Other,
-                 const QString& zelle = QString())
+OvcColumn column(const QString& field, int width, const QString& heading, OvcCellKind kind = OvcCellKind::Other,
+                 const QString& cell = QString())
 {
     OvcColumn c;
-    c.fieldName = feld;
-    c.width = breite;
-    c.heading = ueberschrift;
-    c.hidden = art == OvcCellKind::Other;
-    c.cell = OvcCell{zelle, art};
+    c.fieldName = field;
+    c.width = width;
+    c.heading = heading;
+    c.hidden = kind == OvcCellKind::Other;
+    c.cell = OvcCell{cell, kind};
     return c;
 }
 
-QList<OvcColumn> wochenSpalten()
+QList<OvcColumn> weeklyColumns()
 {
-    const QString bez = QStringLiteral("Bezeichnung:");
+    const QString designation = u"Bezeichnung:"_s;
     return {
-        spalte(QStringLiteral("SiNrAbschnitt"), 82, QStringLiteral("a")),
-        spalte(QStringLiteral("SiNrBenutzer"), 76, QStringLiteral("b")),
-        spalte(QStringLiteral("SiNrBericht"), 40, QStringLiteral("c")),
-        spalte(QStringLiteral("AiStatus"), 64, QStringLiteral("d")),
-        spalte(QStringLiteral("SiNrLaufendeAnzahl"), 112, QStringLiteral("e")),
-        spalte(QStringLiteral("AiNrBericht"), 40, QStringLiteral("Nr.:"), OvcCellKind::Numeric,
-               QStringLiteral("OvcTCNumericFieldAiNr")),
-        spalte(QStringLiteral("AiNrtTA"), 64, QStringLiteral("f")),
-        spalte(QStringLiteral("AaAbschnitt"), 75, QStringLiteral("Abschnitt:"), OvcCellKind::String,
-               QStringLiteral("OvcTCStringAiHaelfte")),
-        spalte(QStringLiteral("AiAnzahlBerichteAbschnitt"), 154, QStringLiteral("g")),
-        spalte(QStringLiteral("AiLaufenderBericht"), 112, QStringLiteral("h")),
-        spalte(QStringLiteral("AiNrWoche"), 64, QStringLiteral("i")),
-        spalte(QStringLiteral("AaInhaltBerichtsheft"), 124, QStringLiteral("j")),
-        spalte(QStringLiteral("AbGeschrieben"), 82, QStringLiteral("k")),
-        spalte(QStringLiteral("AbBetrieb"), 58, QStringLiteral("l")),
-        spalte(QStringLiteral("AbBerufsschule"), 88, QStringLiteral("m")),
-        spalte(QStringLiteral("AbUEBA"), 40, QStringLiteral("n")),
-        spalte(QStringLiteral("AdErstellung"), 76, QStringLiteral("o")),
-        spalte(QStringLiteral("AdVon"), 64, QStringLiteral("p")),
-        spalte(QStringLiteral("AdBis"), 64, QStringLiteral("q")),
-        spalte(QStringLiteral("AaAusbildungsberufsbild1"), 184, QStringLiteral("r")),
-        spalte(QStringLiteral("AaAusbildungsberufsbild2"), 184, QStringLiteral("s")),
-        spalte(QStringLiteral("AaAusbildungsberufsbild3"), 184, bez),
-        spalte(QStringLiteral("AaTeilAusbildungsberuf"), 3004, bez, OvcCellKind::String,
-               QStringLiteral("OvcTCStringAaBezeichnung")),
-        spalte(QStringLiteral("AaBezeichnung"), 3004, bez),
-        spalte(QStringLiteral("UmVermerke"), 64, bez),
-        spalte(QStringLiteral("UaThema"), 904, QString()),
-        spalte(QStringLiteral("UaRTFName"), 724, QString()),
-        spalte(QStringLiteral("AmStichworte1"), 82, QString()),
-        spalte(QStringLiteral("AmStichworte2"), 82, QString()),
-        spalte(QStringLiteral("AmStichworte3"), 82, QString()),
-        spalte(QStringLiteral("AiAnzahlThemen1"), 94, QString()),
-        spalte(QStringLiteral("AiAnzahlThemen2"), 94, QString()),
-        spalte(QStringLiteral("AiAnzahlThemen3"), 94, QString()),
-        spalte(QStringLiteral("AaTeil"), 124, QString()),
+        column(u"SiNrAbschnitt"_s, 82, u"a"_s),
+        column(u"SiNrBenutzer"_s, 76, u"b"_s),
+        column(u"SiNrBericht"_s, 40, u"c"_s),
+        column(u"AiStatus"_s, 64, u"d"_s),
+        column(u"SiNrLaufendeAnzahl"_s, 112, u"e"_s),
+        column(u"AiNrBericht"_s, 40, u"Nr.:"_s, OvcCellKind::Numeric, u"OvcTCNumericFieldAiNr"_s),
+        column(u"AiNrtTA"_s, 64, u"f"_s),
+        column(u"AaAbschnitt"_s, 75, u"Abschnitt:"_s, OvcCellKind::String, u"OvcTCStringAiHaelfte"_s),
+        column(u"AiAnzahlBerichteAbschnitt"_s, 154, u"g"_s),
+        column(u"AiLaufenderBericht"_s, 112, u"h"_s),
+        column(u"AiNrWoche"_s, 64, u"i"_s),
+        column(u"AaInhaltBerichtsheft"_s, 124, u"j"_s),
+        column(u"AbGeschrieben"_s, 82, u"k"_s),
+        column(u"AbBetrieb"_s, 58, u"l"_s),
+        column(u"AbBerufsschule"_s, 88, u"m"_s),
+        column(u"AbUEBA"_s, 40, u"n"_s),
+        column(u"AdErstellung"_s, 76, u"o"_s),
+        column(u"AdVon"_s, 64, u"p"_s),
+        column(u"AdBis"_s, 64, u"q"_s),
+        column(u"AaAusbildungsberufsbild1"_s, 184, u"r"_s),
+        column(u"AaAusbildungsberufsbild2"_s, 184, u"s"_s),
+        column(u"AaAusbildungsberufsbild3"_s, 184, designation),
+        column(u"AaTeilAusbildungsberuf"_s, 3004, designation, OvcCellKind::String, u"OvcTCStringAaBezeichnung"_s),
+        column(u"AaBezeichnung"_s, 3004, designation),
+        column(u"UmVermerke"_s, 64, designation),
+        column(u"UaThema"_s, 904, QString()),
+        column(u"UaRTFName"_s, 724, QString()),
+        column(u"AmStichworte1"_s, 82, QString()),
+        column(u"AmStichworte2"_s, 82, QString()),
+        column(u"AmStichworte3"_s, 82, QString()),
+        column(u"AiAnzahlThemen1"_s, 94, QString()),
+        column(u"AiAnzahlThemen2"_s, 94, QString()),
+        column(u"AiAnzahlThemen3"_s, 94, QString()),
+        column(u"AaTeil"_s, 124, QString()),
     };
 }
 
-QList<OvcColumn> fachSpalten()
+QList<OvcColumn> technicalColumns()
 {
     return {
-        spalte(QStringLiteral("SiNrBenutzer"), 76, QStringLiteral("a")),
-        spalte(QStringLiteral("SiNrFachbericht"), 94, QStringLiteral("b")),
-        spalte(QStringLiteral("AiLfdNrFachbericht"), 40, QStringLiteral("Nr.:"), OvcCellKind::Numeric,
-               QStringLiteral("OvcTCNumericFieldAiNr")),
-        spalte(QStringLiteral("AaInhaltFachbericht"), 118, QStringLiteral("c")),
-        spalte(QStringLiteral("SiNrLehrplan"), 76, QStringLiteral("d")),
-        spalte(QStringLiteral("AaAbschnitt"), 75, QStringLiteral("Abschnitt:"), OvcCellKind::String,
-               QStringLiteral("OvcTCStringAiHaelfte")),
-        spalte(QStringLiteral("AaBezeichnung"), 3004, QStringLiteral("Bezeichnung:"), OvcCellKind::String,
-               QStringLiteral("OvcTCStringAaBezeichnung")),
-        spalte(QStringLiteral("AaBeschreibung"), 3004, QString()),
-        spalte(QStringLiteral("AaTeil"), 124, QString()),
-        spalte(QStringLiteral("AbGeschrieben"), 82, QString()),
+        column(u"SiNrBenutzer"_s, 76, u"a"_s),
+        column(u"SiNrFachbericht"_s, 94, u"b"_s),
+        column(u"AiLfdNrFachbericht"_s, 40, u"Nr.:"_s, OvcCellKind::Numeric, u"OvcTCNumericFieldAiNr"_s),
+        column(u"AaInhaltFachbericht"_s, 118, u"c"_s),
+        column(u"SiNrLehrplan"_s, 76, u"d"_s),
+        column(u"AaAbschnitt"_s, 75, u"Abschnitt:"_s, OvcCellKind::String, u"OvcTCStringAiHaelfte"_s),
+        column(u"AaBezeichnung"_s, 3004, u"Bezeichnung:"_s, OvcCellKind::String, u"OvcTCStringAaBezeichnung"_s),
+        column(u"AaBeschreibung"_s, 3004, QString()),
+        column(u"AaTeil"_s, 124, QString()),
+        column(u"AbGeschrieben"_s, 82, QString()),
     };
 }
 
 } // namespace
 
-TFrameBerichtsliste::TFrameBerichtsliste(DataSource* source, const Texte& texte, const QList<OvcColumn>& spalten,
+TFrameBerichtsliste::TFrameBerichtsliste(DataSource* source, const Differences& differences, QList<OvcColumn> columns,
                                          QWidget* parent)
-    : QWidget(parent), m_texte(texte), ui(std::make_unique<Ui::TFrameBerichtsliste>())
+    : QWidget(parent), m_differences(differences), ui(std::make_unique<Ui::TFrameBerichtsliste>())
 {
     ui->setupUi(this);
-    setObjectName(texte.frameName);
+    setObjectName(differences.frameName);
     PanelMainBottom = ui->PanelMainBottom;
     LabelBezeichnung = ui->LabelBezeichnung;
     LabelBeschreibung = ui->LabelBeschreibung;
     LabelNrTA = ui->LabelNrTA;
 
     m_grid = new TOvcDbTable(ui->GridHost);
-    m_grid->setObjectName(texte.gridName);
+    m_grid->setObjectName(differences.gridName);
     ui->GridHostLayout->addWidget(m_grid);
     m_grid->setHeaderHeight(16);
     m_grid->setDefaultRowHeight(18);
@@ -108,7 +105,6 @@ TFrameBerichtsliste::TFrameBerichtsliste(DataSource* source, const Texte& texte,
     m_grid->setScrollBars(OvcScrollBars::Vertical);
     m_grid->setHeaderColors(Qt::white, Qt::gray);
     m_grid->setActiveCellFrame(Qt::red, Qt::SolidLine);
-    QList<OvcColumn> columns = spalten;
     for (OvcColumn& c : columns) {
         if (!c.hidden) {
             c.ownerDraw = [this](const OvcCell& sender, QPainter& canvas, const QRect& rect, int rowNum, int,
@@ -121,26 +117,26 @@ TFrameBerichtsliste::TFrameBerichtsliste(DataSource* source, const Texte& texte,
     m_grid->setDataSource(source);
 
     PopupMenuBerichte = new QMenu(this);
-    PopupMenuBerichte->setObjectName(QStringLiteral("PopupMenuBerichte"));
+    PopupMenuBerichte->setObjectName(u"PopupMenuBerichte"_s);
     PopupMenuBerichte->setToolTipsVisible(true);
-    PopupBerichteOeffnen = PopupMenuBerichte->addAction(texte.oeffnenCaption);
-    PopupBerichteOeffnen->setObjectName(QStringLiteral("PopupBerichteOeffnen"));
-    PopupBerichteOeffnen->setToolTip(QStringLiteral("Öffenen des ausgewählten Berichtes."));
-    Berichtlschen1 = PopupMenuBerichte->addAction(texte.loeschenCaption);
-    Berichtlschen1->setObjectName(QStringLiteral("Berichtlschen1"));
-    Berichtlschen1->setToolTip(QStringLiteral("Löschen aller Daten im Bericht."));
-    PopupMenuBerichte->addSeparator()->setObjectName(QStringLiteral("N2"));
+    PopupBerichteOeffnen = PopupMenuBerichte->addAction(differences.openCaption);
+    PopupBerichteOeffnen->setObjectName(u"PopupBerichteOeffnen"_s);
+    PopupBerichteOeffnen->setToolTip(u"Öffenen des ausgewählten Berichtes."_s);
+    Berichtlschen1 = PopupMenuBerichte->addAction(differences.clearCaption);
+    Berichtlschen1->setObjectName(u"Berichtlschen1"_s);
+    Berichtlschen1->setToolTip(u"Löschen aller Daten im Bericht."_s);
+    PopupMenuBerichte->addSeparator()->setObjectName(u"N2"_s);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenuBerichte->popup(m_grid->viewport()->mapToGlobal(pos)); });
 
     connect(PopupBerichteOeffnen, &QAction::triggered, this,
-            Befehl(this, &TFrameBerichtsliste::PopupBerichteOeffnenClick));
-    connect(Berichtlschen1, &QAction::triggered, this, Befehl(this, &TFrameBerichtsliste::Berichtlschen1Click));
+            asCommand(this, &TFrameBerichtsliste::PopupBerichteOeffnenClick));
+    connect(Berichtlschen1, &QAction::triggered, this, asCommand(this, &TFrameBerichtsliste::Berichtlschen1Click));
     connect(m_grid, &TOvcDbTable::tableDoubleClicked, this,
-            Befehl(this, &TFrameBerichtsliste::PopupBerichteOeffnenClick));
-    connect(m_grid, &TOvcDbTable::tableClicked, this, Befehl(this, &TFrameBerichtsliste::pDetailsZeigen));
-    connect(m_grid, &TOvcDbTable::activeCellChanged, this, Befehl(this, &TFrameBerichtsliste::pDetailsZeigen));
+            asCommand(this, &TFrameBerichtsliste::PopupBerichteOeffnenClick));
+    connect(m_grid, &TOvcDbTable::tableClicked, this, asCommand(this, &TFrameBerichtsliste::showDetails));
+    connect(m_grid, &TOvcDbTable::activeCellChanged, this, asCommand(this, &TFrameBerichtsliste::showDetails));
 }
 
 TFrameBerichtsliste::~TFrameBerichtsliste() = default;
@@ -150,34 +146,34 @@ DataSetTable* TFrameBerichtsliste::table() const
     return m_grid->dataSet();
 }
 
-QColor TFrameBerichtsliste::zeilenFarbe(int recNo) const
+QColor TFrameBerichtsliste::rowColour(int recNo) const
 {
-    if (!m_grid->recordValue(recNo, m_texte.textFeld).toString().isEmpty())
-        return kSchwarz;
-    for (const QString& ort : m_texte.ortFelder) {
-        if (m_grid->recordValue(recNo, ort).toBool())
-            return kSchwarz;
+    if (!m_grid->recordValue(recNo, m_differences.textField).toString().isEmpty())
+        return kBlack;
+    for (const QString& place : m_differences.placeFields) {
+        if (m_grid->recordValue(recNo, place).toBool())
+            return kBlack;
     }
-    return kSilber;
+    return kSilver;
 }
 
-void TFrameBerichtsliste::pBerichtLeeren()
+void TFrameBerichtsliste::clearReport()
 {
     DataSetTable* t = table();
-    t->fieldByName(m_texte.textFeld).setValue(QString());
-    t->fieldByName(QStringLiteral("AbGeschrieben")).setValue(false);
-    for (const QString& ort : m_texte.ortFelder)
-        t->fieldByName(ort).setValue(false);
+    t->fieldByName(m_differences.textField).setValue(QString());
+    t->fieldByName(u"AbGeschrieben"_s).setValue(false);
+    for (const QString& place : m_differences.placeFields)
+        t->fieldByName(place).setValue(false);
 }
 
-void TFrameBerichtsliste::pDetailsZeigen()
+void TFrameBerichtsliste::showDetails()
 {
     DataSetTable* t = table();
     if (!t || !t->active())
         return;
-    LabelBezeichnung->setText(t->fieldByName(m_texte.bezeichnungFeld).asString());
-    LabelBeschreibung->setText(t->fieldByName(m_texte.beschreibungFeld).asString());
-    LabelNrTA->setText(t->fieldByName(m_texte.nummerFeld).asString());
+    LabelBezeichnung->setText(t->fieldByName(m_differences.designationField).asString());
+    LabelBeschreibung->setText(t->fieldByName(m_differences.descriptionField).asString());
+    LabelNrTA->setText(t->fieldByName(m_differences.numberField).asString());
     for (QLabel* label : {LabelNrTA, LabelBeschreibung, LabelBezeichnung})
         label->repaint();
     pRefreshLabels();
@@ -186,9 +182,9 @@ void TFrameBerichtsliste::pDetailsZeigen()
 void TFrameBerichtsliste::pRefreshLabels()
 {
     // Word wrap with automatic height: the width stays, the height follows the text.
-    auto fit = [](QLabel* label, int breite) {
+    auto fit = [](QLabel* label, int width) {
         label->setWordWrap(true);
-        label->resize(breite, label->heightForWidth(breite));
+        label->resize(width, label->heightForWidth(width));
     };
     fit(LabelBezeichnung, 214);
     fit(LabelBeschreibung, window()->width() - 20);
@@ -197,9 +193,9 @@ void TFrameBerichtsliste::pRefreshLabels()
     LabelBezeichnung->update();
 }
 
-void TFrameBerichtsliste::pBreiteAnpassen(int /*spalte: always the third visible one*/, int breite)
+void TFrameBerichtsliste::pBreiteAnpassen(int /*column: always the third visible one*/, int width)
 {
-    OvcSpalteAnpassen(m_grid, 3, breite);
+    OvcSpalteAnpassen(m_grid, 3, width);
 }
 
 void TFrameBerichtsliste::PopupBerichteOeffnenClick()
@@ -207,18 +203,18 @@ void TFrameBerichtsliste::PopupBerichteOeffnenClick()
     DataSetTable* t = table();
     if (!t || t->isEmpty())
         return;
-    emit berichtOeffnen();
+    emit openReportRequested();
 }
 
 void TFrameBerichtsliste::Berichtlschen1Click()
 {
-    if (!AlertFrage(QStringLiteral("Sind sie sicher, dass sie ALLE Inhalte des Berichtes löschen wollen ?")))
+    if (!AlertFrage(u"Sind sie sicher, dass sie ALLE Inhalte des Berichtes löschen wollen ?"_s))
         return;
     DataSetTable* t = table();
     if (!t || t->isEmpty())
         return;
     t->edit();
-    pBerichtLeeren();
+    clearReport();
     t->post();
 }
 
@@ -226,42 +222,41 @@ void TFrameBerichtsliste::OvcTCNumericFieldAiNrOwnerDraw(const OvcCell& sender, 
                                                          const QRect& cellRect, int rowNum, const QVariant& data,
                                                          bool& doneIt)
 {
-    OvcZelleZeichnen(sender, cellRect, rowNum, tableCanvas, data, zeilenFarbe(rowNum), doneIt);
+    OvcZelleZeichnen(sender, cellRect, rowNum, tableCanvas, data, rowColour(rowNum), doneIt);
 }
 
 // ---------------------------------------------------------------------------
 
 TFrameBerichte::TFrameBerichte(DataSource* source, QWidget* parent)
-    : TFrameBerichtsliste(
-          source,
-          Texte{QStringLiteral("FrameBerichte"),
-                QStringLiteral("OvcDbTableBerichte"),
-                QStringLiteral("&Bericht öffnen"),
-                QStringLiteral("Bericht &löschen"),
-                QStringLiteral("AaInhaltBerichtsheft"),
-                QStringLiteral("AaTeilAusbildungsberuf"),
-                QStringLiteral("AaBezeichnung"),
-                QStringLiteral("AiNrtTA"),
-                {QStringLiteral("AbBetrieb"), QStringLiteral("AbBerufsschule"), QStringLiteral("AbUEBA")}},
-          wochenSpalten(), parent),
+    : TFrameBerichtsliste(source,
+                          Differences{u"FrameBerichte"_s,
+                                      u"OvcDbTableBerichte"_s,
+                                      u"&Bericht öffnen"_s,
+                                      u"Bericht &löschen"_s,
+                                      u"AaInhaltBerichtsheft"_s,
+                                      u"AaTeilAusbildungsberuf"_s,
+                                      u"AaBezeichnung"_s,
+                                      u"AiNrtTA"_s,
+                                      {u"AbBetrieb"_s, u"AbBerufsschule"_s, u"AbUEBA"_s}},
+                          weeklyColumns(), parent),
       OvcDbTableBerichte(grid())
 {
 }
 
 TFrameFachberichte::TFrameFachberichte(DataSource* source, QWidget* parent)
     : TFrameBerichtsliste(source,
-                          Texte{QStringLiteral("FrameFachberichte"),
-                                QStringLiteral("OvcDbTableFachberichte"),
-                                QStringLiteral("&Fachericht öffnen"),
-                                QStringLiteral("Fachbericht &löschen"),
-                                QStringLiteral("AaInhaltFachbericht"),
-                                QStringLiteral("AaBezeichnung"),
-                                QStringLiteral("AaBeschreibung"),
-                                QStringLiteral("AiLfdNrFachbericht"),
-                                {}},
-                          fachSpalten(), parent),
+                          Differences{u"FrameFachberichte"_s,
+                                      u"OvcDbTableFachberichte"_s,
+                                      u"&Fachericht öffnen"_s,
+                                      u"Fachbericht &löschen"_s,
+                                      u"AaInhaltFachbericht"_s,
+                                      u"AaBezeichnung"_s,
+                                      u"AaBeschreibung"_s,
+                                      u"AiLfdNrFachbericht"_s,
+                                      {}},
+                          technicalColumns(), parent),
       OvcDbTableFachberichte(grid())
 {
     // The technical list's main panel carries the plain name.
-    findChild<QFrame*>(QStringLiteral("PanelMainFrame"))->setObjectName(QStringLiteral("PanelMain"));
+    findChild<QFrame*>(u"PanelMainFrame"_s)->setObjectName(u"PanelMain"_s);
 }

@@ -36,41 +36,41 @@ public:
     QAction* Berichtlschen1;
 
     void pRefreshLabels();
-    void pBreiteAnpassen(int spalte, int breite);
+    void pBreiteAnpassen(int column, int width);
     void PopupBerichteOeffnenClick();
     void Berichtlschen1Click();
     void OvcTCNumericFieldAiNrOwnerDraw(const OvcCell& sender, QPainter& tableCanvas, const QRect& cellRect, int rowNum,
                                         const QVariant& data, bool& doneIt);
 
     // The font colour of a record's row: black once the report has text or a place ticked.
-    QColor zeilenFarbe(int recNo) const;
+    QColor rowColour(int recNo) const;
 
 signals:
     // Asks for the current report's form; connected once the report forms exist.
-    void berichtOeffnen();
+    void openReportRequested();
 
 protected:
-    struct Texte
+    struct Differences
     {
         QString frameName;
         QString gridName;
-        QString oeffnenCaption;
-        QString loeschenCaption;
-        QString textFeld;        // the report text
-        QString bezeichnungFeld; // detail panel
-        QString beschreibungFeld;
-        QString nummerFeld;
-        QStringList ortFelder; // places of learning: a ticked one makes the report begun
+        QString openCaption;
+        QString clearCaption;
+        QString textField;        // the report text
+        QString designationField; // detail panel
+        QString descriptionField;
+        QString numberField;
+        QStringList placeFields; // places of learning: a ticked one makes the report begun
     };
 
-    TFrameBerichtsliste(DataSource* source, const Texte& texte, const QList<OvcColumn>& spalten, QWidget* parent);
+    TFrameBerichtsliste(DataSource* source, const Differences& differences, QList<OvcColumn> columns, QWidget* parent);
 
-    // Both detail handlers of a frame show the current report.
-    void pDetailsZeigen();
+    // Shows the current report in the detail panel; the grid's click and active cell call it.
+    void showDetails();
     // Empties the report text, its written flag and its places of learning.
-    void pBerichtLeeren();
+    void clearReport();
 
-    Texte m_texte;
+    Differences m_differences;
 
 private:
     std::unique_ptr<Ui::TFrameBerichtsliste> ui;
@@ -86,8 +86,6 @@ public:
     TFrameBerichte(DataSource* source, QWidget* parent);
 
     TOvcDbTable* OvcDbTableBerichte;
-    void OvcDbTableBerichteActiveCellChanged() { pDetailsZeigen(); }
-    void OvcDbTableBerichteClick() { pDetailsZeigen(); }
 };
 
 // The technical reports of the current apprentice.
@@ -99,6 +97,4 @@ public:
     TFrameFachberichte(DataSource* source, QWidget* parent);
 
     TOvcDbTable* OvcDbTableFachberichte;
-    void OvcDbTableFachberichteActiveCellChanged() { pDetailsZeigen(); }
-    void OvcDbTableFachberichteClick() { pDetailsZeigen(); }
 };

@@ -1,8 +1,9 @@
 #include "ui/main/mainForm.h"
 
-#include "helpers/alerts.h"
-#include "helpers/progressForm.h"
 #include "helpers/sysco.h"
+#include "helpers/widgets/alerts.h"
+#include "helpers/widgets/images.h"
+#include "helpers/widgets/progressForm.h"
 #include "platform/ovcdbtable.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui_mainForm.h"
@@ -18,28 +19,23 @@
 #include <QTimer>
 #include <QWindow>
 
+using namespace Qt::StringLiterals;
+
 TFormMain* FormMain = nullptr;
 TFrameBerichte* FrameBerichte = nullptr;
 TFrameFachberichte* FrameFachberichte = nullptr;
 
 namespace {
 
-const QString kMindestensEinBenutzer = QStringLiteral("Bitte legen sie (mit +) mindestens einen Benutzer an !");
+const QString kAtLeastOneUser = u"Bitte legen sie (mit +) mindestens einen Benutzer an !"_s;
 
 } // namespace
 
-// The pictures live in a static library and must be registered by hand;
-// Q_INIT_RESOURCE wants to stand outside any namespace.
-static void bilderLaden()
-{
-    Q_INIT_RESOURCE(orvik);
-}
-
 TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TFormMain>())
 {
-    bilderLaden();
+    loadImages();
     ui->setupUi(this);
-    setObjectName(QStringLiteral("FormMain"));
+    setObjectName(u"FormMain"_s);
     DMData1->setHost(this);
     FormCreate();
 }
@@ -52,29 +48,29 @@ TFormMain::~TFormMain()
     FrameFachberichte = nullptr;
 }
 
-void TFormMain::setupBenutzerListe()
+void TFormMain::setupUserList()
 {
-    auto spalte = [](const QString& feld, int breite, bool sichtbar) {
+    auto column = [](const QString& field, int width, bool visible) {
         OvcColumn c;
-        c.fieldName = feld;
-        c.width = breite;
-        c.hidden = !sichtbar;
+        c.fieldName = field;
+        c.width = width;
+        c.hidden = !visible;
         return c;
     };
-    QList<OvcColumn> spalten = {
-        spalte(QStringLiteral("SiNrBenutzer"), 76, false),
-        spalte(QStringLiteral("SnSortierung"), 76, false),
-        spalte(QStringLiteral("UaName"), 244, true),
-        spalte(QStringLiteral("UdAusbildungsbeginn"), 118, false),
-        spalte(QStringLiteral("UaAusbilder"), 244, false),
-        spalte(QStringLiteral("UaStrasseHausnummerAzubi"), 244, false),
-        spalte(QStringLiteral("UaPLZOrtAzubi"), 244, false),
-        spalte(QStringLiteral("UaStrasseHausnummerAusbilder"), 244, false),
-        spalte(QStringLiteral("UaPLZOrtAusbilder"), 244, false),
+    QList<OvcColumn> columns = {
+        column(u"SiNrBenutzer"_s, 76, false),
+        column(u"SnSortierung"_s, 76, false),
+        column(u"UaName"_s, 244, true),
+        column(u"UdAusbildungsbeginn"_s, 118, false),
+        column(u"UaAusbilder"_s, 244, false),
+        column(u"UaStrasseHausnummerAzubi"_s, 244, false),
+        column(u"UaPLZOrtAzubi"_s, 244, false),
+        column(u"UaStrasseHausnummerAusbilder"_s, 244, false),
+        column(u"UaPLZOrtAusbilder"_s, 244, false),
     };
-    OvcColumn& name = spalten[2];
-    name.heading = QStringLiteral("Benutzer:");
-    name.cell = OvcCell{QStringLiteral("OvcTCStringBenutzerName"), OvcCellKind::String};
+    OvcColumn& name = columns[2];
+    name.heading = u"Benutzer:"_s;
+    name.cell = OvcCell{u"OvcTCStringBenutzerName"_s, OvcCellKind::String};
     // Every name is drawn blue on its row's colour.
     name.ownerDraw = [](const OvcCell& sender, QPainter& canvas, const QRect& rect, int rowNum, int,
                         const QVariant& data, bool& doneIt) {
@@ -82,7 +78,7 @@ void TFormMain::setupBenutzerListe()
     };
 
     OvcDbTableBenutzer = new TOvcDbTable(ui->BenutzerListe);
-    OvcDbTableBenutzer->setObjectName(QStringLiteral("OvcDbTableBenutzer"));
+    OvcDbTableBenutzer->setObjectName(u"OvcDbTableBenutzer"_s);
     ui->BenutzerListeLayout->addWidget(OvcDbTableBenutzer);
     OvcDbTableBenutzer->setHeaderHeight(16);
     OvcDbTableBenutzer->setDefaultRowHeight(18);
@@ -90,82 +86,84 @@ void TFormMain::setupBenutzerListe()
     OvcDbTableBenutzer->setScrollBars(OvcScrollBars::None);
     OvcDbTableBenutzer->setHeaderColors(Qt::white, Qt::gray);
     OvcDbTableBenutzer->setFrameShape(QFrame::NoFrame);
-    OvcDbTableBenutzer->setColumns(spalten);
+    OvcDbTableBenutzer->setColumns(columns);
     OvcDbTableBenutzer->setDataSource(DMData1->DataSourceBenutzer);
 
     PopupMenuBenutzer = new QMenu(this);
-    PopupMenuBenutzer->setObjectName(QStringLiteral("PopupMenuBenutzer"));
+    PopupMenuBenutzer->setObjectName(u"PopupMenuBenutzer"_s);
     PopupMenuBenutzer->addAction(ui->PopupBenutzerBenutzerangaben);
     OvcDbTableBenutzer->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(OvcDbTableBenutzer, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenuBenutzer->popup(OvcDbTableBenutzer->viewport()->mapToGlobal(pos)); });
-    connect(OvcDbTableBenutzer, &TOvcDbTable::tableClicked, this, Befehl(this, &TFormMain::OvcDbTableBenutzerClick));
+    connect(OvcDbTableBenutzer, &TOvcDbTable::tableClicked, this, asCommand(this, &TFormMain::OvcDbTableBenutzerClick));
     connect(OvcDbTableBenutzer, &TOvcDbTable::tableDoubleClicked, this,
-            Befehl(this, &TFormMain::OvcDbTableBenutzerDblClick));
+            asCommand(this, &TFormMain::OvcDbTableBenutzerDblClick));
 }
 
 void TFormMain::FormCreate()
 {
     FarbeHintergrund = QColor(0xD3, 0xD8, 0xF1); // $F1D8D3
-    setWindowTitle(QStringLiteral("Orvik V. ") + DateiVersion(ProgrammDatei()));
-    HilfePfad = ProgrammRelativerPfad(PfadMitBackslash(QStringLiteral("../hilfe")) + QLatin1Char('.')).trimmed();
+    setWindowTitle(u"Orvik V. "_s + DateiVersion(programFile()));
+    HilfePfad = ProgrammRelativerPfad(PfadMitBackslash(u"../hilfe"_s) + u'.').trimmed();
     // The apprentices' document folders lie in the data folder, one per apprentice,
     // with a folder for each half of the training below it.
     BasisPfad = DMData1->datenPfad();
-    BenutzerPfadFormat = (BasisPfad + QStringLiteral("/Benutzer_%.03d")).trimmed();
-    AbschnittPfadFormat1 = BenutzerPfadFormat + QStringLiteral("/1. Hälfte");
-    AbschnittPfadFormat2 = BenutzerPfadFormat + QStringLiteral("/2. Hälfte");
-    AbschnittPfadFormat3 = BenutzerPfadFormat + QStringLiteral("/Fachberichte");
-    AbschnittPfadFormat4 = BenutzerPfadFormat + QStringLiteral("/Sonstiges");
+    BenutzerPfadFormat = (BasisPfad + u"/Benutzer_%.03d"_s).trimmed();
+    AbschnittPfadFormat1 = BenutzerPfadFormat + u"/1. Hälfte"_s;
+    AbschnittPfadFormat2 = BenutzerPfadFormat + u"/2. Hälfte"_s;
+    AbschnittPfadFormat3 = BenutzerPfadFormat + u"/Fachberichte"_s;
+    AbschnittPfadFormat4 = BenutzerPfadFormat + u"/Sonstiges"_s;
 
-    setupBenutzerListe();
+    setupUserList();
     // The caption must not be cut where the system font runs wider than the design font.
     ui->SpeedButton3->resize(std::max(ui->SpeedButton3->width(), ui->SpeedButton3->sizeHint().width()),
                              ui->SpeedButton3->height());
 
-    m_jahresabschnitt = new QButtonGroup(this);
+    m_yearSection = new QButtonGroup(this);
     const QList<QRadioButton*> items = {ui->RadioGroupJahresabschnittItem0, ui->RadioGroupJahresabschnittItem1,
                                         ui->RadioGroupJahresabschnittItem2, ui->RadioGroupJahresabschnittItem3,
                                         ui->RadioGroupJahresabschnittItem4};
     for (int i = 0; i < items.size(); ++i)
-        m_jahresabschnitt->addButton(items.at(i), i);
-    connect(m_jahresabschnitt, &QButtonGroup::idClicked, this, [this](int id) {
-        if (id != m_letzterAbschnitt) {
-            m_letzterAbschnitt = id;
-            BefehlAusfuehren([this] { RadioGroupJahresabschnittClick(); });
+        m_yearSection->addButton(items.at(i), i);
+    connect(m_yearSection, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id != m_lastSection) {
+            m_lastSection = id;
+            runCommand([this] { RadioGroupJahresabschnittClick(); });
         }
     });
 
     connect(ui->SpeedButtonBerichtsheft, &QToolButton::clicked, this,
-            Befehl(this, &TFormMain::PopupBerichteOeffnenClick));
-    connect(ui->SpeedButton1, &QToolButton::clicked, this, Befehl(this, &TFormMain::SpeedButton1Click));
-    connect(ui->SpeedButtonLehrplan, &QToolButton::clicked, this, Befehl(this, &TFormMain::SpeedButtonLehrplanClick));
-    connect(ui->SpeedButtonDokumente, &QToolButton::clicked, this, Befehl(this, &TFormMain::SpeedButtonDokumenteClick));
+            asCommand(this, &TFormMain::PopupBerichteOeffnenClick));
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, asCommand(this, &TFormMain::SpeedButton1Click));
+    connect(ui->SpeedButtonLehrplan, &QToolButton::clicked, this,
+            asCommand(this, &TFormMain::SpeedButtonLehrplanClick));
+    connect(ui->SpeedButtonDokumente, &QToolButton::clicked, this,
+            asCommand(this, &TFormMain::SpeedButtonDokumenteClick));
     connect(ui->SpeedButtonBenutzerPlus, &QToolButton::clicked, this,
-            Befehl(this, &TFormMain::SpeedButtonBenutzerPlusClick));
+            asCommand(this, &TFormMain::SpeedButtonBenutzerPlusClick));
     connect(ui->SpeedButtonBenutzerMinus, &QToolButton::clicked, this,
-            Befehl(this, &TFormMain::SpeedButtonBenutzerMinusClick));
-    connect(ui->SpeedButton3, &QToolButton::clicked, this, Befehl(this, &TFormMain::OvcDbTableBenutzerDblClick));
+            asCommand(this, &TFormMain::SpeedButtonBenutzerMinusClick));
+    connect(ui->SpeedButton3, &QToolButton::clicked, this, asCommand(this, &TFormMain::OvcDbTableBenutzerDblClick));
     connect(ui->MenuBenutzerHinzufgen, &QAction::triggered, this,
-            Befehl(this, &TFormMain::SpeedButtonBenutzerPlusClick));
+            asCommand(this, &TFormMain::SpeedButtonBenutzerPlusClick));
     connect(ui->MenuBenutzerEntfernen, &QAction::triggered, this,
-            Befehl(this, &TFormMain::SpeedButtonBenutzerMinusClick));
+            asCommand(this, &TFormMain::SpeedButtonBenutzerMinusClick));
     connect(ui->MenuBenutzerBenutzerangaben, &QAction::triggered, this,
-            Befehl(this, &TFormMain::OvcDbTableBenutzerDblClick));
+            asCommand(this, &TFormMain::OvcDbTableBenutzerDblClick));
     connect(ui->PopupBenutzerBenutzerangaben, &QAction::triggered, this,
-            Befehl(this, &TFormMain::OvcDbTableBenutzerDblClick));
-    connect(ui->MenuDateiDasi, &QAction::triggered, this, Befehl(this, &TFormMain::MenuDateiDasiClick));
+            asCommand(this, &TFormMain::OvcDbTableBenutzerDblClick));
+    connect(ui->MenuDateiDasi, &QAction::triggered, this, asCommand(this, &TFormMain::MenuDateiDasiClick));
     connect(ui->MenuDateiDatenruecksicherung, &QAction::triggered, this,
-            Befehl(this, &TFormMain::MenuDateiDatenruecksicherungClick));
-    connect(ui->MenuDateiBeenden, &QAction::triggered, this, Befehl(this, &TFormMain::MenuDateiBeendenClick));
-    connect(ui->Reorganisation1, &QAction::triggered, this, Befehl(this, &TFormMain::Reorganisation1Click));
+            asCommand(this, &TFormMain::MenuDateiDatenruecksicherungClick));
+    connect(ui->MenuDateiBeenden, &QAction::triggered, this, asCommand(this, &TFormMain::MenuDateiBeendenClick));
+    connect(ui->Reorganisation1, &QAction::triggered, this, asCommand(this, &TFormMain::Reorganisation1Click));
 
     // Activation is a move of the focus from another window of the program (or the first show).
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TFormMain::onFocusWindowChanged);
 
     if (!DMData1->pDatenbankOeffnen())
         return;
-    DMData1->ABSTableBenutzer->setIndexName(QStringLiteral("idxPrimaryKey"));
+    DMData1->ABSTableBenutzer->setIndexName(u"idxPrimaryKey"_s);
     // Folders for every apprentice are made once the data store can make them.
     DMData1->ABSTableBenutzer->first();
     ErsteAktivierungOffen = true;
@@ -178,20 +176,20 @@ void TFormMain::showEvent(QShowEvent* event)
     if (ErsteAktivierungOffen)
         QTimer::singleShot(0, this, [this] {
             if (ErsteAktivierungOffen)
-                BefehlAusfuehren([this] { FormActivate(); });
+                runCommand([this] { FormActivate(); });
         });
 }
 
 void TFormMain::onFocusWindowChanged(QWindow* window)
 {
-    QWindow* vorher = m_letztesFokusfenster;
-    m_letztesFokusfenster = window;
-    if (!window || window != windowHandle() || m_beendet)
+    QWindow* previous = m_lastFocusWindow;
+    m_lastFocusWindow = window;
+    if (!window || window != windowHandle() || m_ended)
         return;
     // Coming back from outside the program is no activation of the window.
-    if (!vorher && !ErsteAktivierungOffen)
+    if (!previous && !ErsteAktivierungOffen)
         return;
-    BefehlAusfuehren([this] { FormActivate(); });
+    runCommand([this] { FormActivate(); });
 }
 
 void TFormMain::FormActivate()
@@ -208,7 +206,7 @@ void TFormMain::FormActivate()
     }
     DMData1->ABSTableBerichte->setFiltered(true);
     DMData1->ABSTableFachberichte->setFiltered(true);
-    if (DMData1->ABSTableBenutzer->isEmpty() && !m_anlegenLaeuft)
+    if (DMData1->ABSTableBenutzer->isEmpty() && !m_creating)
         SpeedButtonBenutzerPlusClick();
 }
 
@@ -216,8 +214,8 @@ void TFormMain::pErsteAktivierung()
 {
     ErsteAktivierungOffen = false;
     // Without a window manager maximising does nothing: take the screen's room ourselves.
-    if (const QScreen* bildschirm = screen())
-        setGeometry(bildschirm->availableGeometry());
+    if (const QScreen* available = screen())
+        setGeometry(available->availableGeometry());
     showMaximized();
     if (!FrameFachberichte) {
         FrameFachberichte = new TFrameFachberichte(DMData1->DataSourceFachberichte, ui->PanelMain);
@@ -239,43 +237,43 @@ void TFormMain::pErsteAktivierung()
     // The splash, and the reset of a database without apprentices, come with the splash window.
 }
 
-void TFormMain::pBerichtslisteZeigen(bool wochenberichte)
+void TFormMain::showReportList(bool weekly)
 {
     if (DMData1->ABSTableBenutzer->isEmpty()) {
-        ::AlertInfo(kMindestensEinBenutzer);
+        ::AlertInfo(kAtLeastOneUser);
         return;
     }
     if (!FrameBerichte || !FrameFachberichte)
         return;
-    TFrameBerichtsliste* vorne = wochenberichte ? static_cast<TFrameBerichtsliste*>(FrameBerichte)
-                                                : static_cast<TFrameBerichtsliste*>(FrameFachberichte);
-    TFrameBerichtsliste* hinten = wochenberichte ? static_cast<TFrameBerichtsliste*>(FrameFachberichte)
-                                                 : static_cast<TFrameBerichtsliste*>(FrameBerichte);
-    hinten->hide();
-    vorne->show();
-    vorne->pBreiteAnpassen(3, ui->PanelMain->width() - 2);
+    TFrameBerichtsliste* front = weekly ? static_cast<TFrameBerichtsliste*>(FrameBerichte)
+                                        : static_cast<TFrameBerichtsliste*>(FrameFachberichte);
+    TFrameBerichtsliste* back = weekly ? static_cast<TFrameBerichtsliste*>(FrameFachberichte)
+                                       : static_cast<TFrameBerichtsliste*>(FrameBerichte);
+    back->hide();
+    front->show();
+    front->pBreiteAnpassen(3, ui->PanelMain->width() - 2);
 }
 
 void TFormMain::PopupBerichteOeffnenClick()
 {
-    pBerichtslisteZeigen(true);
+    showReportList(true);
 }
 
 void TFormMain::SpeedButton1Click()
 {
-    pBerichtslisteZeigen(false);
+    showReportList(false);
 }
 
 void TFormMain::SpeedButtonBenutzerPlusClick()
 {
-    m_anlegenLaeuft = true;
+    m_creating = true;
     try {
         DMData1->pBenutzerAnlegen();
     } catch (...) {
-        m_anlegenLaeuft = false;
+        m_creating = false;
         throw;
     }
-    m_anlegenLaeuft = false;
+    m_creating = false;
     // The apprentice form for the new apprentice comes with that form.
     pBenutzerFilterSetzen();
     if (FrameBerichte) {
@@ -288,7 +286,7 @@ void TFormMain::SpeedButtonBenutzerPlusClick()
 void TFormMain::SpeedButtonBenutzerMinusClick()
 {
     if (DMData1->ABSTableBenutzer->isEmpty()) {
-        ::AlertInfo(kMindestensEinBenutzer);
+        ::AlertInfo(kAtLeastOneUser);
     }
     // Removing an apprentice comes with the deletion in the data store.
     pBenutzerFilterSetzen();
@@ -304,7 +302,7 @@ void TFormMain::OvcDbTableBenutzerClick()
 void TFormMain::OvcDbTableBenutzerDblClick()
 {
     if (DMData1->ABSTableBenutzer->isEmpty()) {
-        ::AlertInfo(kMindestensEinBenutzer);
+        ::AlertInfo(kAtLeastOneUser);
         return;
     }
     // The apprentice form is shown here once it exists.
@@ -325,34 +323,34 @@ void TFormMain::MenuDateiBeendenClick()
     close();
 }
 
-int TFormMain::gewaehlterAbschnitt() const
+int TFormMain::selectedSection() const
 {
-    return m_jahresabschnitt->checkedId();
+    return m_yearSection->checkedId();
 }
 
 namespace {
 
 // The filter text for an item of the year-section choice; empty for no item.
-QString abschnittFilter(int item, const QString& id)
+QString sectionFilter(int item, const QString& id)
 {
-    static const QList<std::pair<QString, QString>> abschnitte = {
-        {QStringLiteral("1. Hälfte"), QStringLiteral("A")},
-        {QStringLiteral("1. Hälfte"), QStringLiteral("B")},
-        {QStringLiteral("2. Hälfte"), QStringLiteral("A")},
-        {QStringLiteral("2. Hälfte"), QStringLiteral("B")},
+    static const QList<std::pair<QString, QString>> sections = {
+        {u"1. Hälfte"_s, u"A"_s},
+        {u"1. Hälfte"_s, u"B"_s},
+        {u"2. Hälfte"_s, u"A"_s},
+        {u"2. Hälfte"_s, u"B"_s},
     };
     if (item == 0)
-        return QStringLiteral("SiNrBenutzer = ") + id;
+        return u"SiNrBenutzer = "_s + id;
     if (item < 1 || item > 4)
         return {};
-    const auto& [haelfte, teil] = abschnitte.at(item - 1);
-    return QStringLiteral("SiNrBenutzer = '%1' AND AaAbschnitt = '%2' AND AaTeil = '%3'").arg(id, haelfte, teil);
+    const auto& [half, part] = sections.at(item - 1);
+    return u"SiNrBenutzer = '%1' AND AaAbschnitt = '%2' AND AaTeil = '%3'"_s.arg(id, half, part);
 }
 
-void setAbschnittFilter(DataSetTable* table, int item)
+void setSectionFilter(DataSetTable* table, int item)
 {
     // An empty apprentice table reads its key as the empty text.
-    const QString text = abschnittFilter(item, DMData1->ABSTableBenutzerSiNrBenutzer->asString());
+    const QString text = sectionFilter(item, DMData1->ABSTableBenutzerSiNrBenutzer->asString());
     if (!text.isEmpty())
         table->setFilter(text);
 }
@@ -362,18 +360,18 @@ void setAbschnittFilter(DataSetTable* table, int item)
 void TFormMain::pBenutzerFilterSetzen()
 {
     // The apprentice filter is the choice "Alle", whatever the radio group shows.
-    setAbschnittFilter(DMData1->ABSTableBerichte, 0);
-    setAbschnittFilter(DMData1->ABSTableFachberichte, 0);
+    setSectionFilter(DMData1->ABSTableBerichte, 0);
+    setSectionFilter(DMData1->ABSTableFachberichte, 0);
 }
 
 void TFormMain::pFilter()
 {
-    setAbschnittFilter(DMData1->ABSTableBerichte, gewaehlterAbschnitt());
+    setSectionFilter(DMData1->ABSTableBerichte, selectedSection());
 }
 
 void TFormMain::pFilterFachberichte()
 {
-    setAbschnittFilter(DMData1->ABSTableFachberichte, gewaehlterAbschnitt());
+    setSectionFilter(DMData1->ABSTableFachberichte, selectedSection());
 }
 
 void TFormMain::RadioGroupJahresabschnittClick()
@@ -410,7 +408,7 @@ void TFormMain::PlainMessage(const QString& text)
 
 void TFormMain::CloseMainWindow()
 {
-    m_beendet = true;
+    m_ended = true;
     close();
 }
 
@@ -419,18 +417,18 @@ void TFormMain::RefreshMainWindow()
     repaint();
 }
 
-ProgressDisplay* TFormMain::Fortschritt()
+ProgressDisplay* TFormMain::progressDisplay()
 {
     if (!FormProgress)
         return nullptr;
-    if (!m_fortschritt)
-        m_fortschritt = std::make_unique<TFormProgressAnzeige>(FormProgress);
-    return m_fortschritt.get();
+    if (!m_progress)
+        m_progress = std::make_unique<ProgressFormDisplay>(FormProgress);
+    return m_progress.get();
 }
 
 void TFormMain::FormClose()
 {
-    m_beendet = true;
+    m_ended = true;
 }
 
 void TFormMain::closeEvent(QCloseEvent* event)

@@ -27,7 +27,7 @@ public:
     ~TFormMain() override;
 
     // True once the window has asked the program to end (also during its creation).
-    bool ProgrammBeendet() const { return m_beendet; }
+    bool programEnded() const { return m_ended; }
 
     QColor FarbeHintergrund;
     QString HilfePfad;
@@ -67,7 +67,7 @@ public:
     void PlainMessage(const QString& text) override;
     void CloseMainWindow() override;
     void RefreshMainWindow() override;
-    ProgressDisplay* Fortschritt() override;
+    ProgressDisplay* progressDisplay() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,18 +80,18 @@ private:
     void FormResize();
     void FormClose();
     void pErsteAktivierung();
-    void pBerichtslisteZeigen(bool wochenberichte);
-    int gewaehlterAbschnitt() const;
+    void showReportList(bool weekly);
+    int selectedSection() const;
     void onFocusWindowChanged(QWindow* window);
-    void setupBenutzerListe();
+    void setupUserList();
 
     std::unique_ptr<Ui::TFormMain> ui;
-    QButtonGroup* m_jahresabschnitt = nullptr;
-    int m_letzterAbschnitt = 0;
-    std::unique_ptr<ProgressDisplay> m_fortschritt;
-    QWindow* m_letztesFokusfenster = nullptr;
-    bool m_anlegenLaeuft = false;
-    bool m_beendet = false;
+    QButtonGroup* m_yearSection = nullptr;
+    int m_lastSection = 0;
+    std::unique_ptr<ProgressDisplay> m_progress;
+    QWindow* m_lastFocusWindow = nullptr;
+    bool m_creating = false;
+    bool m_ended = false;
 };
 
 extern TFormMain* FormMain;

@@ -1,4 +1,4 @@
-#include "richtext/rtf.h"
+#include "richtext/rtf/rtf.h"
 
 #include "richtext/pictures.h"
 
@@ -16,6 +16,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+
+using namespace Qt::StringLiterals;
 
 namespace richtext {
 
@@ -948,7 +950,7 @@ bool Parser::pushGroup()
     flushBytes();
     m_skip = 0;
     if (m_groups.size() >= m_limits.maxGroupDepth) {
-        m_error = QStringLiteral("Die RTF-Daten sind zu tief verschachtelt.");
+        m_error = u"Die RTF-Daten sind zu tief verschachtelt."_s;
         return false;
     }
     Group g = top();
@@ -1131,7 +1133,7 @@ void Parser::appendText(const QString& text)
     case Dest::FontTable: {
         // "Name;" ends an entry, also without a group of its own.
         for (const QChar c : text) {
-            if (c == QLatin1Char(';')) {
+            if (c == u';') {
                 if (m_fontNumber >= 0 && !m_fontName.trimmed().isEmpty())
                     fonts.insert(m_fontNumber, m_fontName.trimmed());
                 m_fontName.clear();
@@ -1143,7 +1145,7 @@ void Parser::appendText(const QString& text)
     }
     case Dest::ColorTable:
         for (const QChar c : text) {
-            if (c != QLatin1Char(';'))
+            if (c != u';')
                 continue;
             if (m_red < 0 && m_green < 0 && m_blue < 0)
                 colors.append(QColor());
@@ -1174,14 +1176,14 @@ void Parser::appendText(const QString& text)
     QString clean;
     clean.reserve(text.size());
     for (const QChar c : text) {
-        if (c.unicode() >= 0x20 ? c.unicode() != 0x2029 : c == QLatin1Char('\t'))
+        if (c.unicode() >= 0x20 ? c.unicode() != 0x2029 : c == u'\t')
             clean += c;
     }
     if (clean.isEmpty())
         return;
     m_chars += clean.size();
     if (m_chars > m_limits.maxDocumentChars) {
-        m_error = QStringLiteral("Das Dokument ist zu groß.");
+        m_error = u"Das Dokument ist zu groß."_s;
         return;
     }
     Paragraph& p = context().current;
@@ -1210,7 +1212,7 @@ void Parser::appendSpecial(char16_t c)
 bool Parser::countItem()
 {
     if (++m_items > m_limits.maxDocumentItems && m_error.isEmpty())
-        m_error = QStringLiteral("Das Dokument ist zu groß.");
+        m_error = u"Das Dokument ist zu groß."_s;
     return m_error.isEmpty();
 }
 
@@ -1418,16 +1420,16 @@ bool Parser::destinationWord(Word w)
         if (w == W_fldrslt && g.dest == Dest::Text) {
             // A HYPERLINK field turns its result into a link.
             const QString inst = m_fieldInstruction.trimmed();
-            if (inst.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive)) {
+            if (inst.startsWith(u"HYPERLINK"_s, Qt::CaseInsensitive)) {
                 QString target;
-                const qsizetype q1 = inst.indexOf(QLatin1Char('"'));
-                const qsizetype q2 = q1 >= 0 ? inst.indexOf(QLatin1Char('"'), q1 + 1) : -1;
+                const qsizetype q1 = inst.indexOf(u'"');
+                const qsizetype q2 = q1 >= 0 ? inst.indexOf(u'"', q1 + 1) : -1;
                 if (q1 >= 0 && q2 > q1)
                     target = inst.mid(q1 + 1, q2 - q1 - 1);
                 else
-                    target = inst.mid(9).trimmed().section(QLatin1Char(' '), 0, 0);
-                if (inst.contains(QLatin1String("\\l")) && !target.startsWith(QLatin1Char('#')))
-                    target.prepend(QLatin1Char('#'));
+                    target = inst.mid(9).trimmed().section(u' ', 0, 0);
+                if (inst.contains(u"\\l"_s) && !target.startsWith(u'#'))
+                    target.prepend(u'#');
                 if (!target.isEmpty()) {
                     g.ch.href = target;
                     ++m_serial;
@@ -1892,7 +1894,7 @@ bool Parser::parse(QString* error)
         ++m_pos;
     if (size - m_pos < 5 || m_data.mid(m_pos, 5) != "{\\rtf") {
         if (error)
-            *error = QStringLiteral("Die Daten sind kein RTF-Dokument.");
+            *error = u"Die Daten sind kein RTF-Dokument."_s;
         return false;
     }
     while (m_pos < size && m_error.isEmpty()) {
@@ -2081,7 +2083,7 @@ QTextList* Emitter::listFor(const ParaState& p)
     int key;
     int level;
     QTextListFormat::Style style = QTextListFormat::ListDisc;
-    QString prefix, suffix = QStringLiteral(".");
+    QString prefix, suffix = u"."_s;
     if (p.ls > 0) {
         key = p.ls;
         level = p.ilvl;

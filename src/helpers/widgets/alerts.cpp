@@ -1,10 +1,12 @@
-#include "helpers/alerts.h"
+#include "helpers/widgets/alerts.h"
 
-#include "data/dataset.h"
+#include "helpers/errors.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -18,13 +20,13 @@ QString captionFor(QMessageBox::Icon type)
 {
     switch (type) {
     case QMessageBox::Warning:
-        return QStringLiteral("Warnung");
+        return u"Warnung"_s;
     case QMessageBox::Critical:
-        return QStringLiteral("Fehler");
+        return u"Fehler"_s;
     case QMessageBox::Information:
-        return QStringLiteral("Informationen");
+        return u"Informationen"_s;
     case QMessageBox::Question:
-        return QStringLiteral("Bestätigen");
+        return u"Bestätigen"_s;
     case QMessageBox::NoIcon:
         break;
     }
@@ -96,18 +98,18 @@ void AlertInfo(const QString& text)
     AlertDialog(text, QMessageBox::Information, QMessageBox::Ok, 0);
 }
 
-void FehlerZeigen(const QString& text)
+void showError(const QString& text)
 {
     AlertDialog(text, QMessageBox::Critical, QMessageBox::Ok, 0);
 }
 
-void BefehlAusfuehren(const std::function<void()>& befehl)
+void runCommand(const std::function<void()>& command)
 {
     try {
-        befehl();
-    } catch (const DataSetError& e) {
-        FehlerZeigen(e.message());
+        command();
+    } catch (const OrvikError& e) {
+        showError(e.message());
     } catch (const std::exception& e) {
-        FehlerZeigen(QString::fromLocal8Bit(e.what()));
+        showError(QString::fromLocal8Bit(e.what()));
     }
 }

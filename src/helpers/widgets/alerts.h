@@ -12,16 +12,16 @@ bool AlertFrage(const QString& text);
 void AlertInfo(const QString& text);
 
 // Shows an error that a command raised in the application's error box.
-void FehlerZeigen(const QString& text);
+void showError(const QString& text);
 
 // Runs a command of the user: an error it raises ends the command, is shown in
 // the application's error box, and the program goes on.
-void BefehlAusfuehren(const std::function<void()>& befehl);
+void runCommand(const std::function<void()>& command);
 
 // A slot that runs a member command that way.
-template <class T> auto Befehl(T* target, void (T::*command)())
+template <class T> auto asCommand(T* target, void (T::*command)())
 {
-    return [target, command] { BefehlAusfuehren([target, command] { (target->*command)(); }); };
+    return [target, command] { runCommand([target, command] { (target->*command)(); }); };
 }
 
 // Test seam: when set, the handler gets each fully prepared box instead of it

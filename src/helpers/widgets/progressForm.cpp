@@ -1,19 +1,21 @@
-#include "helpers/progressForm.h"
+#include "helpers/widgets/progressForm.h"
 
 #include "helpers/format.h"
 
 #include "ui_progressForm.h"
 
+using namespace Qt::StringLiterals;
+
 TFormProgress* FormProgress = nullptr;
 
 namespace {
 
-QString zaehlerFormat(int maximum)
+QString counterFormat(int maximum)
 {
-    return QStringLiteral("%.0") + QString::number(QString::number(maximum).size()) + QStringLiteral("d/%d");
+    return u"%.0"_s + QString::number(QString::number(maximum).size()) + u"d/%d"_s;
 }
 
-void initialisiereBalken(QProgressBar* bar, int maximum)
+void resetBar(QProgressBar* bar, int maximum)
 {
     bar->setRange(0, maximum);
     bar->setValue(0);
@@ -21,7 +23,7 @@ void initialisiereBalken(QProgressBar* bar, int maximum)
 
 } // namespace
 
-TFormProgress::TFormProgress(const QColor& hintergrund, QWidget* parent)
+TFormProgress::TFormProgress(const QColor& background, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       ui(std::make_unique<Ui::TFormProgress>())
 {
@@ -31,15 +33,15 @@ TFormProgress::TFormProgress(const QColor& hintergrund, QWidget* parent)
     LabelText = ui->LabelText;
     ProgressBar2 = ui->ProgressBar2;
     setFixedSize(566, 103);
-    FormCreate(hintergrund);
+    FormCreate(background);
 }
 
 TFormProgress::~TFormProgress() = default;
 
-void TFormProgress::FormCreate(const QColor& hintergrund)
+void TFormProgress::FormCreate(const QColor& background)
 {
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, hintergrund);
+    colours.setColor(QPalette::Window, background);
     setPalette(colours);
     ZaehlerModus = 0;
     StatusVorlage.clear();
@@ -51,17 +53,17 @@ void TFormProgress::pInitialisieren(const QString& text, const QString& status, 
                                     int step2)
 {
     m_step1 = step1;
-    initialisiereBalken(ProgressBar1, max1);
+    resetBar(ProgressBar1, max1);
     m_step2 = step2;
-    initialisiereBalken(ProgressBar2, max2);
-    ZaehlerFormat1 = zaehlerFormat(ProgressBar1->maximum());
-    ZaehlerFormat2 = zaehlerFormat(ProgressBar2->maximum());
+    resetBar(ProgressBar2, max2);
+    ZaehlerFormat1 = counterFormat(ProgressBar1->maximum());
+    ZaehlerFormat2 = counterFormat(ProgressBar2->maximum());
     pTextSetzen(text);
     pStatusSetzen(status);
     StatusVorlage = status;
 }
 
-void TFormProgress::schritt(QProgressBar* bar, int step)
+void TFormProgress::step(QProgressBar* bar, int step)
 {
     // Stepped past its maximum, the bar starts over from its beginning.
     const qint64 position = qint64(bar->value()) + step;
@@ -71,9 +73,9 @@ void TFormProgress::schritt(QProgressBar* bar, int step)
 void TFormProgress::pSchritt(int bar)
 {
     if (bar == 1)
-        schritt(ProgressBar1, m_step1);
+        step(ProgressBar1, m_step1);
     else if (bar == 2)
-        schritt(ProgressBar2, m_step2);
+        step(ProgressBar2, m_step2);
     else {
         pSchritt(1);
         pSchritt(2);
@@ -91,46 +93,46 @@ void TFormProgress::pTextSetzen(const QString& text)
 
 void TFormProgress::pStatusSetzen(const QString& text)
 {
-    const auto zaehlen = [&](const QString& marker, const QString& format, const QProgressBar* bar, quint8 modus) {
-        QString muster = text;
-        muster.replace(marker, format);
-        LabelState->setText(FormatIntegers(muster, {bar->value(), bar->maximum()}));
+    const auto showCounter = [&](const QString& marker, const QString& format, const QProgressBar* bar, quint8 mode) {
+        QString pattern = text;
+        pattern.replace(marker, format);
+        LabelState->setText(FormatIntegers(pattern, {bar->value(), bar->maximum()}));
         repaint();
-        ZaehlerModus = modus;
+        ZaehlerModus = mode;
     };
-    if (text.contains(QLatin1String("@1")))
-        zaehlen(QStringLiteral("@1"), ZaehlerFormat1, ProgressBar1, 1);
-    else if (text.contains(QLatin1String("@2")))
-        zaehlen(QStringLiteral("@2"), ZaehlerFormat2, ProgressBar2, 2);
+    if (text.contains(u"@1"_s))
+        showCounter(u"@1"_s, ZaehlerFormat1, ProgressBar1, 1);
+    else if (text.contains(u"@2"_s))
+        showCounter(u"@2"_s, ZaehlerFormat2, ProgressBar2, 2);
     else {
         LabelState->setText(text);
         repaint();
     }
 }
 
-void TFormProgressAnzeige::pInitialisieren(const QString& text, const QString& status, int maximum1, int step1,
-                                           int maximum2, int step2)
+void ProgressFormDisplay::pInitialisieren(const QString& text, const QString& status, int maximum1, int step1,
+                                          int maximum2, int step2)
 {
     m_form->pInitialisieren(text, status, maximum1, step1, maximum2, step2);
 }
 
-void TFormProgressAnzeige::setBar1Visible(bool visible)
+void ProgressFormDisplay::setBar1Visible(bool visible)
 {
     m_form->ProgressBar1->setVisible(visible);
 }
 
-void TFormProgressAnzeige::showProgress()
+void ProgressFormDisplay::showProgress()
 {
     m_form->show();
     m_form->repaint();
 }
 
-void TFormProgressAnzeige::pSchritt(int bar)
+void ProgressFormDisplay::pSchritt(int bar)
 {
     m_form->pSchritt(bar);
 }
 
-void TFormProgressAnzeige::closeProgress()
+void ProgressFormDisplay::closeProgress()
 {
     m_form->close();
 }

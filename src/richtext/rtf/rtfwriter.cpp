@@ -1,4 +1,4 @@
-#include "richtext/rtf.h"
+#include "richtext/rtf/rtf.h"
 
 #include "richtext/pictures.h"
 
@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace richtext {
 
@@ -168,7 +170,7 @@ void Writer::escaped(const QString& text)
 
 int Writer::fontIndex(const QString& family)
 {
-    const QString name = family.isEmpty() ? QStringLiteral("Arial") : family;
+    const QString name = family.isEmpty() ? u"Arial"_s : family;
     const auto it = m_fontIndex.constFind(name);
     if (it != m_fontIndex.constEnd())
         return it.value();
@@ -554,7 +556,7 @@ void Writer::writeBlock(const QTextBlock& block, bool inTable, bool lastInCell)
             if (!href.isEmpty()) {
                 m_out->append("{\\field{\\*\\fldinst HYPERLINK \"");
                 QString quoted = href;
-                quoted.replace(QLatin1Char('"'), QLatin1String("%22"));
+                quoted.replace(u'"', u"%22"_s);
                 escaped(quoted);
                 m_out->append("\"}{\\fldrslt ");
                 inLink = true;
@@ -653,7 +655,7 @@ QByteArray Writer::assemble(const QByteArray& sections, const QTextDocument& mai
                     out.append(" ?;}{\\levelnumbers;}");
                 } else {
                     const QString prefix = level == listLevel ? lf.numberPrefix() : QString();
-                    const QString suffix = level == listLevel ? lf.numberSuffix() : QStringLiteral(".");
+                    const QString suffix = level == listLevel ? lf.numberSuffix() : u"."_s;
                     const int length = int(prefix.size() + 1 + suffix.size());
                     out.append(QByteArrayLiteral("\\'") +
                                QByteArray::number(std::min(length, 255), 16).rightJustified(2, '0'));

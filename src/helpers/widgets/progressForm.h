@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/msysdat1.h"
+#include "helpers/progressdisplay.h"
 
 #include <QColor>
 #include <QDialog>
@@ -24,8 +24,8 @@ class TFormProgress : public QDialog
     Q_OBJECT
 
 public:
-    // hintergrund: the main window's background colour.
-    explicit TFormProgress(const QColor& hintergrund, QWidget* parent = nullptr);
+    // background: the main window's background colour.
+    explicit TFormProgress(const QColor& background, QWidget* parent = nullptr);
     ~TFormProgress() override;
 
     void pInitialisieren(const QString& text, const QString& status, int max1, int step1, int max2, int step2);
@@ -45,8 +45,8 @@ public:
     QProgressBar* ProgressBar2;
 
 private:
-    void FormCreate(const QColor& hintergrund);
-    void schritt(QProgressBar* bar, int step);
+    void FormCreate(const QColor& background);
+    void step(QProgressBar* bar, int step);
 
     std::unique_ptr<Ui::TFormProgress> ui;
     int m_step1 = 1;
@@ -56,10 +56,10 @@ private:
 extern TFormProgress* FormProgress;
 
 // The progress dialog as the data store sees it.
-class TFormProgressAnzeige : public ProgressDisplay
+class ProgressFormDisplay : public ProgressDisplay
 {
 public:
-    explicit TFormProgressAnzeige(TFormProgress* form) : m_form(form) {}
+    explicit ProgressFormDisplay(TFormProgress* form) : m_form(form) {}
     void pInitialisieren(const QString& text, const QString& status, int maximum1, int step1, int maximum2,
                          int step2) override;
     void setBar1Visible(bool visible) override;

@@ -50,11 +50,6 @@ public:
     // dialog to add buttons of its own to.
     QToolBar* secondRow() const { return m_secondRow; }
 
-    // Test seam: answers the next file dialogs (caption, whether saving) with
-    // a file name; empty means cancelled.
-    using FileDialogAnswer = std::function<QString(const QString& caption, bool save)>;
-    static void setFileDialogForTesting(FileDialogAnswer answer);
-
 private:
     QAction* addTool(QToolBar* row, const char* name, const QString& text, const QIcon& icon,
                      const QString& themeIcon = {}, bool checkable = false);

@@ -1,7 +1,7 @@
-#include "richtext/findreplacedialog.h"
+#include "richtext/widgets/findreplacedialog.h"
 
 #include "richtext/editoperations.h"
-#include "richtext/richtexteditor.h"
+#include "richtext/widgets/richtexteditor.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -13,31 +13,33 @@
 #include <QSpinBox>
 #include <QTextDocument>
 
+using namespace Qt::StringLiterals;
+
 namespace richtext {
 
 FindReplaceDialog::FindReplaceDialog(RichTextEditor* editor, QWidget* parent)
     : QDialog(parent), m_editor(editor), m_find(new QLineEdit(this)), m_replace(new QLineEdit(this)),
-      m_replaceLabel(new QLabel(u"Ersetzen durch:"_qs, this)),
-      m_caseSensitive(new QCheckBox(u"Groß-/Kleinschreibung beachten"_qs, this)),
-      m_wholeWords(new QCheckBox(u"Nur ganze Wörter"_qs, this)), m_replaceButton(new QPushButton(u"Ersetzen"_qs, this)),
-      m_replaceAllButton(new QPushButton(u"Alle ersetzen"_qs, this)), m_status(new QLabel(this))
+      m_replaceLabel(new QLabel(u"Ersetzen durch:"_s, this)),
+      m_caseSensitive(new QCheckBox(u"Groß-/Kleinschreibung beachten"_s, this)),
+      m_wholeWords(new QCheckBox(u"Nur ganze Wörter"_s, this)), m_replaceButton(new QPushButton(u"Ersetzen"_s, this)),
+      m_replaceAllButton(new QPushButton(u"Alle ersetzen"_s, this)), m_status(new QLabel(this))
 {
-    setObjectName(u"FindReplaceDialog"_qs);
-    m_find->setObjectName(u"lineEditFind"_qs);
-    m_replace->setObjectName(u"lineEditReplace"_qs);
-    m_caseSensitive->setObjectName(u"checkBoxCaseSensitive"_qs);
-    m_wholeWords->setObjectName(u"checkBoxWholeWords"_qs);
-    m_replaceButton->setObjectName(u"buttonReplace"_qs);
-    m_replaceAllButton->setObjectName(u"buttonReplaceAll"_qs);
-    m_status->setObjectName(u"labelStatus"_qs);
-    auto* findButton = new QPushButton(u"Weitersuchen"_qs, this);
-    findButton->setObjectName(u"buttonFindNext"_qs);
+    setObjectName(u"FindReplaceDialog"_s);
+    m_find->setObjectName(u"lineEditFind"_s);
+    m_replace->setObjectName(u"lineEditReplace"_s);
+    m_caseSensitive->setObjectName(u"checkBoxCaseSensitive"_s);
+    m_wholeWords->setObjectName(u"checkBoxWholeWords"_s);
+    m_replaceButton->setObjectName(u"buttonReplace"_s);
+    m_replaceAllButton->setObjectName(u"buttonReplaceAll"_s);
+    m_status->setObjectName(u"labelStatus"_s);
+    auto* findButton = new QPushButton(u"Weitersuchen"_s, this);
+    findButton->setObjectName(u"buttonFindNext"_s);
     findButton->setDefault(true);
-    auto* closeButton = new QPushButton(u"Schließen"_qs, this);
-    closeButton->setObjectName(u"buttonClose"_qs);
+    auto* closeButton = new QPushButton(u"Schließen"_s, this);
+    closeButton->setObjectName(u"buttonClose"_s);
 
     auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(u"Suchen nach:"_qs, this), 0, 0);
+    layout->addWidget(new QLabel(u"Suchen nach:"_s, this), 0, 0);
     layout->addWidget(m_find, 0, 1);
     layout->addWidget(m_replaceLabel, 1, 0);
     layout->addWidget(m_replace, 1, 1);
@@ -60,7 +62,7 @@ FindReplaceDialog::FindReplaceDialog(RichTextEditor* editor, QWidget* parent)
 
 void FindReplaceDialog::start(bool replace)
 {
-    setWindowTitle(replace ? u"Ersetzen"_qs : u"Suchen"_qs);
+    setWindowTitle(replace ? u"Ersetzen"_s : u"Suchen"_s);
     for (QWidget* widget : {static_cast<QWidget*>(m_replaceLabel), static_cast<QWidget*>(m_replace),
                             static_cast<QWidget*>(m_replaceButton), static_cast<QWidget*>(m_replaceAllButton)})
         widget->setVisible(replace);
@@ -101,7 +103,7 @@ bool FindReplaceDialog::findNext()
     if (found.isNull())
         found = document->find(text, 0, flags); // once more from the start
     if (found.isNull()) {
-        report(u"„%1“ wurde nicht gefunden."_qs.arg(text));
+        report(u"„%1“ wurde nicht gefunden."_s.arg(text));
         return false;
     }
     report(QString());
@@ -149,28 +151,28 @@ int FindReplaceDialog::replaceAll()
         found = document->find(text, found, flags);
     }
     edit.endEditBlock();
-    report(u"%1 Stelle(n) ersetzt."_qs.arg(count));
+    report(u"%1 Stelle(n) ersetzt."_s.arg(count));
     return count;
 }
 
 TableSizeDialog::TableSizeDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(u"TableSizeDialog"_qs);
-    setWindowTitle(u"Tabelle einfügen"_qs);
+    setObjectName(u"TableSizeDialog"_s);
+    setWindowTitle(u"Tabelle einfügen"_s);
     auto* columns = new QSpinBox(this);
-    columns->setObjectName(u"spinBoxColumns"_qs);
+    columns->setObjectName(u"spinBoxColumns"_s);
     columns->setRange(1, 63);
     columns->setValue(2);
     auto* rows = new QSpinBox(this);
-    rows->setObjectName(u"spinBoxRows"_qs);
+    rows->setObjectName(u"spinBoxRows"_s);
     rows->setRange(1, 500);
     rows->setValue(2);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(u"OK"_qs);
-    buttons->button(QDialogButtonBox::Cancel)->setText(u"Abbrechen"_qs);
+    buttons->button(QDialogButtonBox::Ok)->setText(u"OK"_s);
+    buttons->button(QDialogButtonBox::Cancel)->setText(u"Abbrechen"_s);
     auto* layout = new QFormLayout(this);
-    layout->addRow(u"Spalten:"_qs, columns);
-    layout->addRow(u"Zeilen:"_qs, rows);
+    layout->addRow(u"Spalten:"_s, columns);
+    layout->addRow(u"Zeilen:"_s, rows);
     layout->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -178,12 +180,12 @@ TableSizeDialog::TableSizeDialog(QWidget* parent) : QDialog(parent)
 
 int TableSizeDialog::rows() const
 {
-    return findChild<QSpinBox*>(u"spinBoxRows"_qs)->value();
+    return findChild<QSpinBox*>(u"spinBoxRows"_s)->value();
 }
 
 int TableSizeDialog::columns() const
 {
-    return findChild<QSpinBox*>(u"spinBoxColumns"_qs)->value();
+    return findChild<QSpinBox*>(u"spinBoxColumns"_s)->value();
 }
 
 } // namespace richtext

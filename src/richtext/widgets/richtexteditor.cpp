@@ -1,4 +1,4 @@
-#include "richtext/richtexteditor.h"
+#include "richtext/widgets/richtexteditor.h"
 
 #include "richtext/editoperations.h"
 #include "richtext/pictures.h"
@@ -14,6 +14,8 @@
 #include <QTextFrame>
 
 #include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace richtext {
 
@@ -46,7 +48,7 @@ bool changesText(const QKeyEvent* event)
 } // namespace
 
 RichTextEditor::RichTextEditor(QWidget* parent)
-    : QTextEdit(parent), m_document(std::make_unique<RichTextDocument>()), m_defaultFont(u"Arial"_qs)
+    : QTextEdit(parent), m_document(std::make_unique<RichTextDocument>()), m_defaultFont(u"Arial"_s)
 {
     m_defaultFont.setPointSizeF(10);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

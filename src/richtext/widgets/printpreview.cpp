@@ -1,4 +1,4 @@
-#include "richtext/printpreview.h"
+#include "richtext/widgets/printpreview.h"
 
 #include "richtext/pagerenderer.h"
 
@@ -7,6 +7,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+
+using namespace Qt::StringLiterals;
 
 namespace richtext {
 
@@ -21,13 +23,13 @@ void nameActions(QPrintPreviewDialog& dialog)
     for (QActionGroup* group : groups) {
         const QList<QAction*> actions = group->actions();
         if (actions.size() == 2 && actions[0]->isCheckable() && actions[0]->objectName().isEmpty()) {
-            actions[0]->setObjectName(u"portraitAction"_qs);
-            actions[1]->setObjectName(u"landscapeAction"_qs);
+            actions[0]->setObjectName(u"portraitAction"_s);
+            actions[1]->setObjectName(u"landscapeAction"_s);
         }
     }
     if (!groups.isEmpty() && groups.last()->actions().size() == 2 && !groups.last()->actions()[0]->isCheckable()) {
-        groups.last()->actions()[0]->setObjectName(u"printAction"_qs);
-        groups.last()->actions()[1]->setObjectName(u"pageSetupAction"_qs);
+        groups.last()->actions()[0]->setObjectName(u"printAction"_s);
+        groups.last()->actions()[1]->setObjectName(u"pageSetupAction"_s);
     }
 }
 
@@ -36,8 +38,8 @@ void nameActions(QPrintPreviewDialog& dialog)
 std::unique_ptr<QPrintPreviewDialog> createPrintPreview(const RichTextDocument& document, QWidget* parent)
 {
     auto dialog = std::make_unique<QPrintPreviewDialog>(parent);
-    dialog->setObjectName(u"WPPreviewDialog"_qs);
-    dialog->setWindowTitle(u"Druckvorschau"_qs);
+    dialog->setObjectName(u"WPPreviewDialog"_s);
+    dialog->setWindowTitle(u"Druckvorschau"_s);
     dialog->setWindowState(Qt::WindowMaximized);
     QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, dialog.get(),
                      [&document](QPrinter* printer) { printDocument(document, printer); });
@@ -47,7 +49,7 @@ std::unique_ptr<QPrintPreviewDialog> createPrintPreview(const RichTextDocument& 
         if (auto* action = dialog->findChild<QAction*>(QString::fromLatin1(name)))
             action->setVisible(false);
     }
-    if (auto* fitPage = dialog->findChild<QAction*>(u"fitPageAction"_qs))
+    if (auto* fitPage = dialog->findChild<QAction*>(u"fitPageAction"_s))
         fitPage->trigger();
     else if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
         preview->fitInView();

@@ -1,9 +1,11 @@
-#include "richtext/richtexttoolbar.h"
+#include "richtext/widgets/richtexttoolbar.h"
 
+#include "helpers/widgets/alerts.h"
+#include "helpers/widgets/dialogs.h"
 #include "richtext/editoperations.h"
-#include "richtext/findreplacedialog.h"
 #include "richtext/pagerenderer.h"
-#include "richtext/richtexteditor.h"
+#include "richtext/widgets/findreplacedialog.h"
+#include "richtext/widgets/richtexteditor.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -14,10 +16,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontComboBox>
-#include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -27,15 +27,11 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace richtext {
 
 namespace {
-
-RichTextToolBar::FileDialogAnswer& fileDialogAnswer()
-{
-    static RichTextToolBar::FileDialogAnswer answer;
-    return answer;
-}
 
 // Tool glyphs drawn from text: no icon theme is needed, and the letters are
 // the German ones users know (F for bold, K for italic).
@@ -148,9 +144,9 @@ void showColour(QComboBox* list, const QBrush& brush)
 RichTextToolBar::RichTextToolBar(QWidget* parent)
     : QWidget(parent), m_firstRow(new QToolBar(this)), m_secondRow(new QToolBar(this))
 {
-    setObjectName(u"WPToolBar1"_qs);
-    m_firstRow->setObjectName(u"toolBarFormat"_qs);
-    m_secondRow->setObjectName(u"toolBarTools"_qs);
+    setObjectName(u"WPToolBar1"_s);
+    m_firstRow->setObjectName(u"toolBarFormat"_s);
+    m_secondRow->setObjectName(u"toolBarTools"_s);
     for (QToolBar* row : {m_firstRow, m_secondRow}) {
         row->setIconSize(QSize(16, 16));
         row->setFloatable(false);
@@ -169,11 +165,6 @@ RichTextToolBar::RichTextToolBar(QWidget* parent)
 }
 
 RichTextToolBar::~RichTextToolBar() = default;
-
-void RichTextToolBar::setFileDialogForTesting(FileDialogAnswer answer)
-{
-    fileDialogAnswer() = std::move(answer);
-}
 
 QAction* RichTextToolBar::addTool(QToolBar* row, const char* name, const QString& text, const QIcon& icon,
                                   const QString& themeIcon, bool checkable)
@@ -199,18 +190,18 @@ QComboBox* RichTextToolBar::addColourList(QToolBar* row, const char* name, const
     list->setFixedWidth(46);
     list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 24);
     QAction* action = row->addWidget(list);
-    action->setObjectName(QString::fromLatin1(name) + u"Action"_qs);
+    action->setObjectName(QString::fromLatin1(name) + u"Action"_s);
     return list;
 }
 
 void RichTextToolBar::buildFirstRow()
 {
     m_fontName = new QFontComboBox(m_firstRow);
-    m_fontName->setObjectName(u"comboFontName"_qs);
-    m_fontName->setToolTip(u"Schriftart"_qs);
+    m_fontName->setObjectName(u"comboFontName"_s);
+    m_fontName->setToolTip(u"Schriftart"_s);
     m_fontName->setFontFilters(QFontComboBox::ScalableFonts);
     m_fontName->setMaximumWidth(160);
-    m_firstRow->addWidget(m_fontName)->setObjectName(u"comboFontNameAction"_qs);
+    m_firstRow->addWidget(m_fontName)->setObjectName(u"comboFontNameAction"_s);
     connect(m_fontName, &QFontComboBox::currentFontChanged, this, [this](const QFont& font) {
         QTextCharFormat format;
         format.setFontFamilies({font.family()});
@@ -218,12 +209,12 @@ void RichTextToolBar::buildFirstRow()
     });
 
     m_fontSize = new QComboBox(m_firstRow);
-    m_fontSize->setObjectName(u"comboFontSize"_qs);
-    m_fontSize->setToolTip(u"Schriftgröße"_qs);
+    m_fontSize->setObjectName(u"comboFontSize"_s);
+    m_fontSize->setToolTip(u"Schriftgröße"_s);
     m_fontSize->setEditable(true);
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         m_fontSize->addItem(QString::number(size));
-    m_firstRow->addWidget(m_fontSize)->setObjectName(u"comboFontSizeAction"_qs);
+    m_firstRow->addWidget(m_fontSize)->setObjectName(u"comboFontSizeAction"_s);
     connect(m_fontSize, &QComboBox::textActivated, this, [this](const QString& text) {
         bool ok = false;
         const qreal size = text.toDouble(&ok);
@@ -234,7 +225,7 @@ void RichTextToolBar::buildFirstRow()
         mergeCharFormat(format);
     });
 
-    m_fontColour = addColourList(m_firstRow, "comboFontColor", u"Schriftfarbe"_qs, u"Automatisch"_qs);
+    m_fontColour = addColourList(m_firstRow, "comboFontColor", u"Schriftfarbe"_s, u"Automatisch"_s);
     connect(m_fontColour, &QComboBox::activated, this, [this](int index) {
         if (!m_editor)
             return;
@@ -252,7 +243,7 @@ void RichTextToolBar::buildFirstRow()
             m_editor->setCurrentCharFormat(format);
         }
     });
-    m_backgroundColour = addColourList(m_firstRow, "comboBackgroundColor", u"Hintergrundfarbe"_qs, u"Keine"_qs);
+    m_backgroundColour = addColourList(m_firstRow, "comboBackgroundColor", u"Hintergrundfarbe"_s, u"Keine"_s);
     m_fullOnly.append(m_firstRow->actions().last());
     connect(m_backgroundColour, &QComboBox::activated, this, [this](int index) {
         if (!m_editor)
@@ -268,7 +259,7 @@ void RichTextToolBar::buildFirstRow()
             cursor.setCharFormat(format);
         m_editor->setCurrentCharFormat(format);
     });
-    m_paragraphColour = addColourList(m_firstRow, "comboParagraphColor", u"Absatzfarbe"_qs, u"Keine"_qs);
+    m_paragraphColour = addColourList(m_firstRow, "comboParagraphColor", u"Absatzfarbe"_s, u"Keine"_s);
     connect(m_paragraphColour, &QComboBox::activated, this, [this](int index) {
         const QColor colour = m_paragraphColour->itemData(index).value<QColor>();
         runOnCursor([colour](QTextCursor& cursor) {
@@ -354,15 +345,14 @@ void RichTextToolBar::buildFirstRow()
 void RichTextToolBar::buildSecondRow()
 {
     QToolBar* row = m_secondRow;
-    connect(addTool(row, "actionOpen", u"Öffnen"_qs, glyphIcon(u"Ö"_qs), u"document-open"_qs), &QAction::triggered,
-            this, &RichTextToolBar::openFile);
-    connect(addTool(row, "actionSave", u"Speichern"_qs, glyphIcon(u"Sp"_qs), u"document-save"_qs), &QAction::triggered,
+    connect(addTool(row, "actionOpen", u"Öffnen"_s, glyphIcon(u"Ö"_s), u"document-open"_s), &QAction::triggered, this,
+            &RichTextToolBar::openFile);
+    connect(addTool(row, "actionSave", u"Speichern"_s, glyphIcon(u"Sp"_s), u"document-save"_s), &QAction::triggered,
             this, &RichTextToolBar::saveFile);
-    connect(addTool(row, "actionPrint", u"Drucken"_qs, glyphIcon(u"Dr"_qs), u"document-print"_qs), &QAction::triggered,
+    connect(addTool(row, "actionPrint", u"Drucken"_s, glyphIcon(u"Dr"_s), u"document-print"_s), &QAction::triggered,
             this, &RichTextToolBar::print);
-    connect(
-        addTool(row, "actionPrinterSetup", u"Druckereinrichtung"_qs, glyphIcon(u"DE"_qs), u"document-page-setup"_qs),
-        &QAction::triggered, this, &RichTextToolBar::printerSetup);
+    connect(addTool(row, "actionPrinterSetup", u"Druckereinrichtung"_s, glyphIcon(u"DE"_s), u"document-page-setup"_s),
+            &QAction::triggered, this, &RichTextToolBar::printerSetup);
     row->addSeparator();
 
     const auto editorCall = [this](void (RichTextEditor::*call)()) {
@@ -371,23 +361,23 @@ void RichTextToolBar::buildSecondRow()
                 (m_editor->*call)();
         };
     };
-    QAction* undo = addTool(row, "actionUndo", u"Rückgängig"_qs, glyphIcon(u"↶"_qs), u"edit-undo"_qs);
+    QAction* undo = addTool(row, "actionUndo", u"Rückgängig"_s, glyphIcon(u"↶"_s), u"edit-undo"_s);
     connect(undo, &QAction::triggered, this, editorCall(&QTextEdit::undo));
-    QAction* redo = addTool(row, "actionRedo", u"Wiederherstellen"_qs, glyphIcon(u"↷"_qs), u"edit-redo"_qs);
+    QAction* redo = addTool(row, "actionRedo", u"Wiederherstellen"_s, glyphIcon(u"↷"_s), u"edit-redo"_s);
     connect(redo, &QAction::triggered, this, editorCall(&QTextEdit::redo));
-    QAction* copy = addTool(row, "actionCopy", u"Kopieren"_qs, glyphIcon(u"Ko"_qs), u"edit-copy"_qs);
+    QAction* copy = addTool(row, "actionCopy", u"Kopieren"_s, glyphIcon(u"Ko"_s), u"edit-copy"_s);
     connect(copy, &QAction::triggered, this, editorCall(&QTextEdit::copy));
-    QAction* cut = addTool(row, "actionCut", u"Ausschneiden"_qs, glyphIcon(u"Au"_qs), u"edit-cut"_qs);
+    QAction* cut = addTool(row, "actionCut", u"Ausschneiden"_s, glyphIcon(u"Au"_s), u"edit-cut"_s);
     connect(cut, &QAction::triggered, this, editorCall(&RichTextEditor::cutProtected));
-    QAction* paste = addTool(row, "actionPaste", u"Einfügen"_qs, glyphIcon(u"Ei"_qs), u"edit-paste"_qs);
+    QAction* paste = addTool(row, "actionPaste", u"Einfügen"_s, glyphIcon(u"Ei"_s), u"edit-paste"_s);
     connect(paste, &QAction::triggered, this, editorCall(&RichTextEditor::pasteProtected));
-    connect(addTool(row, "actionFind", u"Suchen"_qs, glyphIcon(u"Su"_qs), u"edit-find"_qs), &QAction::triggered, this,
+    connect(addTool(row, "actionFind", u"Suchen"_s, glyphIcon(u"Su"_s), u"edit-find"_s), &QAction::triggered, this,
             [this] { showFind(false); });
-    connect(addTool(row, "actionReplace", u"Ersetzen"_qs, glyphIcon(u"Er"_qs), u"edit-find-replace"_qs),
+    connect(addTool(row, "actionReplace", u"Ersetzen"_s, glyphIcon(u"Er"_s), u"edit-find-replace"_s),
             &QAction::triggered, this, [this] { showFind(true); });
     row->addSeparator();
 
-    connect(addTool(row, "actionTableInsert", u"Tabelle einfügen"_qs, glyphIcon(u"T+"_qs)), &QAction::triggered, this,
+    connect(addTool(row, "actionTableInsert", u"Tabelle einfügen"_s, glyphIcon(u"T+"_s)), &QAction::triggered, this,
             &RichTextToolBar::insertTableFromDialog);
     const struct
     {
@@ -437,19 +427,18 @@ void RichTextToolBar::buildSecondRow()
     }
     row->addSeparator();
 
-    connect(
-        addTool(row, "actionBullets", u"Aufzählungszeichen"_qs, glyphIcon(u"•"_qs), u"format-list-unordered"_qs, true),
-        &QAction::triggered, this, [this] { runOnCursor(toggleBulletList); });
-    connect(addTool(row, "actionNumbering", u"Nummerierung"_qs, glyphIcon(u"1."_qs), u"format-list-ordered"_qs, true),
+    connect(addTool(row, "actionBullets", u"Aufzählungszeichen"_s, glyphIcon(u"•"_s), u"format-list-unordered"_s, true),
+            &QAction::triggered, this, [this] { runOnCursor(toggleBulletList); });
+    connect(addTool(row, "actionNumbering", u"Nummerierung"_s, glyphIcon(u"1."_s), u"format-list-ordered"_s, true),
             &QAction::triggered, this, [this] { runOnCursor(toggleNumberedList); });
-    connect(addTool(row, "actionNextLevel", u"Nächste Ebene"_qs, glyphIcon(u"→"_qs), u"format-indent-more"_qs),
+    connect(addTool(row, "actionNextLevel", u"Nächste Ebene"_s, glyphIcon(u"→"_s), u"format-indent-more"_s),
             &QAction::triggered, this, [this] { runOnCursor([](QTextCursor& c) { changeLevel(c, 1); }); });
-    connect(addTool(row, "actionPreviousLevel", u"Vorherige Ebene"_qs, glyphIcon(u"←"_qs), u"format-indent-less"_qs),
+    connect(addTool(row, "actionPreviousLevel", u"Vorherige Ebene"_s, glyphIcon(u"←"_s), u"format-indent-less"_s),
             &QAction::triggered, this, [this] { runOnCursor([](QTextCursor& c) { changeLevel(c, -1); }); });
-    connect(addTool(row, "actionProtectParagraph", u"Absatz schützen"_qs, glyphIcon(u"§"_qs), {}, true),
+    connect(addTool(row, "actionProtectParagraph", u"Absatz schützen"_s, glyphIcon(u"§"_s), {}, true),
             &QAction::triggered, this,
             [this](bool on) { runOnCursor([on](QTextCursor& c) { setParagraphProtected(c, on); }); });
-    connect(addTool(row, "actionKeepTogether", u"Absatz zusammenhalten"_qs, glyphIcon(u"¶"_qs), {}, true),
+    connect(addTool(row, "actionKeepTogether", u"Absatz zusammenhalten"_s, glyphIcon(u"¶"_s), {}, true),
             &QAction::triggered, this,
             [this](bool on) { runOnCursor([on](QTextCursor& c) { setKeptTogether(c, on); }); });
     m_fullOnly.append(row->actions());
@@ -534,7 +523,7 @@ void RichTextToolBar::showCursorState()
     const QTextListFormat::Style style = list ? list->format().style() : QTextListFormat::ListStyleUndefined;
     check("actionBullets", style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
                                style == QTextListFormat::ListSquare);
-    check("actionNumbering", list && !findChild<QAction*>(u"actionBullets"_qs)->isChecked());
+    check("actionNumbering", list && !findChild<QAction*>(u"actionBullets"_s)->isChecked());
     check("actionProtectParagraph", isParagraphProtected(cursor));
     check("actionKeepTogether", isKeptTogether(cursor));
     showColour(m_paragraphColour, cursor.blockFormat().background());
@@ -579,30 +568,18 @@ void RichTextToolBar::runOnCursor(const std::function<void(QTextCursor&)>& comma
     showCursorState();
 }
 
-namespace {
-
-QString askFileName(QWidget* parent, const QString& caption, bool save, const QString& filter)
-{
-    if (fileDialogAnswer())
-        return fileDialogAnswer()(caption, save);
-    return save ? QFileDialog::getSaveFileName(parent, caption, QString(), filter)
-                : QFileDialog::getOpenFileName(parent, caption, QString(), filter);
-}
-
-} // namespace
-
 void RichTextToolBar::openFile()
 {
     if (!m_editor)
         return;
     const QString name =
-        askFileName(this, u"Öffnen"_qs, false, u"RTF-Dateien (*.rtf);;Textdateien (*.txt);;Alle Dateien (*)"_qs);
+        dialogs::openFile(this, u"Öffnen"_s, {}, u"RTF-Dateien (*.rtf);;Textdateien (*.txt);;Alle Dateien (*)"_s);
     if (name.isEmpty())
         return;
     QFile file(name);
     QString error;
     if (!file.open(QIODevice::ReadOnly)) {
-        error = u"Datei %1 kann nicht geöffnet werden. %2"_qs.arg(QDir::toNativeSeparators(name), file.errorString());
+        error = u"Datei %1 kann nicht geöffnet werden. %2"_s.arg(QDir::toNativeSeparators(name), file.errorString());
     } else {
         // Read before clearing: a file that cannot be read leaves the text.
         QBuffer buffer;
@@ -612,23 +589,22 @@ void RichTextToolBar::openFile()
         if (m_editor->loadFromDevice(&buffer, &error))
             return;
     }
-    QMessageBox::critical(this, u"Fehler"_qs, error);
+    showError(error);
 }
 
 void RichTextToolBar::saveFile()
 {
     if (!m_editor)
         return;
-    QString name = askFileName(this, u"Speichern"_qs, true, u"RTF-Dateien (*.rtf)"_qs);
+    QString name = dialogs::saveFile(this, u"Speichern"_s, {}, u"RTF-Dateien (*.rtf)"_s);
     if (name.isEmpty())
         return;
     if (QFileInfo(name).suffix().isEmpty())
-        name += u".rtf"_qs;
+        name += u".rtf"_s;
     QFile file(name);
     if (!file.open(QIODevice::WriteOnly) || !m_editor->saveToDevice(&file) || !file.flush())
-        QMessageBox::critical(
-            this, u"Fehler"_qs,
-            u"Datei %1 kann nicht gespeichert werden. %2"_qs.arg(QDir::toNativeSeparators(name), file.errorString()));
+        showError(
+            u"Datei %1 kann nicht gespeichert werden. %2"_s.arg(QDir::toNativeSeparators(name), file.errorString()));
 }
 
 void RichTextToolBar::print()
@@ -636,7 +612,7 @@ void RichTextToolBar::print()
     if (!m_editor)
         return;
     QPrintDialog dialog(m_printer.get(), this);
-    dialog.setWindowTitle(u"Drucken"_qs);
+    dialog.setWindowTitle(u"Drucken"_s);
     if (dialog.exec() == QDialog::Accepted)
         printDocument(m_editor->richDocument(), m_printer.get());
 }
@@ -644,7 +620,7 @@ void RichTextToolBar::print()
 void RichTextToolBar::printerSetup()
 {
     QPageSetupDialog dialog(m_printer.get(), this);
-    dialog.setWindowTitle(u"Druckereinrichtung"_qs);
+    dialog.setWindowTitle(u"Druckereinrichtung"_s);
     dialog.exec();
 }
 
