@@ -273,20 +273,20 @@ void TstPrintTemplate::unreadableReportTextWarns()
 void TstPrintTemplate::valuesPrintLiterally()
 {
     PrintValues values = weeklyValues();
-    values.apprentice = u"%%NameAzubi2%%"_s;
-    values.trainer = u"{\\rtf1 {\\b x}}"_s;
+    values.apprentice = u"{\\rtf1 {\\b x}}"_s;
+    values.trainer = u"%%NameAzubi2%%"_s;
     values.half = u"%Nr%"_s;
     values.tasks = u"%%Abschnitt1%%"_s;
     const FilledTemplate filled = fill(u"weekly.wpt"_s, values);
     QVERIFY(filled.document);
     QCOMPARE(blockWith(body(filled), u"1 "_s).text(),
-             u"1 Ausbildungsabschnitt 2 %%NameAzubi2%% 3 {\\rtf1 {\\b x}} 4 %Nr% 5 42"_s);
+             u"1 Ausbildungsabschnitt 2 {\\rtf1 {\\b x}} 3 %%NameAzubi2%% 4 %Nr% 5 42"_s);
     QCOMPARE(blockWith(body(filled), u"9 "_s).text(), u"9 %%Abschnitt1%%"_s);
     QCOMPARE(blockWith(body(filled), u"10 "_s).text(), u"10 4"_s);
-    QCOMPARE(blockWith(body(filled), u"Ende"_s).text(), u"Ende %%NameAzubi2%% "_s);
+    QCOMPARE(blockWith(body(filled), u"Ende"_s).text(), u"Ende {\\rtf1 {\\b x}} "_s);
     QVERIFY(!isBold(body(filled), u"{\\rtf1"_s));
     QCOMPARE(blockText(filled, BlockKind::Footer),
-             u"F %%NameAzubi2%% {\\rtf1 {\\b x}} %%NameAzubi2%% |%%Datum2%%||%%Datum3%%|"_s);
+             u"F {\\rtf1 {\\b x}} %%NameAzubi2%% %%NameAzubi2%% |%%Datum2%%||%%Datum3%%|"_s);
 }
 
 void TstPrintTemplate::printingTwiceGivesTheSameDocument()

@@ -192,7 +192,7 @@ void TstTextFinder::startFollowsEditsBefore()
 }
 
 // Steps as in placeholders(); "|" resets the finder; a value that starts
-// with "#" goes in by other means (as the report text does) and is marked.
+// with "#" goes in by other means (as the report text does) and is protected.
 void TstTextFinder::valuesAreNeverSearched_data()
 {
     QTest::addColumn<QString>("text");
@@ -238,7 +238,7 @@ void TstTextFinder::valuesAreNeverSearched()
                 const int start = cursor.selectionStart();
                 cursor.insertText(value.mid(1));
                 cursor.setPosition(start, QTextCursor::KeepAnchor);
-                TextFinder::markAsValue(cursor);
+                finder.protect(cursor);
             } else {
                 finder.replace(value);
             }

@@ -86,7 +86,7 @@ QString putReportText(TemplateDocument& document, const QString& reportText)
     document.selectBookmark(kReportTextBookmark);
     QString error;
     if (document.replaceSelection(reportText, &error)) {
-        TextFinder::markAsValue(document.selection());
+        document.finder().protect(document.selection());
         return {};
     }
     document.replaceSelection(QByteArray());

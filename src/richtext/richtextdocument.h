@@ -26,9 +26,6 @@ enum Property
     // QTextBlockFormat, bool: the paragraph cannot be changed in the editor
     // (stored in RTF as {\*\orvikprotect}, which other readers skip).
     ParagraphProtection = QTextFormat::UserProperty + 100,
-    // QTextCharFormat, bool: text that filling a template put in; the text
-    // finder never matches it. Never written.
-    FilledValue = QTextFormat::UserProperty + 200,
 };
 
 // 1 inch = 1440 twips; a point is 20 twips.

@@ -1,32 +1,9 @@
 #include "richtext/textfinder.h"
 
-#include "richtext/richtextdocument.h"
-
-#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextDocument>
 
 namespace richtext {
-
-namespace {
-
-// A match never spans paragraphs, so its block holds all of it.
-bool touchesValue(const QTextCursor& match)
-{
-    const int start = match.selectionStart();
-    const int end = match.selectionEnd();
-    const QTextBlock block = match.document()->findBlock(start);
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        if (fragment.position() >= end)
-            break;
-        if (fragment.position() + fragment.length() > start && fragment.charFormat().hasProperty(FilledValue))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 TextFinder::TextFinder(QTextDocument* document)
 {
@@ -73,8 +50,7 @@ void TextFinder::replace(const QString& value)
     // charFormat() of a cursor describes the character before it.
     QTextCursor first(m_document);
     first.setPosition(start + 1);
-    QTextCharFormat format = first.charFormat();
-    format.setProperty(FilledValue, true);
+    const QTextCharFormat format = first.charFormat();
 
     QTextCursor cursor = m_found;
     cursor.insertText(value, format);
@@ -83,16 +59,24 @@ void TextFinder::replace(const QString& value)
     m_found.setPosition(start);
     m_found.setPosition(end, QTextCursor::KeepAnchor);
     m_start.setPosition(end);
+    protect(m_found);
 }
 
-void TextFinder::markAsValue(const QTextCursor& range)
+void TextFinder::protect(const QTextCursor& range)
 {
-    if (range.isNull() || !range.hasSelection())
-        return;
-    QTextCharFormat value;
-    value.setProperty(FilledValue, true);
-    QTextCursor cursor = range;
-    cursor.mergeCharFormat(value);
+    if (!range.isNull() && range.hasSelection())
+        m_values.append(range);
+}
+
+bool TextFinder::touchesValue(const QTextCursor& match) const
+{
+    const int start = match.selectionStart();
+    const int end = match.selectionEnd();
+    for (const QTextCursor& value : m_values) {
+        if (value.document() == match.document() && value.selectionStart() < end && start < value.selectionEnd())
+            return true;
+    }
+    return false;
 }
 
 void TextFinder::addBold()
