@@ -8,6 +8,8 @@
 #include "richtext/richtextio.h"
 #include "richtext/templatedocument.h"
 
+#include "richtexttests.h"
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
@@ -89,16 +91,6 @@ struct Fixture
     {
         QTextDocument report;
         writeReport(report, 17);
-        values.apprentice = u"Max Muster"_s;
-        values.trainer = u"Eva Meister"_s;
-        values.half = u"1. Hälfte"_s;
-        values.runningNumber = u"42"_s;
-        values.part = u"A"_s;
-        values.positionNumber = u"5"_s;
-        values.profilePart = u"Messen und Prüfen"_s;
-        values.tasks = u"Abgasverlust messen und bewerten"_s;
-        values.guideline1 = u"4"_s;
-        values.atCompany = true;
         // What the save step before printing stores.
         values.reportText = QString::fromLatin1(richtext::save(report, richtext::Format::Native));
         const richtext::FilledTemplate filled = richtext::fillPrintTemplate(kTemplate, values);
@@ -108,7 +100,7 @@ struct Fixture
         if (filled.document)
             pages = richtext::PageRenderer(*filled.document, &writer).pageCount();
     }
-    richtext::PrintValues values;
+    richtext::PrintValues values = richtexttests::samplePrintValues(richtext::ReportKind::Weekly);
     int pages = 0;
 };
 

@@ -56,25 +56,15 @@ QString nativeText(const QString& text)
 
 PrintValues weeklyValues()
 {
-    PrintValues values;
-    values.apprentice = u"Max Muster"_s;
-    values.trainer = u"Eva Meister"_s;
-    values.half = u"1. Hälfte"_s;
-    values.runningNumber = u"42"_s;
-    values.part = u"A"_s;
-    values.positionNumber = u"5"_s;
-    values.profilePart = u"Messen"_s;
-    values.tasks = u"Abgas prüfen"_s;
-    values.guideline1 = u"4"_s;
-    values.atCompany = true;
+    PrintValues values = samplePrintValues(ReportKind::Weekly);
     values.reportText = nativeText(u"Kamine gekehrt"_s);
     return values;
 }
 
 PrintValues technicalValues()
 {
-    PrintValues values = weeklyValues();
-    values.kind = ReportKind::Technical;
+    PrintValues values = samplePrintValues(ReportKind::Technical);
+    values.reportText = nativeText(u"Kamine gekehrt"_s);
     values.guideline1 = u"nicht gedruckt"_s;
     values.atCompany = false;
     return values;
@@ -115,7 +105,8 @@ bool writeFile(const QString& path, const QByteArray& data)
 
 // Every step on one small template: body rows in table order (table cells
 // included), the section in bold, the boxes, the report text, and names and
-// dates in every block, where body placeholders in the header stay.
+// dates in every block, where body placeholders in the header and footer
+// stay.
 void TstPrintTemplate::weeklySheet()
 {
     const FilledTemplate filled = fill(u"weekly.wpt"_s, weeklyValues());
@@ -124,7 +115,7 @@ void TstPrintTemplate::weeklySheet()
     QCOMPARE(body(filled).toPlainText(),
              u"1 Ausbildungsabschnitt 2 Max Muster 3 Eva Meister 4 1. Hälfte 5 42\n"
              u"6 Abschnitt A: Berufsprofilgebende Fertigkeiten, Kenntnisse und Fähigkeiten\n"
-             u"7 5\n8 Messen\n9 Abgas prüfen\n10 4\n11 \n"
+             u"7 5\n8 Messen und Prüfen\n9 Abgasverlust messen\n10 4\n11 \n"
              u"B ☒ S ☐ U ☐\n"
              u"Kamine gekehrt\n"
              u"Ende Max Muster "_s);
@@ -133,7 +124,7 @@ void TstPrintTemplate::weeklySheet()
     QVERIFY(!isBold(body(filled), u"10 4"_s));
     QCOMPARE(blockText(filled, BlockKind::Header), u"K %%NameAzubi%% %%Datum1%% Max Muster"_s);
     QCOMPARE(blockText(filled, BlockKind::Footer),
-             u"F Max Muster Eva Meister %%NameAzubi2%% |%%Datum2%%||%%Datum3%%|"_s);
+             u"F %%NameAzubi%% Max Muster Eva Meister %%NameAzubi2%% |%%Datum2%%||%%Datum3%%|"_s);
 }
 
 void TstPrintTemplate::boxes_data()
@@ -286,7 +277,7 @@ void TstPrintTemplate::valuesPrintLiterally()
     QCOMPARE(blockWith(body(filled), u"Ende"_s).text(), u"Ende {\\rtf1 {\\b x}} "_s);
     QVERIFY(!isBold(body(filled), u"{\\rtf1"_s));
     QCOMPARE(blockText(filled, BlockKind::Footer),
-             u"F {\\rtf1 {\\b x}} %%NameAzubi2%% %%NameAzubi2%% |%%Datum2%%||%%Datum3%%|"_s);
+             u"F %%NameAzubi%% {\\rtf1 {\\b x}} %%NameAzubi2%% %%NameAzubi2%% |%%Datum2%%||%%Datum3%%|"_s);
 }
 
 void TstPrintTemplate::printingTwiceGivesTheSameDocument()

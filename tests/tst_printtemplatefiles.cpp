@@ -78,18 +78,7 @@ QString firstMissing(QTextDocument& document, const QStringList& placeholders)
 
 PrintValues sampleValues(ReportKind kind, int paragraphs)
 {
-    PrintValues values;
-    values.kind = kind;
-    values.apprentice = u"Max Muster"_s;
-    values.trainer = u"Eva Meister"_s;
-    values.half = u"1. Hälfte"_s;
-    values.runningNumber = u"42"_s;
-    values.part = u"A"_s;
-    values.positionNumber = u"5"_s;
-    values.profilePart = u"Messen und Prüfen"_s;
-    values.tasks = u"Abgasverlust messen und bewerten"_s;
-    values.guideline1 = u"4"_s;
-    values.atCompany = true;
+    PrintValues values = samplePrintValues(kind);
     values.atTrainingCentre = true;
     RichTextDocument report;
     QTextCursor cursor(report.body().document.get());
@@ -211,7 +200,7 @@ void TstPrintTemplateFiles::printedSheet_data()
                               u"1. Hälfte"_s,
                               u"Abschnitt A: Berufsprofilgebende Fertigkeiten, Kenntnisse und Fähigkeiten"_s,
                               u"Messen und Prüfen"_s,
-                              u"Abgasverlust messen und bewerten"_s,
+                              u"Abgasverlust messen"_s,
                               u"Absatz 3: Kaminkopf gereinigt"_s,
                               u"Besondere Bemerkungen"_s,
                               u"Für die Richtigkeit"_s,

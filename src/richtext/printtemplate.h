@@ -10,8 +10,16 @@
 // Printing a report through its print template: the record sheet gathers the
 // values of the report into PrintValues, fillPrintTemplate() loads the report
 // kind's template and puts the values in, and the sheet shows the filled
-// document in the print preview (showPrintPreview). Nothing here touches a
-// window or a record, and nothing is written back.
+// document in the print preview. Nothing here touches a window or a record,
+// and nothing is written back. A sheet's print button, after its save step:
+//
+//   const FilledTemplate filled = fillPrintTemplate(
+//       printTemplatePath(kind, QFileInfo(programFile()).absolutePath()), values);
+//   if (!filled.document)
+//       throw OrvikError(filled.error);   // the application's error box
+//   if (!filled.warning.isEmpty())
+//       ...                               // tell the user, then go on
+//   showPrintPreview(filled.document.get(), this); // richtext/widgets/printpreview.h
 namespace richtext {
 
 enum class ReportKind
@@ -101,7 +109,7 @@ QString sectionText(const QString& part);
 QString printTemplateFileName(ReportKind kind);
 // Where the program finds a template: beside its own folder, in "dbBase"
 // (programFolder + "/../dbBase/" + file name; the ".." is left to the file
-// system). The sheets pass the folder of ProgrammDatei().
+// system). The sheets pass the folder of programFile().
 QString printTemplatePath(ReportKind kind, const QString& programFolder);
 
 // A filled template, or why there is none.
