@@ -18,6 +18,8 @@ const QString kReportTextPlaceholder = u"%%BenutzerdefinierterRichText%%"_s;
 const QString kReportTextBookmark = u"BOOKMRichText"_s;
 const QString kChecked = u"BOOKMChecked"_s;
 const QString kUnchecked = u"BOOKMUnchecked"_s;
+// The boxes of the company, the vocational school and the training centre.
+const QString kBoxes[] = {u"BOOKMBetrieb"_s, u"BOOKMBerufsschule"_s, u"BOOKMUEBA"_s};
 
 QString shownPath(const QString& path)
 {
@@ -34,7 +36,7 @@ QStringList requiredBookmarks(ReportKind kind)
 {
     if (kind == ReportKind::Technical)
         return {kReportTextBookmark};
-    return {kChecked, kUnchecked, u"BOOKMBetrieb"_s, u"BOOKMBerufsschule"_s, u"BOOKMUEBA"_s, kReportTextBookmark};
+    return {kChecked, kUnchecked, kBoxes[0], kBoxes[1], kBoxes[2], kReportTextBookmark};
 }
 
 QString missingBookmarks(const TextBlock& body, const QString& path, ReportKind kind)
@@ -62,18 +64,11 @@ QByteArray takePiece(TemplateDocument& document, const QString& bookmark)
 
 bool setBoxes(TemplateDocument& document, const PrintValues& values, QString* error)
 {
-    const QByteArray ticked = takePiece(document, kChecked);
-    const QByteArray unticked = takePiece(document, kUnchecked);
-    const struct
-    {
-        const char16_t* bookmark;
-        bool ticked;
-    } boxes[] = {{u"BOOKMBetrieb", values.atCompany},
-                 {u"BOOKMBerufsschule", values.atSchool},
-                 {u"BOOKMUEBA", values.atTrainingCentre}};
-    for (const auto& box : boxes) {
-        if (!document.selectBookmark(QString::fromUtf16(box.bookmark)) ||
-            !document.replaceSelection(box.ticked ? ticked : unticked, error))
+    const QByteArray tickedBox = takePiece(document, kChecked);
+    const QByteArray emptyBox = takePiece(document, kUnchecked);
+    const bool ticked[] = {values.atCompany, values.atSchool, values.atTrainingCentre};
+    for (int i = 0; i < 3; ++i) {
+        if (!document.selectBookmark(kBoxes[i]) || !document.replaceSelection(ticked[i] ? tickedBox : emptyBox, error))
             return false;
     }
     return true;
