@@ -15,7 +15,8 @@ using namespace Qt::StringLiterals;
 TFormBenutzer* FormBenutzer = nullptr;
 
 TFormBenutzer::TFormBenutzer(TDMData1* data, const QColor& background, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint),
       ui(std::make_unique<Ui::TFormBenutzer>()), m_data(data), m_binder(new FieldBinder(this))
 {
     loadImages();
