@@ -12,6 +12,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 TDMData1* DMData1 = nullptr;
@@ -447,40 +449,46 @@ QString TDMData1::folderOf(const QString& pattern, int benutzer) const
     return QDir::isRelativePath(folder) ? ProgrammRelativerPfad(folder) : folder;
 }
 
-void TDMData1::pAusbildungsbeginnSetzen(const QDateTime& Datum)
+void TDMData1::visitOwnReports(const std::function<void()>& visit)
 {
     ReportWalk walk(ABSTableAbschnitte, ABSTableBerichte);
+    const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
+    if (!ABSTableAbschnitte->findKey({benutzer}))
+        return;
+    for (; !ABSTableAbschnitte->eof() && ABSTableAbschnitteSiNrBenutzer->asInteger() == benutzer;
+         ABSTableAbschnitte->next()) {
+        const int abschnitt = ABSTableAbschnitteSiNrAbschnitt->asInteger();
+        if (!ABSTableBerichte->findKey({abschnitt}))
+            continue;
+        for (; !ABSTableBerichte->eof() && ABSTableBerichteSiNrAbschnitt->asInteger() == abschnitt;
+             ABSTableBerichte->next()) {
+            if (ABSTableBerichteSiNrBenutzer->asInteger() == benutzer)
+                visit();
+        }
+    }
+}
+
+void TDMData1::pAusbildungsbeginnSetzen(const QDateTime& Datum)
+{
     ABSTableBenutzer->edit();
     ABSTableBenutzerUdAusbildungsbeginn->setValue(Datum);
     ABSTableBenutzer->post();
 
     // His reports follow the new start week by week, in their order, as his
     // creation dated them; reports whose week is right already are left alone.
-    const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
-    if (!ABSTableAbschnitte->findKey({benutzer}))
-        return;
     QDateTime laufendesDatum = Datum;
     try {
         DataSetTransaction transaktion(*OrvikDB);
-        for (; !ABSTableAbschnitte->eof() && ABSTableAbschnitteSiNrBenutzer->asInteger() == benutzer;
-             ABSTableAbschnitte->next()) {
-            const int abschnitt = ABSTableAbschnitteSiNrAbschnitt->asInteger();
-            if (!ABSTableBerichte->findKey({abschnitt}))
-                continue;
-            for (; !ABSTableBerichte->eof() && ABSTableBerichteSiNrAbschnitt->asInteger() == abschnitt;
-                 ABSTableBerichte->next()) {
-                if (ABSTableBerichteSiNrBenutzer->asInteger() != benutzer)
-                    continue;
-                const QDate tag = laufendesDatum.date();
-                const QDate montag = tag.addDays(1 - tag.dayOfWeek());
-                if (ABSTableBerichteAdVon->asDate() != montag || ABSTableBerichteAdBis->asDate() != montag.addDays(6) ||
-                    ABSTableBerichteAiNrWoche->asInteger() != tag.weekNumber()) {
-                    pWocheSetzen(laufendesDatum);
-                    ABSTableBerichte->post();
-                }
-                laufendesDatum = laufendesDatum.addDays(7);
+        visitOwnReports([this, &laufendesDatum] {
+            const QDate tag = laufendesDatum.date();
+            const QDate montag = tag.addDays(1 - tag.dayOfWeek());
+            if (ABSTableBerichteAdVon->asDate() != montag || ABSTableBerichteAdBis->asDate() != montag.addDays(6) ||
+                ABSTableBerichteAiNrWoche->asInteger() != tag.weekNumber()) {
+                pWocheSetzen(laufendesDatum);
+                ABSTableBerichte->post();
             }
-        }
+            laufendesDatum = laufendesDatum.addDays(7);
+        });
         transaktion.commit();
     } catch (...) {
         ABSTableBerichte->cancel();
@@ -506,21 +514,7 @@ void TDMData1::pRTFDateienUmbenennen()
     if (ABSTableBenutzer->isEmpty())
         return;
     const FolderPatterns ordner = host().folderPatterns();
-    ReportWalk walk(ABSTableAbschnitte, ABSTableBerichte);
-    const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
-    if (!ABSTableAbschnitte->findKey({benutzer}))
-        return;
-    for (; !ABSTableAbschnitte->eof() && ABSTableAbschnitteSiNrBenutzer->asInteger() == benutzer;
-         ABSTableAbschnitte->next()) {
-        const int abschnitt = ABSTableAbschnitteSiNrAbschnitt->asInteger();
-        if (!ABSTableBerichte->findKey({abschnitt}))
-            continue;
-        for (; !ABSTableBerichte->eof() && ABSTableBerichteSiNrAbschnitt->asInteger() == abschnitt;
-             ABSTableBerichte->next()) {
-            if (ABSTableBerichteSiNrBenutzer->asInteger() == benutzer)
-                berichtUmbenennen(ordner);
-        }
-    }
+    visitOwnReports([this, &ordner] { berichtUmbenennen(ordner); });
 }
 
 void TDMData1::berichtUmbenennen(const FolderPatterns& ordner)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 // Where an apprentice's document folders lie. Each pattern is a Format pattern
 // with one integer placeholder, the apprentice's number; an empty pattern names
@@ -109,6 +110,10 @@ private:
     void pCounterLoeschen(int benutzer);
     void deleteTechnicalReports(int benutzer);
     void execute(const QString& sql, const QVariantList& values);
+    // Makes each of the current apprentice's own reports current in turn, in the
+    // order of his halves and their reports, whatever the windows' filters;
+    // leaves both tables where they were.
+    void visitOwnReports(const std::function<void()>& visit);
     void berichtUmbenennen(const FolderPatterns& ordner);
     QString folderOf(const QString& pattern, int benutzer) const;
 
