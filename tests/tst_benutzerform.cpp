@@ -56,6 +56,7 @@ private slots:
     void fieldsFollowTheSelectedApprentice();
     void editingFromListMenuAndPopup();
     void newApprenticeWhileTheFormIsOpen();
+    void endingTheProgramStoresTheOpenForm();
     void newApprenticeStartsToday();
     void removingOneOfTwo();
     void declinedRemovalChangesNothing();
@@ -306,6 +307,24 @@ void TstBenutzerForm::newApprenticeWhileTheFormIsOpen()
     QCOMPARE(m_modalShows, 2);
     QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 2);
     QVERIFY(!FormBenutzer->isVisible());
+}
+
+void TstBenutzerForm::endingTheProgramStoresTheOpenForm()
+{
+    start();
+    const int benutzer = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
+    FormMain->OvcDbTableBenutzerDblClick();
+    QTRY_VERIFY(FormBenutzer->isVisible());
+    type(field(u"OvcDbSimpleFieldPLZOrtAusbilder"_s), u"79100 Freiburg"_s);
+    FormMain->findChild<QAction*>(u"MenuDateiBeenden"_s)->trigger();
+    destroyObjects();
+
+    RecordingHost host;
+    TDMData1 data(&host);
+    QVERIFY(data.pDatenbankOeffnen());
+    QSqlQuery q(data.OrvikDB->sql());
+    QVERIFY(q.exec(u"SELECT UaPLZOrtAusbilder FROM Benutzer WHERE SiNrBenutzer = %1"_s.arg(benutzer)) && q.next());
+    QCOMPARE(q.value(0).toString(), u"79100 Freiburg"_s);
 }
 
 void TstBenutzerForm::newApprenticeStartsToday()

@@ -588,8 +588,10 @@ void TDMData1::benutzerLoeschen(bool resetWhenEmpty)
             if (table->active())
                 table->refresh();
         }
-        benutzerTabelle.refresh();
-        benutzerTabelle.gotoBookmark(er);
+        if (benutzerTabelle.active()) {
+            benutzerTabelle.refresh();
+            benutzerTabelle.gotoBookmark(er);
+        }
         throw;
     }
     for (DataSetTable* table : eigene) {

@@ -1,6 +1,7 @@
 #include "ui/main/benutzerForm.h"
 
 #include "data/msysdat1.h"
+#include "helpers/errors.h"
 #include "helpers/timeseam.h"
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/images.h"
@@ -31,7 +32,17 @@ TFormBenutzer::TFormBenutzer(TDMData1* data, const QColor& background, QWidget* 
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TFormBenutzer::~TFormBenutzer() = default;
+TFormBenutzer::~TFormBenutzer()
+{
+    // The program ends with the form still open: what was typed is stored all the same.
+    if (isVisible()) {
+        try {
+            FormClose();
+        } catch (const OrvikError&) {
+            // Nobody is left to tell at the end of the program.
+        }
+    }
+}
 
 void TFormBenutzer::FormCreate(const QColor& background)
 {
