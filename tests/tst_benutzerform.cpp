@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "data/msysdat1.h"
 #include "datamodulehost.h"
+#include "helpers/sysco.h"
 #include "helpers/timeseam.h"
 #include "helpers/widgets/alerts.h"
 #include "platform/ovcdbtable.h"
@@ -51,6 +52,7 @@ private slots:
 
     void firstStartEndsInTheApprenticeForm();
     void windowAsDescribed();
+    void percentInTheProgramPathStaysLiteral();
     void everyCloseStores_data();
     void everyCloseStores();
     void fieldsFollowTheSelectedApprentice();
@@ -58,6 +60,7 @@ private slots:
     void newApprenticeWhileTheFormIsOpen();
     void endingTheProgramStoresTheOpenForm();
     void newApprenticeStartsToday();
+    void withoutConnectionTheFormSaysSo();
     void removingOneOfTwo();
     void declinedRemovalChangesNothing();
     void removingTheLastStartsAfresh();
@@ -164,6 +167,22 @@ void TstBenutzerForm::firstStartEndsInTheApprenticeForm()
     QVERIFY(QFileInfo(folderOf(benutzer) + u"/2. Hälfte"_s).isDir());
     // The list shows the name as stored, literally.
     QCOMPARE(FormMain->OvcDbTableBenutzer->model()->index(0, 2).data().toString(), u"<Neuer Benutzer>Jan Ruß"_s);
+}
+
+void TstBenutzerForm::percentInTheProgramPathStaysLiteral()
+{
+    // Installed below a folder whose name looks like a format.
+    const QString root = m_folder->path(u"Orvik 100%d %s"_s);
+    for (const QString& sub : {u"bin"_s, u"dbBase"_s})
+        QVERIFY(QDir().mkpath(root + u'/' + sub));
+    QVERIFY(QFile::copy(m_folder->templateFile(), root + u"/dbBase/Orvik.abs"_s));
+    setProgramFileForTesting(root + u"/bin/orvik"_s);
+    start();
+    QCOMPARE(FormMain->BasisPfad, root + u"/data"_s);
+    QVERIFY(QFileInfo(root + u"/data/Benutzer_001/2. Hälfte"_s).isDir());
+    FormMain->SpeedButtonBenutzerMinusClick();
+    QVERIFY(QFileInfo(root + u"/data/Benutzer_001/1. Hälfte"_s).isDir()); // the new first apprentice's
+    QCOMPARE(m_modalShows, 2);
 }
 
 void TstBenutzerForm::windowAsDescribed()
@@ -358,6 +377,23 @@ void TstBenutzerForm::newApprenticeStartsToday()
     QTRY_VERIFY(form.isActiveWindow());
     form.close();
     QCOMPARE(data->ABSTableBenutzerUdAusbildungsbeginn->asDate(), QDate(2016, 4, 18));
+}
+
+void TstBenutzerForm::withoutConnectionTheFormSaysSo()
+{
+    RecordingHost host;
+    TDMData1 data(&host); // never opened
+    TFormBenutzer form(&data, QColor(0xD3, 0xD8, 0xF1));
+    form.NeuerBenutzer = true;
+    form.show();
+    form.activateWindow();
+    QTRY_COMPARE(m_asked, QStringList{u"Verbindung zu Datenbank konnte nicht hergestellt werden."_s});
+    QCOMPARE(form.findChild<QLineEdit*>(kName)->text(), QString());
+    QVERIFY(form.findChild<QLineEdit*>(kName)->isReadOnly());
+    // Closing still closes: there is nothing it could store.
+    form.close();
+    QVERIFY(!form.isVisible());
+    QVERIFY(!form.NeuerBenutzer);
 }
 
 void TstBenutzerForm::removingOneOfTwo()
