@@ -451,12 +451,7 @@ void TstRtfReader::damagedInput()
     QString error;
     QVERIFY2(readRtf(rtf, doc, &error), qPrintable(error));
     const QString text = doc.body().document->toPlainText();
-    qsizetype from = 0;
-    for (const QString& word : words) {
-        const qsizetype at = text.indexOf(word, from);
-        QVERIFY2(at >= 0, qPrintable(text));
-        from = at + word.size();
-    }
+    QVERIFY2(containsInOrder(text, words), qPrintable(text));
 }
 
 void TstRtfReader::hostileNumbers_data()
@@ -534,12 +529,7 @@ void TstRtfReader::hostileNumbers()
     QString error;
     QVERIFY2(readRtf(rtf, doc, &error), qPrintable(error));
     const QString text = doc.body().document->toPlainText();
-    qsizetype from = 0;
-    for (const QString& word : words) {
-        const qsizetype at = text.indexOf(word, from);
-        QVERIFY2(at >= 0, qPrintable(text));
-        from = at + word.size();
-    }
+    QVERIFY2(containsInOrder(text, words), qPrintable(text));
     // What was read writes and reads again with the same text.
     RichTextDocument again;
     QVERIFY2(readRtf(writeRtf(doc), again, &error), qPrintable(error));
