@@ -657,6 +657,13 @@ void TstRtfReader::tooLong()
     QVERIFY(readRtf(manyParagraphs + "}", doc, &error, limits));
     QVERIFY(!readRtf(manyParagraphs + "\\par\\par}", doc, &error, limits));
     QCOMPARE(error, u"Das Dokument ist zu groß."_s);
+
+    // So do headers, footnotes and text boxes, empty ones too.
+    for (const QByteArray& story :
+         {QByteArray("{\\header}"), QByteArray("{\\footnote}"), QByteArray("{\\shp{\\*\\shpinst{\\shptxt}}}")}) {
+        QVERIFY(!readRtf("{\\rtf1 " + story.repeated(1001) + "}", doc, &error, limits));
+        QCOMPARE(error, u"Das Dokument ist zu groß."_s);
+    }
 }
 
 void TstRtfReader::randomBytes()

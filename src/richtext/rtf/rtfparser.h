@@ -122,16 +122,13 @@ public:
     // The group that holds the current one; null at the document's level.
     Group* enclosing() { return m_groups.size() > 2 ? &m_groups[m_groups.size() - 2] : nullptr; }
     Story& story() { return document.stories[top().story]; }
-    int defaultFont() const { return m_defaultFont; }
     void setDefaultFont(int font) { m_defaultFont = font; }
-    int documentCodePage() const { return m_codePage; }
     void setDocumentCodePage(int codePage) { m_codePage = codePage; }
     // The character state changed: runs after this get a format of their own.
     void characterChanged() { ++m_serial; }
     QTextCharFormat charFormat();
     // Counts a paragraph, cell, picture or bookmark against the limit.
     bool countItem();
-    bool failed() const { return !m_error.isEmpty(); }
     void fail(const QString& error);
     void appendRun(Run run);
     // Body text of the current story, in the current character format.
@@ -156,7 +153,6 @@ public:
     void endCell();
     void endRow();
 
-    FontTable& fonts() { return *m_fonts; }
     CodePages& codePages() { return m_codePages; }
 
 private:
@@ -171,6 +167,7 @@ private:
     // Text for the current destination, whatever it is.
     void deliverText(QStringView text);
     int currentCodePage();
+    void enterStory(Group& group, Story story);
     void closeParagraph(Story& story, const ParaState& para);
     // Text boxes of the paragraph just closed follow it.
     void placeFloating(Story& story, bool inTable);

@@ -14,11 +14,7 @@ void Parser::startStory(Group& group, BlockKind kind)
 {
     Story story;
     story.kind = kind;
-    document.stories.append(std::move(story));
-    group.story = int(document.stories.size()) - 1;
-    group.para = ParaState{};
-    group.ch = CharState{};
-    ++m_serial;
+    enterStory(group, std::move(story));
 }
 
 void Parser::startEmbeddedStory(Group& group, Story::Role role)
@@ -26,6 +22,17 @@ void Parser::startEmbeddedStory(Group& group, Story::Role role)
     Story story;
     story.role = role;
     story.host = group.story;
+    enterStory(group, std::move(story));
+}
+
+void Parser::enterStory(Group& group, Story story)
+{
+    // Every story counts, so that empty headers or notes by the million
+    // cannot exhaust memory.
+    if (!countItem()) {
+        group.dest = Dest::Skip;
+        return;
+    }
     document.stories.append(std::move(story));
     group.dest = Dest::Text;
     group.story = int(document.stories.size()) - 1;
