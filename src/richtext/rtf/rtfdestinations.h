@@ -10,7 +10,7 @@
 
 // The handlers of the destinations, one each: what a control word or a piece
 // of text does in the body text, the font, colour, style and list tables, the
-// old-style numbering, pictures, fields and bookmarks.
+// old-style numbering, pictures, fields, bookmarks and drawing objects.
 namespace richtext::rtf {
 
 // The text itself, with its character, paragraph and table formatting and the
