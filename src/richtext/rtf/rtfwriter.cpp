@@ -20,7 +20,6 @@
 #include <array>
 #include <cmath>
 #include <optional>
-#include <set>
 
 using namespace Qt::StringLiterals;
 
@@ -122,10 +121,8 @@ int listLevel(const QTextList* list)
 struct ListInstance
 {
     std::array<std::optional<LevelStyle>, 9> levels;
-    // While planning: the list each level continues, and where the lists of
-    // each level have paragraphs still to come.
+    // While planning: the list each level continues.
     std::array<const QTextList*, 9> active{};
-    std::array<std::set<qsizetype>, 9> pending;
 };
 
 class Writer
@@ -268,32 +265,42 @@ void Writer::planLists(const QTextDocument& document)
     // a list of that \ls, its level is free, deeper lists there have ended,
     // no paragraph of that \ls on its level or above comes before its last
     // one, and its level looks the same.
+    //
+    // A list of the \ls that has paragraphs still to come is the one its
+    // level continues: the rules let nothing else in before its last one.
+    struct Paragraphs
+    {
+        QList<qsizetype> at; // the list's paragraphs among all list paragraphs
+        qsizetype next = 0;  // the first of them not planned yet
+    };
     QList<std::pair<const QTextList*, int>> paragraphs;
-    QHash<const QTextList*, QList<qsizetype>> positions;
+    QHash<const QTextList*, Paragraphs> listParagraphs;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (const QTextList* list = block.textList()) {
-            positions[list].append(paragraphs.size());
+            listParagraphs[list].at.append(paragraphs.size());
             paragraphs.append({list, listLevel(list)});
         }
     }
-    const auto ended = [&](const QTextList* list, qsizetype at) { return positions.value(list).last() < at; };
     const auto canJoin = [&](const ListInstance& instance, const QTextList* list, int level, qsizetype at) {
         const auto active = instance.active.begin();
         if (std::none_of(active, active + level, [](const QTextList* l) { return l != nullptr; }) ||
             instance.active[size_t(level)])
             return false;
         for (int deeper = level + 1; deeper < 9; ++deeper) {
-            if (const QTextList* other = instance.active[size_t(deeper)]; other && !ended(other, at))
+            const QTextList* other = instance.active[size_t(deeper)];
+            if (other && listParagraphs.value(other).at.last() > at)
                 return false;
         }
         const std::optional<LevelStyle>& style = instance.levels[size_t(level)];
         if (style && *style != levelStyle(list->format()))
             return false;
-        const qsizetype last = positions.value(list).last();
-        for (int above = 0; above <= level; ++above) {
-            const std::set<qsizetype>& later = instance.pending[size_t(above)];
-            if (!later.empty() && *later.begin() <= last)
-                return false;
+        const qsizetype last = listParagraphs.value(list).at.last();
+        for (int above = 0; above < level; ++above) {
+            if (const QTextList* outer = instance.active[size_t(above)]) {
+                const Paragraphs& own = listParagraphs[outer];
+                if (own.next < own.at.size() && own.at.at(own.next) <= last)
+                    return false;
+            }
         }
         return true;
     };
@@ -308,24 +315,18 @@ void Writer::planLists(const QTextDocument& document)
                 m_instances.append(ListInstance{});
                 joined = int(m_instances.size()) - 1;
             }
-            ListInstance& instance = m_instances[joined];
-            instance.levels[size_t(level)] = levelStyle(list->format());
-            for (const qsizetype later : positions.value(list))
-                instance.pending[size_t(level)].insert(later);
+            m_instances[joined].levels[size_t(level)] = levelStyle(list->format());
             found = m_instanceOf.insert(list, joined);
         }
+        ++listParagraphs[list].next;
         current = found.value();
         ListInstance& instance = m_instances[current];
-        instance.pending[size_t(level)].erase(at);
         instance.active[size_t(level)] = list;
         std::fill(instance.active.begin() + level + 1, instance.active.end(), nullptr);
     }
     // Each text starts its lists anew, as the reader does.
-    for (ListInstance& instance : m_instances) {
+    for (ListInstance& instance : m_instances)
         instance.active.fill(nullptr);
-        for (std::set<qsizetype>& later : instance.pending)
-            later.clear();
-    }
 }
 
 void Writer::flushBookmarks(int position)
@@ -818,8 +819,8 @@ void Writer::writeListTable(QByteArray& out)
 
 QByteArray Writer::assemble(const QByteArray& sections, const QTextDocument& main)
 {
+    // The tables first; then the whole at once, the text being most of it.
     QByteArray out;
-    out.reserve(sections.size() + 4096 + m_fonts.size() * 48 + m_colors.size() * 32 + m_instances.size() * 512);
     out.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\\deflang1031\r\n{\\fonttbl");
     m_out = &out;
     fontIndex(main.defaultFont().family()); // makes sure there is an \f0
@@ -848,9 +849,12 @@ QByteArray Writer::assemble(const QByteArray& sections, const QTextDocument& mai
     word("\\margt", m_page.marginTopTwips);
     word("\\margb", m_page.marginBottomTwips);
     out.append("\r\n");
-    out.append(sections);
-    out.append("}\r\n");
-    return out;
+    QByteArray whole;
+    whole.reserve(out.size() + sections.size() + 3);
+    whole.append(out);
+    whole.append(sections);
+    whole.append("}\r\n");
+    return whole;
 }
 
 const char* blockDestination(BlockKind kind)
