@@ -1,5 +1,6 @@
 #include "data/dataset.h"
 
+#include "data/databaseerror.h"
 #include "data/filterexpression.h"
 
 #include <QFileInfo>
@@ -23,7 +24,7 @@ QString quoteIdentifier(const QString& name)
 
 [[noreturn]] void throwSqlError(const QString& what, const QSqlError& error)
 {
-    throw DataSetError(u"%1: %2"_s.arg(what, error.text()));
+    throw databaseError(what, error);
 }
 
 void execOrThrow(QSqlQuery& query, const QString& what)
