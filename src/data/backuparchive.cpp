@@ -55,7 +55,8 @@ bool leadsOutside(const QString& name)
 
 QString megabytes(qint64 bytes)
 {
-    return QLocale(QLocale::German).toString(double(bytes) / (1024.0 * 1024.0), 'f', 0);
+    const double mb = double(bytes) / (1024.0 * 1024.0);
+    return QLocale(QLocale::German).toString(mb, 'f', mb < 10 ? 1 : 0);
 }
 
 // Removes a file on leaving the scope unless told to keep it.
