@@ -304,7 +304,7 @@ QString extractBackupDatabase(const QString& archiveFile, const QString& folder)
 {
     const auto refused = [&archiveFile](const BackupError& why) {
         return BackupError(
-            u"Die Datensicherung \"%1\" wurde nicht rückgesichert. %2 Ihre Daten sind unverändert."_s.arg(
+            u"Die Datensicherung \"%1\" wurde nicht rückgesichert.\n\n%2\n\nIhre Daten sind unverändert."_s.arg(
                 archiveFile, why.message()),
             why.detail());
     };
