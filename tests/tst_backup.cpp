@@ -7,12 +7,15 @@
 #include "helpers/widgets/dialogs.h"
 #include "platform/ovcdbtable.h"
 #include "testsupport.h"
+#include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
 #include "ziptestsupport.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QUuid>
 #include <QtTest>
@@ -31,6 +34,7 @@ private slots:
 
     void backupWritesTheDatedArchive();
     void backupCancelledOrNoFolder();
+    void backupHoldsWhatTheOpenFormShows();
     void failedBackupKeepsTheProgramWorking();
     void restoreBringsBackTheBackupAsItWas();
     void restoreAsksForABackupInTheDocuments();
@@ -56,6 +60,7 @@ private:
     QList<QMessageBox::StandardButton> m_answers;
     QList<dialogs::Request> m_requests;
     QString m_dialogAnswer;
+    QTimer m_closeApprenticeForm;
 };
 
 namespace {
@@ -97,10 +102,17 @@ void TstBackup::init()
         m_requests << request;
         return m_dialogAnswer;
     });
+    // The apprentice form opens modally for every new apprentice: the user closes it.
+    connect(&m_closeApprenticeForm, &QTimer::timeout, this, [] {
+        if (FormBenutzer && FormBenutzer->isVisible())
+            FormBenutzer->close();
+    });
+    m_closeApprenticeForm.start(10);
 }
 
 void TstBackup::cleanup()
 {
+    m_closeApprenticeForm.stop();
     destroyObjects();
     setAlertHandlerForTesting({});
     dialogs::setHandlerForTesting({});
@@ -201,6 +213,43 @@ void TstBackup::backupCancelledOrNoFolder()
     }
     QCOMPARE(treeOf(m_outside->path()), QStringList());
     QCOMPARE(fileHash(m_folder->databaseFile()), before);
+}
+
+void TstBackup::backupHoldsWhatTheOpenFormShows()
+{
+    start();
+    FormMain->OvcDbTableBenutzerDblClick();
+    QTRY_VERIFY(FormBenutzer->isVisible());
+    QLineEdit* town = FormBenutzer->findChild<QLineEdit*>(u"OvcDbSimpleFieldPLZOrtAusbilder"_s);
+    QVERIFY(town);
+    town->setFocus();
+    for (const QChar c : u"79100 Freiburg"_s)
+        QTest::sendKeyEvent(QTest::Click, town, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(DMData1->ABSTableBenutzer->state(), DataSetTable::State::Edit);
+    m_dialogAnswer = m_outside->path();
+
+    trigger("MenuDateiDasi");
+
+    QCOMPARE(m_shown, QStringList{u"Ihre Daten wurden erfolgreich gesichert."_s});
+    QuaZip zip(m_outside->filePath(u"Datensicherung_Orvik_Datum_2016-01-03_Uhrzeit_09-07-05.zip"_s));
+    QVERIFY(zip.open(QuaZip::mdUnzip) && zip.goToFirstFile());
+    QuaZipFile member(&zip);
+    QVERIFY(member.open(QIODevice::ReadOnly));
+    const QString copy = m_outside->filePath(u"Kopie.abs"_s);
+    QVERIFY(writeBytes(copy, member.readAll()));
+    QStringList towns;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"copy"_s);
+        db.setDatabaseName(copy);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(u"SELECT UaPLZOrtAusbilder FROM Benutzer"_s));
+        while (q.next())
+            towns << q.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(u"copy"_s);
+    QCOMPARE(towns, QStringList{u"79100 Freiburg"_s});
+    QCOMPARE(town->text(), u"79100 Freiburg"_s);
 }
 
 void TstBackup::failedBackupKeepsTheProgramWorking()

@@ -360,11 +360,28 @@ void TFormMain::SpeedButtonLehrplanClick() {}
 
 void TFormMain::SpeedButtonDokumenteClick() {}
 
+namespace {
+
+// What the user has typed into an open form is stored before the database
+// closes for a backup, a restore or a repair; closing would drop it.
+void storePendingEdits()
+{
+    for (DataSetTable* table :
+         {DMData1->ABSTableBenutzer, DMData1->ABSTableAbschnitte, DMData1->ABSTableBerichte, DMData1->ABSTableLehrplan,
+          DMData1->ABSTableThemen, DMData1->ABSTableCounter, DMData1->ABSTableFragen, DMData1->ABSTableFachberichte}) {
+        if (table->state() == DataSetTable::State::Edit || table->state() == DataSetTable::State::Insert)
+            table->post();
+    }
+}
+
+} // namespace
+
 void TFormMain::MenuDateiDasiClick()
 {
     const QString ordner = VerzeichnisWaehlen(u"-"_s);
     if (ordner.isEmpty() || !QFileInfo(ordner).isDir())
         return;
+    storePendingEdits();
     const DataSetTable::Bookmark aktuell = DMData1->ABSTableBenutzer->bookmark();
     DMData1->pDatenbankSchliessen();
     try {
@@ -393,6 +410,7 @@ void TFormMain::MenuDateiDatenruecksicherungClick()
         ::AlertInfo(u"Die Datei \"%1\" ist keine Orvik 2 Datensicherung!"_s.arg(datei));
         return;
     }
+    storePendingEdits();
     if (!DMData1->replaceDatabase(entpackt))
         return;
     // Opened as at start: the first apprentice is the current one, and the lists show his reports.
@@ -404,6 +422,7 @@ void TFormMain::Reorganisation1Click()
 {
     if (!AlertFrage(u"Datenbank reorganisieren ?"_s))
         return;
+    storePendingEdits();
     DMData1->pDatenbankReorganisieren();
     // The database stays closed from here on: nothing may run on it until the program has ended.
     m_ended = true;
