@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -68,7 +69,7 @@ QByteArray picture(int seed)
 QString reportText(int number, const QByteArray& jpeg)
 {
     QString rtf = u"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 "_s;
-    for (int p = 0; p < 12; ++p)
+    for (int p = 0; p < 24; ++p)
         rtf += u"Woche %1, Absatz %2: Kehren und Prüfen der Feuerstätte, Messung nach Vorschrift, Reinigung des "
                "Abgasweges und Eintrag ins Kehrbuch.\\par "_s.arg(number)
                    .arg(p);
@@ -152,33 +153,50 @@ QByteArray fileBytes(const QString& path)
     return f.readAll();
 }
 
+// Plain zlib as a program would stream it: the same level and window as the
+// archive, in the same chunks, into a buffer of the output's size.
 QByteArray deflated(const QByteArray& bytes)
 {
     z_stream stream{};
     deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(qsizetype(stream.total_out));
+    QByteArray out;
+    out.reserve(qsizetype(deflateBound(&stream, uLong(bytes.size()))));
+    QByteArray chunk(256 * 1024, Qt::Uninitialized);
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype take = std::min<qsizetype>(chunk.size(), bytes.size() - at);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData() + at));
+        stream.avail_in = uInt(take);
+        at += take;
+        const int flush = at == bytes.size() ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            stream.avail_out = uInt(chunk.size());
+            deflate(&stream, flush);
+            out.append(chunk.constData(), chunk.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
     deflateEnd(&stream);
     return out;
 }
 
-QByteArray inflated(const QByteArray& packed, qsizetype size)
+// Inflates in the same chunks; returns the number of bytes it gave.
+qint64 inflated(const QByteArray& packed)
 {
     z_stream stream{};
     inflateInit2(&stream, -MAX_WBITS);
-    QByteArray out(size, Qt::Uninitialized);
+    QByteArray chunk(256 * 1024, Qt::Uninitialized);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
     stream.avail_in = uInt(packed.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    inflate(&stream, Z_FINISH);
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+        stream.avail_out = uInt(chunk.size());
+        result = inflate(&stream, Z_NO_FLUSH);
+        benchmark::DoNotOptimize(chunk.constData());
+    }
+    const auto total = qint64(stream.total_out);
     inflateEnd(&stream);
-    return out;
+    return total;
 }
 
 void setCounters(benchmark::State& state, double ours, double zlib, qint64 bytes)
@@ -186,7 +204,7 @@ void setCounters(benchmark::State& state, double ours, double zlib, qint64 bytes
     state.counters["ours_ms"] = ours * 1000.0 / double(state.iterations());
     state.counters["zlib_ms"] = zlib * 1000.0 / double(state.iterations());
     state.counters["ratio"] = ours / zlib;
-    state.counters["MB"] = double(bytes) / (1024.0 * 1024.0);
+    state.counters["MB"] = double(bytes) / 1e6;
 }
 
 // The backup command's work: close, write the archive (with its read-back and
@@ -215,7 +233,7 @@ void BM_BackupBesideDeflate(benchmark::State& state)
         zlib += plain;
     }
     setCounters(state, ours, zlib, QFileInfo(program.database()).size());
-    state.counters["archive_MB"] = double(QFileInfo(archive).size()) / (1024.0 * 1024.0);
+    state.counters["archive_MB"] = double(QFileInfo(archive).size()) / 1e6;
 }
 BENCHMARK(BM_BackupBesideDeflate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -232,16 +250,19 @@ void BM_RestoreBesideInflate(benchmark::State& state)
     const QByteArray packed = deflated(original);
     double ours = 0;
     double zlib = 0;
+    double putInPlace = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         const QString extracted = extractBackupDatabase(archive, program.dm->datenbankPfad());
+        const qint64 checked = timer.nsecsElapsed();
         program.dm->replaceDatabase(extracted);
         const double restore = double(timer.nsecsElapsed()) / 1e9;
+        putInPlace += double(timer.nsecsElapsed() - checked) / 1e9;
 
         timer.restart();
-        const QByteArray unpacked = inflated(packed, original.size());
-        benchmark::DoNotOptimize(unpacked.constData());
+        const qint64 unpacked = inflated(packed);
+        benchmark::DoNotOptimize(unpacked);
         const double plain = double(timer.nsecsElapsed()) / 1e9;
 
         state.SetIterationTime(restore);
@@ -249,6 +270,8 @@ void BM_RestoreBesideInflate(benchmark::State& state)
         zlib += plain;
     }
     setCounters(state, ours, zlib, original.size());
+    // Of ours: closing, renaming and opening the database again.
+    state.counters["replace_ms"] = putInPlace * 1000.0 / double(state.iterations());
 }
 BENCHMARK(BM_RestoreBesideInflate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -16,6 +16,7 @@
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
+#include <future>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -323,12 +324,18 @@ QString extractBackupDatabase(const QString& archiveFile, const QString& folder)
     try {
         if (readBackupArchive(archive, extracted, limits) == BackupRead::NotABackup)
             return {};
-        if (!extracted.flush() || !syncFileToDisk(extracted.fileName()))
-            throw BackupError(u"Die Datenbank aus der Datensicherung konnte nicht gespeichert werden; vielleicht "
-                              "ist der Datenträger voll."_s,
-                              extracted.errorString());
+        const BackupError notStored(u"Die Datenbank aus der Datensicherung konnte nicht gespeichert werden; "
+                                    "vielleicht ist der Datenträger voll."_s,
+                                    extracted.errorString());
+        if (!extracted.flush())
+            throw notStored;
         extracted.close();
-        if (const QString fault = orvikDatabaseFault(extracted.fileName()); !fault.isEmpty())
+        // The disk takes the file while the database engine checks it; both must succeed.
+        auto synced = std::async(std::launch::async, syncFileToDisk, extracted.fileName());
+        const QString fault = orvikDatabaseFault(extracted.fileName());
+        if (!synced.get())
+            throw notStored;
+        if (!fault.isEmpty())
             throw BackupError(u"Die Datenbank darin ist unbrauchbar: %1"_s.arg(fault));
     } catch (const BackupError& why) {
         throw refused(why);
