@@ -294,12 +294,17 @@ void TstBackup::restoreBringsBackTheBackupAsItWas()
     QCOMPARE(apprentices().size(), 2);
     m_shown.clear();
 
+    // Restored where Anna's folders are gone: they are made again, as at a start.
+    const QString annasFolder = m_folder->path(u"data/Benutzer_001"_s);
+    QVERIFY(QDir(annasFolder).removeRecursively());
     m_dialogAnswer = archive;
     trigger("MenuDateiDatenruecksicherung");
 
     QCOMPARE(m_shown, QStringList{u"Ihre Daten wurden erfolgreich rückgesichert."_s});
     QVERIFY(databaseOpen());
     QCOMPARE(apprentices(), QStringList{u"Anna"_s}); // nothing merged
+    QCOMPARE(DMData1->ABSTableBenutzerSiNrBenutzer->asInteger(), 1);
+    QVERIFY(QFileInfo(annasFolder + u"/1. Hälfte"_s).isDir());
     QCOMPARE(DMData1->ABSTableBerichte->recordCount(), 156);
     QCOMPARE(DMData1->ABSTableBerichteSiNrBenutzer->asInteger(), DMData1->ABSTableBenutzerSiNrBenutzer->asInteger());
     QCOMPARE(DMData1->ABSTableBerichteAaInhaltBerichtsheft->asString(), u"Woche eins"_s);

@@ -404,16 +404,21 @@ void TFormMain::MenuDateiDatenruecksicherungClick()
         dialogs::openFile(this, u"Datensicherung öffnen"_s, EigeneDateienPfad(), u"Datensicherung (*.zip)"_s);
     if (datei.isEmpty() || !QFileInfo(datei).isFile())
         return;
+    storePendingEdits();
     // Extracted and checked beside the working file while that stays open and untouched.
     const QString entpackt = extractBackupDatabase(datei, DMData1->datenbankPfad());
     if (entpackt.isEmpty()) {
         ::AlertInfo(u"Die Datei \"%1\" ist keine Orvik 2 Datensicherung!"_s.arg(datei));
         return;
     }
-    storePendingEdits();
     if (!DMData1->replaceDatabase(entpackt))
         return;
-    // Opened as at start: the first apprentice is the current one, and the lists show his reports.
+    // Opened as at start: every apprentice has his folders, the first is the current one, and the
+    // lists show his reports.
+    DataSetTable* benutzer = DMData1->ABSTableBenutzer;
+    for (benutzer->first(); !benutzer->eof(); benutzer->next())
+        DMData1->pBenutzerVerzeichnisseAnlegen();
+    benutzer->first();
     pBenutzerFilterSetzen();
     ::AlertInfo(u"Ihre Daten wurden erfolgreich rückgesichert."_s);
 }
