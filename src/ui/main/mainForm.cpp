@@ -206,6 +206,11 @@ void TFormMain::FormActivate()
     }
     DMData1->ABSTableBerichte->setFiltered(true);
     DMData1->ABSTableFachberichte->setFiltered(true);
+    for (TFrameBerichtsliste* frame :
+         {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)}) {
+        if (frame)
+            frame->returnToOpenedReport();
+    }
     if (DMData1->ABSTableBenutzer->isEmpty() && !m_creating)
         SpeedButtonBenutzerPlusClick();
 }
