@@ -39,10 +39,11 @@ TBerichtsFormSchreiben::TBerichtsFormSchreiben(QWidget* mainWindow)
     SpeedButtonGrafikeinfuegen->setAutoRaise(true);
     SpeedButtonGrafikeinfuegen->setToolTip(u"Grafik einfügen"_s);
     SpeedButtonGrafikeinfuegen->setAccessibleName(u"Grafik einfügen"_s);
-    WPToolBar1->secondRow()->addSeparator();
-    WPToolBar1->secondRow()
-        ->addWidget(SpeedButtonGrafikeinfuegen)
-        ->setObjectName(u"SpeedButtonGrafikeinfuegenAction"_s);
+    // Among the edit tools, where the dialog at its smallest still shows it.
+    QToolBar* row = WPToolBar1->secondRow();
+    QAction* tables = WPToolBar1->findChild<QAction*>(u"actionTableInsert"_s);
+    row->insertWidget(tables, SpeedButtonGrafikeinfuegen)->setObjectName(u"SpeedButtonGrafikeinfuegenAction"_s);
+    row->insertSeparator(tables);
     connect(SpeedButtonGrafikeinfuegen, &QToolButton::clicked, this,
             asCommand(this, &TBerichtsFormSchreiben::SpeedButtonGrafikeinfuegenClick));
     FormCreate();
