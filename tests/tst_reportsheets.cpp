@@ -372,6 +372,19 @@ void TstReportSheets::unchangedReportIsStoredAgainAsRtf()
     QTextDocument back;
     QVERIFY(richtext::load(back, text));
     QCOMPARE(richtext::plainText(back), u"Schornstein gekehrt"_s);
+
+    // On disk once the sheet is closed: another connection reads it.
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other"_s);
+        other.setDatabaseName(DMData1->OrvikDB->fileName());
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        q.prepare(u"SELECT AaInhaltBerichtsheft FROM Berichte WHERE SiNrBericht = ?"_s);
+        q.addBindValue(berichte->bookmark());
+        QVERIFY(q.exec() && q.next());
+        QCOMPARE(q.value(0).toByteArray(), text);
+    }
+    QSqlDatabase::removeDatabase(u"other"_s);
 }
 
 void TstReportSheets::printStepStoresNativeThenCloseStoresRtf()

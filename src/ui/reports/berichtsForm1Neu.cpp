@@ -122,13 +122,11 @@ void TFormBerichtNeu::pFelderFuellen()
     fillReportText();
 }
 
-void TFormBerichtNeu::storePlaces()
+void TFormBerichtNeu::setPlaces(DataSetTable& /*table*/)
 {
-    storeReport([this](DataSetTable&) {
-        DMData1->ABSTableBerichteAbBetrieb->setValue(CheckBoxBetrieb->isChecked());
-        DMData1->ABSTableBerichteAbBerufsschule->setValue(CheckBoxBerufsschule->isChecked());
-        DMData1->ABSTableBerichteAbUEBA->setValue(CheckBoxUEBA->isChecked());
-    });
+    DMData1->ABSTableBerichteAbBetrieb->setValue(CheckBoxBetrieb->isChecked());
+    DMData1->ABSTableBerichteAbBerufsschule->setValue(CheckBoxBerufsschule->isChecked());
+    DMData1->ABSTableBerichteAbUEBA->setValue(CheckBoxUEBA->isChecked());
 }
 
 void TFormBerichtNeu::checkClosingFields()

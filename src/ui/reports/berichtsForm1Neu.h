@@ -60,7 +60,7 @@ public:
     void pFelderFuellen() override;
 
 protected:
-    void storePlaces() override;
+    void setPlaces(DataSetTable& table) override;
     void checkClosingFields() override;
     void setClosingFields(DataSetTable& table) override;
 

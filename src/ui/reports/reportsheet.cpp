@@ -240,9 +240,12 @@ void ReportSheet::pSpeichern()
     if (!m_hasReport)
         return;
     returnToReport();
-    storePlaces();
     const bool writes = writesText();
-    storeReport([this](DataSetTable& table) { storeText(table, true); });
+    // One post for places and text: the record is written once, not twice.
+    storeReport([this](DataSetTable& table) {
+        setPlaces(table);
+        storeText(table, true);
+    });
     if (writes)
         m_keepStoredText = false;
 }
@@ -254,10 +257,16 @@ bool ReportSheet::FormClose()
     bool stored = false;
     runCommand([this, &stored] {
         returnToReport();
-        storePlaces();
-        checkClosingFields();
+        try {
+            checkClosingFields();
+        } catch (...) {
+            // The close is refused, but the places are kept.
+            storeReport([this](DataSetTable& table) { setPlaces(table); });
+            throw;
+        }
         const bool writes = writesText();
         storeReport([this](DataSetTable& table) {
+            setPlaces(table);
             storeText(table, false);
             setClosingFields(table);
         });

@@ -93,8 +93,8 @@ protected:
     // and goes on to the caller.
     void storeReport(const std::function<void(DataSetTable&)>& change);
 
-    // What a sheet stores besides the text.
-    virtual void storePlaces() {}
+    // What a sheet stores besides the text, set inside the report's edit.
+    virtual void setPlaces(DataSetTable& /*table*/) {}
     // Throws when a close must be refused before anything of the text is stored.
     virtual void checkClosingFields() {}
     // Set inside the closing edit of the text.
