@@ -46,6 +46,8 @@ private slots:
     void activationGeometry_data();
     void activationGeometry();
     void sheetsScrollOverTheWholeSheet();
+    void glyphButtonsCarryTheirHints_data();
+    void glyphButtonsCarryTheirHints();
     void weeklyPositions_data();
     void weeklyPositions();
     void emptiedReportIsStoredAsNotWritten_data();
@@ -252,6 +254,38 @@ void TstReportSheets::sheetsScrollOverTheWholeSheet()
         sheet->close();
         sheet->setParent(FormMain, sheet->windowFlags());
     }
+}
+
+void TstReportSheets::glyphButtonsCarryTheirHints_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("weekly print") << u"FormBerichtNeu"_s << u"SpeedButtonBerichtDrucken"_s
+                                  << u"Das Berichtsheft ausdrucken."_s;
+    QTest::newRow("weekly full size") << u"FormBerichtNeu"_s << u"SpeedButton1"_s
+                                      << u"Das Berichtsheft im Vollbildmodus öffnen."_s;
+    QTest::newRow("technical print") << u"FormFachbericht"_s << u"SpeedButtonBerichtDrucken"_s
+                                     << u"Das Berichtsheft ausdrucken."_s;
+    QTest::newRow("technical full size") << u"FormFachbericht"_s << u"SpeedButton1"_s
+                                         << u"Den Fachbericht im Vollbildmodus öffnen."_s;
+    QTest::newRow("picture") << u"BerichtsFormSchreiben"_s << u"SpeedButtonGrafikeinfuegen"_s << u"Grafik einfügen"_s;
+}
+
+void TstReportSheets::glyphButtonsCarryTheirHints()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, button);
+    QFETCH(QString, hint);
+    QWidget* owner = window == u"FormBerichtNeu"_s    ? static_cast<QWidget*>(FormBerichtNeu)
+                     : window == u"FormFachbericht"_s ? static_cast<QWidget*>(FormFachbericht)
+                                                      : BerichtsFormSchreiben;
+    QCOMPARE(owner->objectName(), window);
+    auto* glyph = owner->findChild<QToolButton*>(button);
+    QVERIFY(glyph);
+    QVERIFY(!glyph->icon().isNull());
+    QCOMPARE(glyph->toolTip(), hint);
+    QCOMPARE(glyph->accessibleName(), hint);
 }
 
 void TstReportSheets::weeklyPositions_data()

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
 
@@ -114,6 +115,12 @@ void ReportSheet::scaleWithScreen()
 
 void ReportSheet::showEvent(QShowEvent* event)
 {
+    // A window shown again by the window system (restored, another desktop)
+    // keeps what was typed; only a show of the program fills the sheet.
+    if (event->spontaneous()) {
+        QDialog::showEvent(event);
+        return;
+    }
     // The modal show begins: place the sheet before it is mapped, then fill it.
     QString failure;
     try {

@@ -10,6 +10,7 @@
 #include "ui_richtextForm.h"
 
 #include <QFileInfo>
+#include <QShowEvent>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -61,8 +62,10 @@ void TBerichtsFormSchreiben::FormCreate()
 
 void TBerichtsFormSchreiben::showEvent(QShowEvent* event)
 {
-    // Before the window is mapped, so that it appears in its final place.
-    FormActivate();
+    // Before the window is mapped, so that it appears in its final place; a
+    // show by the window system (restored, another desktop) is no activation.
+    if (!event->spontaneous())
+        FormActivate();
     QDialog::showEvent(event);
 }
 
