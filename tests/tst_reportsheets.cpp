@@ -671,6 +671,25 @@ void TstReportSheets::wideSheetPictureIsScaledToTextWidth()
     QCOMPARE(found.size(), 1);
     // The page's text width: A4 less the margins of 57 twips each side.
     QCOMPARE(richtext::pictureTwips(found.first()), QSize(11792, 8844));
+
+    // Amid text it takes a paragraph of its own, so that no line above it is
+    // laid out as tall as the picture; one undo takes it all back.
+    richtext::RichTextEditor* editor = BerichtsFormSchreiben->WPRichTextFull;
+    editor->clearDocument();
+    typeInto(editor, u"Text davor und danach"_s);
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(10);
+    editor->setTextCursor(cursor);
+    BerichtsFormSchreiben->SpeedButtonGrafikeinfuegenClick();
+    QCOMPARE(editor->document()->blockCount(), 3);
+    QCOMPARE(editor->document()->firstBlock().text(), u"Text davor"_s);
+    QCOMPARE(editor->document()->lastBlock().text(), u" und danach"_s);
+    QCOMPARE(pictures(editor).size(), 1);
+    QCOMPARE(editor->textCursor().block().blockNumber(), 1);
+    editor->undo();
+    QCOMPARE(editor->plainText(), u"Text davor und danach"_s);
+    QVERIFY(pictures(editor).isEmpty());
+    BerichtsFormSchreiben->setPixelsPerInch(0);
 }
 
 void TstReportSheets::badPicturesInsertNothing_data()

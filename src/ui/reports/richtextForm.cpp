@@ -3,14 +3,17 @@
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/dialogs.h"
 #include "helpers/widgets/images.h"
+#include "richtext/editoperations.h"
 #include "richtext/picturefile.h"
 #include "richtext/widgets/richtexteditor.h"
 #include "richtext/widgets/richtexttoolbar.h"
 #include "ui/reports/activation.h"
 #include "ui_richtextForm.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -82,14 +85,40 @@ int TBerichtsFormSchreiben::pixelsPerInch() const
 
 void TBerichtsFormSchreiben::SpeedButtonGrafikeinfuegenClick()
 {
-    const QString fileName = dialogs::openFile(this, u"Bild einfügen"_s, {}, richtext::pictureFileFilter(),
+    // The user's pictures at first, then wherever he took the last one from.
+    if (m_pictureFolder.isEmpty()) {
+        m_pictureFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (!QFileInfo(m_pictureFolder).isDir())
+            m_pictureFolder = QDir::homePath();
+    }
+    const QString fileName = dialogs::openFile(this, u"Bild einfügen"_s, m_pictureFolder, richtext::pictureFileFilter(),
                                                QFileDialog::HideNameFilterDetails);
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
         return;
+    m_pictureFolder = QFileInfo(fileName).absolutePath();
     const richtext::PageSettings& page = WPRichTextFull->richDocument().page;
     const int textWidth = page.widthTwips - page.marginLeftTwips - page.marginRightTwips;
     const richtext::PictureFile picture = richtext::readPictureFile(fileName, pixelsPerInch(), textWidth);
     // A protected paragraph takes no picture; the text stays as it was.
+    QTextCursor cursor = WPRichTextFull->textCursor();
+    if (richtext::touchesProtected(cursor))
+        return;
+    // Qt lays a line out as tall as an inline picture that it then moves on
+    // to the next line, which leaves a gap as high as the picture and can push
+    // it onto the next page: a picture that needs most of a line gets a
+    // paragraph of its own.
+    const bool ownParagraph = picture.twips.width() > textWidth / 2;
+    cursor.beginEditBlock();
+    if (ownParagraph && !cursor.atBlockStart())
+        cursor.insertBlock();
+    WPRichTextFull->setTextCursor(cursor);
     WPRichTextFull->insertPicture(picture.bytes, picture.twips);
+    cursor = WPRichTextFull->textCursor();
+    if (ownParagraph && !cursor.atBlockEnd()) {
+        cursor.insertBlock();
+        cursor.movePosition(QTextCursor::PreviousCharacter);
+    }
+    cursor.endEditBlock();
+    WPRichTextFull->setTextCursor(cursor);
     WPRichTextFull->setFocus();
 }

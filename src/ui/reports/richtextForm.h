@@ -50,6 +50,7 @@ private:
     std::unique_ptr<Ui::TBerichtsFormSchreiben> ui;
     QWidget* m_mainWindow;
     int m_pixelsPerInch = 0;
+    QString m_pictureFolder;
 };
 
 extern TBerichtsFormSchreiben* BerichtsFormSchreiben;
