@@ -108,6 +108,8 @@ void TBerichtsFormSchreiben::SpeedButtonGrafikeinfuegenClick()
     // it onto the next page: a picture that needs most of a line gets a
     // paragraph of its own.
     const bool ownParagraph = picture.twips.width() > textWidth / 2;
+    // Typing goes on in the font it had before the picture.
+    const QTextCharFormat typing = WPRichTextFull->currentCharFormat();
     cursor.beginEditBlock();
     if (ownParagraph && !cursor.atBlockStart())
         cursor.insertBlock();
@@ -120,5 +122,7 @@ void TBerichtsFormSchreiben::SpeedButtonGrafikeinfuegenClick()
     }
     cursor.endEditBlock();
     WPRichTextFull->setTextCursor(cursor);
+    if (!typing.isImageFormat())
+        WPRichTextFull->setCurrentCharFormat(typing);
     WPRichTextFull->setFocus();
 }
