@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 
+class DataSetQuery;
 class QLabel;
 class QScrollArea;
 class QToolButton;
