@@ -8,6 +8,7 @@
 #include "richtext/richtextio.h"
 #include "richtext/widgets/richtexteditor.h"
 #include "testsupport.h"
+#include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
 #include "ui/reports/activation.h"
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<TestProgramFolder> m_folder;
     QTemporaryDir m_files;
     QStringList m_shown;
+    QTimer m_closeApprenticeForm;
 };
 
 void TstReportSheets::init()
@@ -99,11 +101,18 @@ void TstReportSheets::init()
         m_shown << box.text();
         return box.standardButton(box.defaultButton());
     });
+    // The apprentice form opens modally for the first apprentice: the user closes it.
+    connect(&m_closeApprenticeForm, &QTimer::timeout, this, [] {
+        if (FormBenutzer && FormBenutzer->isVisible())
+            FormBenutzer->close();
+    });
+    m_closeApprenticeForm.start(10);
     start();
 }
 
 void TstReportSheets::cleanup()
 {
+    m_closeApprenticeForm.stop();
     dialogs::setHandlerForTesting({});
     destroyObjects();
     setAlertHandlerForTesting({});

@@ -4,6 +4,7 @@
 #include "data/msysdat1.h"
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/progressForm.h"
+#include "ui/main/benutzerForm.h"
 #include "ui/main/mainForm.h"
 #include "ui/reports/berichtsForm1Neu.h"
 #include "ui/reports/fachberichtForm.h"
@@ -94,6 +95,7 @@ bool createObjects()
     FormMain = new TFormMain();
     if (FormMain->programEnded())
         return false;
+    FormBenutzer = new TFormBenutzer(DMData1, FormMain->FarbeHintergrund, FormMain);
     FormProgress = new TFormProgress(FormMain->FarbeHintergrund);
     FormBerichtNeu = new TFormBerichtNeu(FormMain);
     BerichtsFormSchreiben = new TBerichtsFormSchreiben(FormMain);
@@ -112,6 +114,8 @@ void destroyObjects()
     FormBerichtNeu = nullptr;
     delete FormProgress;
     FormProgress = nullptr;
+    delete FormBenutzer;
+    FormBenutzer = nullptr;
     delete FormMain;
     FormMain = nullptr;
     delete DMData1;
