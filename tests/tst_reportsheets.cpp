@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -72,6 +73,9 @@ private slots:
     void anyUnicodeTextComesBack();
     void failedStoreKeepsSheetOpenWithText();
     void unreadableStoredTextIsKept();
+    void printButtonStoresThenPreviews_data();
+    void printButtonStoresThenPreviews();
+    void printWithoutTemplateShowsErrorAndKeepsStore();
     void listsOpenTheSheetAndKeepTheirPlace_data();
     void listsOpenTheSheetAndKeepTheirPlace();
 
@@ -90,6 +94,9 @@ private:
     QTemporaryDir m_files;
     QStringList m_shown;
     QTimer m_closeApprenticeForm;
+    // The print previews opened, by caption; each is closed as the user would.
+    QStringList m_previews;
+    QTimer m_closePreviews;
 };
 
 void TstReportSheets::init()
@@ -107,12 +114,25 @@ void TstReportSheets::init()
             FormBenutzer->close();
     });
     m_closeApprenticeForm.start(10);
+    m_previews.clear();
+    connect(&m_closePreviews, &QTimer::timeout, this, [this] {
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            m_previews << preview->windowTitle();
+            preview->close();
+        }
+    });
+    m_closePreviews.start(10);
+    // The print templates beside the template database, as the program is installed.
+    for (const QString& name : {u"Nachweis.WPT"_s, u"NachweisFachbericht1.WPT"_s})
+        QFile::copy(QFileInfo(QString::fromUtf8(ORVIK_TEMPLATE_DB)).dir().filePath(name),
+                    m_folder->path(u"dbBase/"_s + name));
     start();
 }
 
 void TstReportSheets::cleanup()
 {
     m_closeApprenticeForm.stop();
+    m_closePreviews.stop();
     dialogs::setHandlerForTesting({});
     destroyObjects();
     setAlertHandlerForTesting({});
@@ -847,6 +867,71 @@ void TstReportSheets::unreadableStoredTextIsKept()
     QTextDocument back;
     QVERIFY(richtext::load(back, stored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s).toByteArray()));
     QCOMPARE(richtext::plainText(back), u"Neu geschrieben"_s);
+}
+
+void TstReportSheets::printButtonStoresThenPreviews_data()
+{
+    QTest::addColumn<bool>("weekly");
+    QTest::newRow("weekly") << true;
+    QTest::newRow("technical") << false;
+}
+
+void TstReportSheets::printButtonStoresThenPreviews()
+{
+    QFETCH(bool, weekly);
+    ReportSheet* sheet = weekly ? static_cast<ReportSheet*>(FormBerichtNeu) : FormFachbericht;
+    const QString table = weekly ? u"Berichte"_s : u"Fachberichte"_s;
+    const QString field = weekly ? u"AaInhaltBerichtsheft"_s : u"AaInhaltFachbericht"_s;
+    sheet->reportTable()->setRecNo(14);
+    setStored(u"Fachberichte"_s, u"AaAbschnitt"_s, u"2. Hälfte"_s);
+    sheet->show();
+    typeInto(sheet->reportEditor(), u"Gedruckt wird, was gespeichert ist"_s);
+    if (weekly) {
+        QTest::mouseClick(FormBerichtNeu->CheckBoxUEBA, Qt::LeftButton);
+        FormBerichtNeu->EditLfdNr->setText(u"77"_s); // printed as typed, not yet stored
+    }
+    QTest::mouseClick(sheet->findChild<QToolButton*>(u"SpeedButtonBerichtDrucken"_s), Qt::LeftButton);
+    QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+    QCOMPARE(m_previews, QStringList{u"Druckvorschau"_s});
+    QCOMPARE(richtext::detectFormat(stored(table, field).toByteArray()), richtext::Format::Native);
+    QVERIFY(sheet->isVisible());
+
+    const richtext::PrintValues values = sheet->printValues();
+    QCOMPARE(values.kind, weekly ? richtext::ReportKind::Weekly : richtext::ReportKind::Technical);
+    QCOMPARE(values.apprentice, u"<Neuer Benutzer>"_s);
+    QCOMPARE(values.reportText, stored(table, field).toString());
+    QCOMPARE(values.part, stored(table, u"AaTeil"_s).toString());
+    QCOMPARE(values.half, stored(table, u"AaAbschnitt"_s).toString());
+    if (weekly) {
+        QCOMPARE(values.runningNumber, u"77"_s);
+        QVERIFY(values.atTrainingCentre);
+        QVERIFY(!values.atCompany);
+        QCOMPARE(values.positionNumber, FormBerichtNeu->BerichtsForm1NeuLaufendeNummer->text());
+        QCOMPARE(values.profilePart, stored(table, u"AaTeilAusbildungsberuf"_s).toString());
+        QCOMPARE(values.guideline1, FormBerichtNeu->BerichtsForm1NeuLabel1Abschnitt->text());
+    } else {
+        QCOMPARE(values.runningNumber, FormFachbericht->LabelFachberichtLfdNr->text());
+        QCOMPARE(values.tasks, FormFachbericht->LabelFachberichtBezeichnung->text());
+        QVERIFY(!values.tasks.isEmpty());
+    }
+    sheet->close();
+    QVERIFY(!sheet->isVisible());
+}
+
+void TstReportSheets::printWithoutTemplateShowsErrorAndKeepsStore()
+{
+    QVERIFY(QFile::remove(m_folder->path(u"dbBase/Nachweis.WPT"_s)));
+    DMData1->ABSTableBerichte->setRecNo(15);
+    FormBerichtNeu->show();
+    typeInto(FormBerichtNeu->WPRichTextBerichtstext, u"Trotzdem gespeichert"_s);
+    QTest::mouseClick(FormBerichtNeu->findChild<QToolButton*>(u"SpeedButtonBerichtDrucken"_s), Qt::LeftButton);
+    QCOMPARE(m_shown.size(), 1);
+    QVERIFY2(m_shown.first().startsWith(u"Datei "_s) && m_shown.first().contains(u"Nachweis.WPT"_s),
+             qPrintable(m_shown.first()));
+    QVERIFY(m_previews.isEmpty());
+    QCOMPARE(stored(u"Berichte"_s, u"AbGeschrieben"_s).toInt(), 1);
+    QVERIFY(FormBerichtNeu->isVisible());
+    FormBerichtNeu->close();
 }
 
 void TstReportSheets::listsOpenTheSheetAndKeepTheirPlace_data()

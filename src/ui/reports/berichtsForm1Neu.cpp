@@ -144,3 +144,24 @@ void TFormBerichtNeu::setClosingFields(DataSetTable& /*table*/)
 {
     DMData1->ABSTableBerichteAiNrBericht->setValue(m_closingNumber);
 }
+
+richtext::PrintValues TFormBerichtNeu::printValues() const
+{
+    richtext::PrintValues values;
+    values.kind = richtext::ReportKind::Weekly;
+    values.apprentice = DMData1->ABSTableBenutzerUaName->asString();
+    values.trainer = DMData1->ABSTableBenutzerUaAusbilder->asString();
+    values.half = DMData1->ABSTableBerichteAaAbschnitt->asString();
+    values.runningNumber = EditLfdNr->text();
+    values.part = DMData1->ABSTableBerichteAaTeil->asString();
+    values.positionNumber = BerichtsForm1NeuLaufendeNummer->text();
+    values.profilePart = DMData1->ABSTableBerichteAaTeilAusbildungsberuf->asString();
+    values.tasks = DMData1->ABSTableBerichteAaBezeichnung->asString();
+    values.guideline1 = BerichtsForm1NeuLabel1Abschnitt->text();
+    values.guideline2 = BerichtsForm1NeuLabel2Abschnitt->text();
+    values.atCompany = DMData1->ABSTableBerichteAbBetrieb->asBoolean();
+    values.atSchool = DMData1->ABSTableBerichteAbBerufsschule->asBoolean();
+    values.atTrainingCentre = DMData1->ABSTableBerichteAbUEBA->asBoolean();
+    values.reportText = DMData1->ABSTableBerichteAaInhaltBerichtsheft->asString();
+    return values;
+}

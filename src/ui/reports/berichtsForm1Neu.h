@@ -58,6 +58,7 @@ public:
     QLabel* BerichtsForm1LabelAusbilder2;
 
     void pFelderFuellen() override;
+    richtext::PrintValues printValues() const override;
 
 protected:
     void setPlaces(DataSetTable& table) override;

@@ -77,3 +77,19 @@ void TFormFachbericht::setClosingFields(DataSetTable& /*table*/)
     if (ok)
         DMData1->ABSTableFachberichteAiLfdNrFachbericht->setValue(number);
 }
+
+richtext::PrintValues TFormFachbericht::printValues() const
+{
+    richtext::PrintValues values;
+    values.kind = richtext::ReportKind::Technical;
+    values.apprentice = DMData1->ABSTableBenutzerUaName->asString();
+    values.trainer = DMData1->ABSTableBenutzerUaAusbilder->asString();
+    values.half = DMData1->ABSTableFachberichteAaAbschnitt->asString();
+    values.runningNumber = LabelFachberichtLfdNr->text();
+    values.part = DMData1->ABSTableFachberichteAaTeil->asString();
+    values.positionNumber = LabelFachberichtLaufendeNummer->text();
+    values.profilePart = LabelFachberichtTeilAusbildungsberuf->text();
+    values.tasks = LabelFachberichtBezeichnung->text();
+    values.reportText = DMData1->ABSTableFachberichteAaInhaltFachbericht->asString();
+    return values;
+}

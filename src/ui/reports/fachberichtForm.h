@@ -35,6 +35,7 @@ public:
     QLabel* LabelFachberichtAusbilder2;
 
     void pFelderFuellen() override;
+    richtext::PrintValues printValues() const override;
 
 protected:
     void setClosingFields(DataSetTable& table) override;

@@ -1,14 +1,17 @@
 #include "ui/reports/reportsheet.h"
 
 #include "data/msysdat1.h"
+#include "helpers/sysco.h"
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/images.h"
+#include "richtext/widgets/printpreview.h"
 #include "richtext/widgets/richtexteditor.h"
 #include "richtext/widgets/richtexttoolbar.h"
 #include "ui/reports/activation.h"
 #include "ui/reports/richtextForm.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -322,6 +325,20 @@ void ReportSheet::SpeedButton1Click()
 
 void ReportSheet::SpeedButtonBerichtDruckenClick()
 {
+    if (!m_hasReport)
+        return;
     pSpeichern();
     printStoredReport();
+}
+
+void ReportSheet::printStoredReport()
+{
+    const richtext::PrintValues values = printValues();
+    const richtext::FilledTemplate filled = richtext::fillPrintTemplate(
+        richtext::printTemplatePath(values.kind, QFileInfo(programFile()).absolutePath()), values);
+    if (!filled.document)
+        throw OrvikError(filled.error);
+    if (!filled.warning.isEmpty())
+        AlertInfo(filled.warning);
+    richtext::showPrintPreview(filled.document.get(), this);
 }

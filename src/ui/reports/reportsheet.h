@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/dataset.h"
+#include "richtext/printtemplate.h"
 
 #include <QDialog>
 
@@ -52,6 +53,10 @@ public:
     // Every way of closing (close box, Esc, accept) stores first.
     void done(int result) override;
 
+    // What a print of the report puts into its template: the records as
+    // stored, the sheet's captions as shown.
+    virtual richtext::PrintValues printValues() const = 0;
+
 protected:
     struct Differences
     {
@@ -101,8 +106,9 @@ protected:
     // Set inside the closing edit of the text.
     virtual void setClosingFields(DataSetTable& /*table*/) {}
 
-    // Where the print through the print templates plugs in, after pSpeichern.
-    virtual void printStoredReport() {}
+    // Fills the report kind's print template with what pSpeichern stored and
+    // the sheet shows, and opens the preview on it.
+    void printStoredReport();
 
     const Differences m_differences;
 
