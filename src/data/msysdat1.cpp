@@ -1,6 +1,7 @@
 #include "data/msysdat1.h"
 
 #include "data/databasecheck.h"
+#include "data/databaseerror.h"
 #include "data/schema.h"
 #include "data/schemarepair.h"
 #include "helpers/files.h"
@@ -574,11 +575,11 @@ void TDMData1::execute(const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(OrvikDB->sql());
     if (!q.prepare(sql))
-        throw DataSetError(u"Anweisung ungültig: %1"_s.arg(q.lastError().text()));
+        throw databaseError(u"Anweisung ungültig"_s, q.lastError());
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw DataSetError(u"Datensätze konnten nicht gelöscht werden: %1"_s.arg(q.lastError().text()));
+        throw databaseError(u"Datensätze konnten nicht gelöscht werden"_s, q.lastError());
 }
 
 QString TDMData1::folderOf(const QString& pattern, int benutzer) const
