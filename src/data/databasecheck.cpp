@@ -84,6 +84,9 @@ QString databaseFault(QSqlDatabase& db)
     if (!db.open())
         return u"Die Datei lässt sich nicht als Datenbank öffnen."_s;
     QSqlQuery check(db);
+    // Read through a mapping: the check reads every page once, and copying each into the
+    // engine's cache doubles its time. Nothing changes the file while it is checked.
+    check.exec(u"PRAGMA mmap_size = 2147418112"_s);
     if (!check.exec(u"PRAGMA integrity_check"_s))
         return u"Die Datei ist beschädigt oder keine Datenbank."_s;
     QStringList findings;
