@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -351,6 +352,8 @@ void TstMsysdat1::unwritableDatabaseIsNamedAtStart()
     };
     // Run again as another user (below): the folder is given, laid out already.
     if (const QString given = qEnvironmentVariable("ORVIK_TEST_PROGRAM_FOLDER"); !given.isEmpty()) {
+        if (!QFileInfo(given + u"/dbBase/Orvik.abs"_s).isReadable())
+            QSKIP("the test folder cannot be reached as this user");
         setProgramFileForTesting(given + u"/bin/orvik"_s);
         check(given);
         return;
@@ -427,6 +430,9 @@ void TstMsysdat1::unwritableDatabaseIsNamedAtStart()
                           u"unwritableDatabaseIsNamedAtStart:"_s + QString::fromUtf8(QTest::currentDataTag())});
     QVERIFY(child.waitForFinished(60000));
     const QByteArray output = child.readAll();
+    // Where the build or the temporary folder is closed to other users, the check cannot run that way.
+    if (!output.contains("Start testing of TstMsysdat1") || output.contains("SKIP   :"))
+        QSKIP("running as root, and the test cannot be run as another user here");
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
     QVERIFY2(output.contains("PASS   : TstMsysdat1::unwritableDatabaseIsNamedAtStart(") &&
                  output.contains(" 0 failed, 0 skipped"),
