@@ -9,6 +9,7 @@
 #include "helpers/widgets/progressForm.h"
 #include "platform/ovcdbtable.h"
 #include "testsupport.h"
+#include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
 
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <QtTest>
@@ -132,6 +134,7 @@ private:
     void chooseReport(int row);
 
     std::unique_ptr<TestProgramFolder> m_folder;
+    QTimer m_closeApprenticeForm;
 };
 
 void TstOnScreen::initTestCase()
@@ -144,6 +147,11 @@ void TstOnScreen::initTestCase()
     probe.show();
     QVERIFY(QTest::qWaitForWindowExposed(&probe));
     QTRY_VERIFY_WITH_TIMEOUT(probe.windowHandle()->frameMargins().top() > 0, 10000);
+    // The apprentice form opens modally for every new apprentice: the user closes it.
+    connect(&m_closeApprenticeForm, &QTimer::timeout, this, [] {
+        if (FormBenutzer && FormBenutzer->isVisible())
+            FormBenutzer->close();
+    });
 }
 
 void TstOnScreen::init()
@@ -153,10 +161,12 @@ void TstOnScreen::init()
     QVERIFY(QFile::copy(QString::fromUtf8(ORVIK_PROGRAM_FILE), m_folder->path(u"bin/orvik"_s)));
     setCurrentDateTimeForTesting(QDateTime(QDate(2016, 4, 13), QTime(9, 0)));
     setAlertHandlerForTesting([](QMessageBox& box) { return box.standardButton(box.defaultButton()); });
+    m_closeApprenticeForm.start(10);
 }
 
 void TstOnScreen::cleanup()
 {
+    m_closeApprenticeForm.stop();
     destroyObjects();
     setAlertHandlerForTesting({});
     setCurrentDateTimeForTesting({});
