@@ -229,6 +229,11 @@ void TFormMain::FormActivate()
     }
     DMData1->ABSTableBerichte->setFiltered(true);
     DMData1->ABSTableFachberichte->setFiltered(true);
+    for (TFrameBerichtsliste* frame :
+         {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)}) {
+        if (frame)
+            frame->returnToOpenedReport();
+    }
     // Activations while the first one still runs (the modal splash closing)
     // leave the first apprentice to the first activation's end.
     if (DMData1->ABSTableBenutzer->isEmpty() && !m_creating && !m_firstActivationRunning)
