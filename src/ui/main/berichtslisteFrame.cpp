@@ -7,8 +7,10 @@
 #include "ui/reports/fachberichtForm.h"
 #include "ui_berichtslisteFrame.h"
 
+#include <QEvent>
 #include <QMenu>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -143,6 +145,16 @@ TFrameBerichtsliste::TFrameBerichtsliste(DataSource* source, const Differences& 
     // A report the user chose himself wins over the one last opened.
     connect(m_grid, &TOvcDbTable::tableClicked, this, [this] { m_openedReport = -1; });
     connect(m_grid, &TOvcDbTable::activeCellChanged, this, asCommand(this, &TFrameBerichtsliste::showDetails));
+
+    // The description's width follows its panel's.
+    ui->PanelThemen->installEventFilter(this);
+}
+
+bool TFrameBerichtsliste::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->PanelThemen && event->type() == QEvent::Resize)
+        pRefreshLabels();
+    return QWidget::eventFilter(watched, event);
 }
 
 TFrameBerichtsliste::~TFrameBerichtsliste() = default;
@@ -193,7 +205,9 @@ void TFrameBerichtsliste::pRefreshLabels()
         label->resize(width, label->heightForWidth(width));
     };
     fit(LabelBezeichnung, 214);
-    fit(LabelBeschreibung, window()->width() - 20);
+    // The description wraps where its panel ends, so that it can be read whole.
+    const QWidget* panel = LabelBeschreibung->parentWidget();
+    fit(LabelBeschreibung, std::max(0, panel->contentsRect().right() + 1 - LabelBeschreibung->x()));
     LabelBeschreibung->update();
     LabelBeschreibung->repaint();
     LabelBezeichnung->update();
@@ -201,7 +215,9 @@ void TFrameBerichtsliste::pRefreshLabels()
 
 void TFrameBerichtsliste::pBreiteAnpassen(int /*column: always the third visible one*/, int width)
 {
-    OvcSpalteAnpassen(m_grid, 3, width);
+    // The row indicator takes its part of the grid's width: without it the
+    // columns would run past the grid's right edge.
+    OvcSpalteAnpassen(m_grid, 3, width - m_grid->rowIndicatorWidth());
 }
 
 void TFrameBerichtsliste::PopupBerichteOeffnenClick()

@@ -66,6 +66,8 @@ protected:
 
     TFrameBerichtsliste(DataSource* source, const Differences& differences, QList<OvcColumn> columns, QWidget* parent);
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     // Shows the current report in the detail panel; the grid's click and active cell call it.
     void showDetails();
     // Empties the report text, its written flag and its places of learning.
