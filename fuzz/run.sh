@@ -5,7 +5,8 @@
 #
 # TARGET is fuzz_rtfreader or fuzz_filterexpression, built in BUILD_DIR
 # (default build-fuzz, see fuzz/CMakeLists.txt). The workers share one corpus
-# (BUILD_DIR/fuzz-runs/TARGET/corpus, seeded from fuzz/corpus/TARGET and, for
+# (BUILD_DIR/fuzz-runs/TARGET/corpus, seeded from fuzz/corpus/NAME, the target's
+# name without "fuzz_", and, for
 # the RTF reader, the test fixtures). A worker that stops on a finding starts
 # again until the time is up, so that one finding does not end the search.
 # Every run keeps its log, and every finding its input, under
@@ -25,7 +26,7 @@ base=$build/fuzz-runs/$target
 run=$base/$(date +%Y%m%d-%H%M%S)
 corpus=$base/corpus
 mkdir -p "$run/artifacts" "$corpus"
-cp -n "$source/fuzz/corpus/$target"/* "$corpus"/ 2>/dev/null || true
+cp -n "$source/fuzz/corpus/${target#fuzz_}"/* "$corpus"/ 2>/dev/null || true
 
 options=(-print_final_stats=1 -rss_limit_mb=4096 -timeout=30 "-artifact_prefix=$run/artifacts/")
 if [[ $target == fuzz_rtfreader ]]; then

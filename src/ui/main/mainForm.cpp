@@ -1,9 +1,13 @@
 #include "ui/main/mainForm.h"
 
+#include "data/backuparchive.h"
 #include "helpers/sysco.h"
+#include "helpers/timeseam.h"
 #include "helpers/widgets/alerts.h"
+#include "helpers/widgets/dialogs.h"
 #include "helpers/widgets/images.h"
 #include "helpers/widgets/progressForm.h"
+#include "helpers/widgets/shell.h"
 #include "platform/ovcdbtable.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
@@ -12,6 +16,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProgressBar>
@@ -30,6 +35,9 @@ TFrameFachberichte* FrameFachberichte = nullptr;
 namespace {
 
 const QString kAtLeastOneUser = u"Bitte legen sie (mit +) mindestens einen Benutzer an !"_s;
+
+// The smallest the window may be, its frame included.
+constexpr QSize kMinimumOuterSize(1024, 768);
 
 } // namespace
 
@@ -175,9 +183,19 @@ void TFormMain::FormCreate()
     ErsteAktivierungOffen = true;
 }
 
+void TFormMain::FormConstrainedResize()
+{
+    // Qt limits the inside of the window; the window manager's frame comes on top.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize inner = kMinimumOuterSize.shrunkBy(frame);
+    if (minimumSize() != inner)
+        setMinimumSize(inner);
+}
+
 void TFormMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    FormConstrainedResize();
     // The first show is the first activation, also where no window manager hands out the focus.
     if (ErsteAktivierungOffen)
         QTimer::singleShot(0, this, [this] {
@@ -188,9 +206,13 @@ void TFormMain::showEvent(QShowEvent* event)
 
 void TFormMain::onFocusWindowChanged(QWindow* window)
 {
+    // A menu or popup menu belongs to the window it opens from: opening and
+    // closing one is no change of the active window.
+    if (window && (window->type() == Qt::Popup || window->type() == Qt::ToolTip))
+        return;
     QWindow* previous = m_lastFocusWindow;
     m_lastFocusWindow = window;
-    if (!window || window != windowHandle() || m_ended)
+    if (!window || window != windowHandle() || window == previous || m_ended)
         return;
     // Coming back from outside the program is no activation of the window.
     if (!previous && !ErsteAktivierungOffen)
@@ -204,14 +226,19 @@ void TFormMain::FormActivate()
         repaint();
         pBenutzerFilterSetzen();
         pErsteAktivierung();
+        // The detail panels span their frames' width; a panel as wide as the
+        // window would run past the window's right edge.
         for (TFrameBerichtsliste* frame :
-             {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)}) {
-            frame->PanelMainBottom->setFixedWidth(width());
+             {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)})
             frame->PanelMainBottom->setVisible(true);
-        }
     }
     DMData1->ABSTableBerichte->setFiltered(true);
     DMData1->ABSTableFachberichte->setFiltered(true);
+    for (TFrameBerichtsliste* frame :
+         {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)}) {
+        if (frame)
+            frame->returnToOpenedReport();
+    }
     // Activations while the first one still runs (the modal splash closing)
     // leave the first apprentice to the first activation's end.
     if (DMData1->ABSTableBenutzer->isEmpty() && !m_creating && !m_firstActivationRunning)
@@ -223,9 +250,10 @@ void TFormMain::pErsteAktivierung()
     ErsteAktivierungOffen = false;
     m_firstActivationRunning = true;
     const auto done = qScopeGuard([this] { m_firstActivationRunning = false; });
+    FormConstrainedResize();
     // Without a window manager maximising does nothing: take the screen's room ourselves.
     if (const QScreen* available = screen())
-        setGeometry(available->availableGeometry());
+        setGeometry(available->availableGeometry().marginsRemoved(windowHandle()->frameMargins()));
     showMaximized();
     if (!FrameFachberichte) {
         FrameFachberichte = new TFrameFachberichte(DMData1->DataSourceFachberichte, ui->PanelMain);
@@ -355,11 +383,90 @@ void TFormMain::SpeedButtonLehrplanClick() {}
 
 void TFormMain::SpeedButtonDokumenteClick() {}
 
-void TFormMain::MenuDateiDasiClick() {}
+namespace {
 
-void TFormMain::MenuDateiDatenruecksicherungClick() {}
+// What the user has typed into an open form is stored before the database
+// closes for a backup, a restore or a repair; closing would drop it.
+void storePendingEdits()
+{
+    for (DataSetTable* table :
+         {DMData1->ABSTableBenutzer, DMData1->ABSTableAbschnitte, DMData1->ABSTableBerichte, DMData1->ABSTableLehrplan,
+          DMData1->ABSTableThemen, DMData1->ABSTableCounter, DMData1->ABSTableFragen, DMData1->ABSTableFachberichte}) {
+        if (table->state() == DataSetTable::State::Edit || table->state() == DataSetTable::State::Insert)
+            table->post();
+    }
+}
 
-void TFormMain::Reorganisation1Click() {}
+} // namespace
+
+void TFormMain::MenuDateiDasiClick()
+{
+    const QString ordner = VerzeichnisWaehlen(u"-"_s);
+    if (ordner.isEmpty() || !QFileInfo(ordner).isDir())
+        return;
+    storePendingEdits();
+    const DataSetTable::Bookmark aktuell = DMData1->ABSTableBenutzer->bookmark();
+    DMData1->pDatenbankSchliessen();
+    try {
+        writeBackupArchive(DMData1->OrvikDB->fileName(), ordner + backupArchiveName(currentDateTime()));
+    } catch (const OrvikError&) {
+        // The program goes on with the database open again; the error box says what failed.
+        if (reopenDatabase(aktuell))
+            throw;
+        return;
+    }
+    // Opened again before the message: nothing may find the database closed while the box is up.
+    if (!reopenDatabase(aktuell))
+        return;
+    ::AlertInfo(u"Ihre Daten wurden erfolgreich gesichert."_s);
+}
+
+void TFormMain::MenuDateiDatenruecksicherungClick()
+{
+    const QString datei =
+        dialogs::openFile(this, u"Datensicherung öffnen"_s, EigeneDateienPfad(), u"Datensicherung (*.zip)"_s);
+    if (datei.isEmpty() || !QFileInfo(datei).isFile())
+        return;
+    storePendingEdits();
+    // Extracted and checked beside the working file while that stays open and untouched.
+    const QString entpackt = extractBackupDatabase(datei, DMData1->datenbankPfad());
+    if (entpackt.isEmpty()) {
+        ::AlertInfo(u"Die Datei \"%1\" ist keine Orvik 2 Datensicherung!"_s.arg(datei));
+        return;
+    }
+    if (!DMData1->replaceDatabase(entpackt))
+        return;
+    // Opened as at start: every apprentice has his folders, the first is the current one, and the
+    // lists show his reports.
+    DataSetTable* benutzer = DMData1->ABSTableBenutzer;
+    for (benutzer->first(); !benutzer->eof(); benutzer->next())
+        DMData1->pBenutzerVerzeichnisseAnlegen();
+    benutzer->first();
+    pBenutzerFilterSetzen();
+    ::AlertInfo(u"Ihre Daten wurden erfolgreich rückgesichert."_s);
+}
+
+void TFormMain::Reorganisation1Click()
+{
+    if (!AlertFrage(u"Datenbank reorganisieren ?"_s))
+        return;
+    storePendingEdits();
+    DMData1->pDatenbankReorganisieren();
+    // The database stays closed from here on: nothing may run on it until the program has ended.
+    m_ended = true;
+    ::AlertInfo(u"Reorganisation abgeschlossen. Programm muss neu gestartet werden und beendet sich jetzt."_s);
+    close();
+}
+
+bool TFormMain::reopenDatabase(DataSetTable::Bookmark apprentice)
+{
+    if (!DMData1->pDatenbankOeffnen())
+        return false;
+    // The same apprentice stays current, so the lists still show his reports.
+    if (DMData1->ABSTableBenutzer->bookmarkValid(apprentice))
+        DMData1->ABSTableBenutzer->gotoBookmark(apprentice);
+    return true;
+}
 
 void TFormMain::MenuDateiBeendenClick()
 {
@@ -402,9 +509,12 @@ void setSectionFilter(DataSetTable* table, int item)
 
 void TFormMain::pBenutzerFilterSetzen()
 {
-    // The apprentice filter is the choice "Alle", whatever the radio group shows.
+    // The apprentice filter is the choice "Alle", and the radio group says so:
+    // it never shows a filter that is not in force.
     setSectionFilter(DMData1->ABSTableBerichte, 0);
     setSectionFilter(DMData1->ABSTableFachberichte, 0);
+    ui->RadioGroupJahresabschnittItem0->setChecked(true);
+    m_lastSection = 0;
 }
 
 void TFormMain::pFilter()
@@ -425,18 +535,24 @@ void TFormMain::RadioGroupJahresabschnittClick()
 
 void TFormMain::FormResize()
 {
+    // The detail panels follow their frames' width by themselves; only the grid is fitted.
     if (!FrameBerichte)
         return;
-    for (TFrameBerichtsliste* frame :
-         {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)})
-        frame->PanelMainBottom->setFixedWidth(width());
     FrameBerichte->pBreiteAnpassen(3, ui->PanelMain->width() - 2);
 }
 
 void TFormMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    FormConstrainedResize();
     FormResize();
+}
+
+void TFormMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // The window manager frames the window and moves it in one go.
+    FormConstrainedResize();
 }
 
 void TFormMain::AlertInfo(const QString& text)

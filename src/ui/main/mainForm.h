@@ -73,18 +73,21 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
     void FormActivate();
     void FormResize();
+    void FormConstrainedResize();
     void FormClose();
     void pErsteAktivierung();
     void showReportList(bool weekly);
     int selectedSection() const;
     void onFocusWindowChanged(QWindow* window);
     void setupUserList();
+    bool reopenDatabase(DataSetTable::Bookmark apprentice);
 
     std::unique_ptr<Ui::TFormMain> ui;
     QButtonGroup* m_yearSection = nullptr;
