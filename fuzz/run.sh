@@ -3,11 +3,10 @@
 #
 #   fuzz/run.sh TARGET SECONDS [WORKERS] [BUILD_DIR]
 #
-# TARGET is fuzz_rtfreader or fuzz_filterexpression, built in BUILD_DIR
-# (default build-fuzz, see fuzz/CMakeLists.txt). The workers share one corpus
-# (BUILD_DIR/fuzz-runs/TARGET/corpus, seeded from fuzz/corpus/NAME, the target's
-# name without "fuzz_", and, for
-# the RTF reader, the test fixtures). A worker that stops on a finding starts
+# TARGET is one of the targets of fuzz/CMakeLists.txt, built in BUILD_DIR
+# (default build-fuzz). The workers share one corpus (BUILD_DIR/fuzz-runs/
+# TARGET/corpus), seeded from fuzz/corpus/NAME (the target's name without
+# "fuzz_") and, for the RTF reader, the test fixtures. A worker that stops on a finding starts
 # again until the time is up, so that one finding does not end the search.
 # Every run keeps its log, and every finding its input, under
 # BUILD_DIR/fuzz-runs/TARGET/<start time>/. The last line sums up executions
