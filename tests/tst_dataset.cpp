@@ -25,6 +25,8 @@ private slots:
     void filterValuesAreLiteral_data();
     void filterValuesAreLiteral();
     void badFilterTextRaisesAndKeepsRecords();
+    void dateFilterFindsStoredDate_data();
+    void dateFilterFindsStoredDate();
     void findKeyPositionsOnFirstMatch();
     void findKeyThatFailsKeepsPosition();
     void recNoUnderFilter();
@@ -198,6 +200,42 @@ void TstDataSet::badFilterTextRaisesAndKeepsRecords()
     QVERIFY_THROWS_EXCEPTION(DataSetError, t->setFilter(u"SiNrBenutzer = 1; DELETE FROM Berichte"_s));
     QCOMPARE(t->filter(), u"SiNrBenutzer = 1"_s);
     QCOMPARE(t->recordCount(), 4);
+}
+
+void TstDataSet::dateFilterFindsStoredDate_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::newRow("as the program writes dates") << u"AdVon = '11.04.2016'"_s << QList<int>{2};
+    QTest::newRow("ISO") << u"AdVon = '2016-04-11'"_s << QList<int>{2};
+    QTest::newRow("with the apprentice") << u"SiNrBenutzer = '1' AND AdVon = '18.04.2016'"_s << QList<int>{4};
+    QTest::newRow("later weeks") << u"AdVon >= '18.04.2016'"_s << QList<int>{4, 3};
+    QTest::newRow("no such date") << u"AdVon = '31.02.2016'"_s << QList<int>{};
+    QTest::newRow("no date") << u"AdVon = 'Montag'"_s << QList<int>{};
+}
+
+void TstDataSet::dateFilterFindsStoredDate()
+{
+    QFETCH(QString, filter);
+    QFETCH(QList<int>, numbers);
+    auto t = table(u"Berichte"_s);
+    // Weeks posted through the table, as the creation of an apprentice does.
+    const QHash<int, QDate> weeks = {{2, QDate(2016, 4, 11)}, {4, QDate(2016, 4, 18)}, {3, QDate(2016, 4, 25)}};
+    for (t->first(); !t->eof(); t->next()) {
+        const int nr = t->fieldByName(u"AiNrBericht"_s).asInteger();
+        if (!weeks.contains(nr) || t->fieldByName(u"SiNrBenutzer"_s).asInteger() != 1)
+            continue;
+        t->edit();
+        t->fieldByName(u"AdVon"_s).setValue(weeks.value(nr));
+        t->post();
+    }
+    t->setFilter(filter);
+    t->setFiltered(true);
+    QCOMPARE(column(*t, u"AiNrBericht"_s), numbers);
+    if (!numbers.isEmpty()) {
+        t->first();
+        QCOMPARE(t->fieldByName(u"AdVon"_s).asDate(), weeks.value(numbers.first()));
+    }
 }
 
 void TstDataSet::findKeyPositionsOnFirstMatch()

@@ -3,7 +3,6 @@
 #include "data/filterexpression.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUuid>
@@ -43,63 +42,7 @@ QString cutToWidth(const QString& text, int width)
     return text.left(cut);
 }
 
-const QString kDateFormat = u"yyyy-MM-dd"_s;
-
 } // namespace
-
-QString sqlTypeFor(const FieldDef& field)
-{
-    switch (field.type) {
-    case FieldType::AutoInc:
-        return u"INTEGER PRIMARY KEY AUTOINCREMENT"_s;
-    case FieldType::Integer:
-        return u"INTEGER"_s;
-    case FieldType::Smallint:
-        return u"SMALLINT"_s;
-    case FieldType::Float:
-        return u"FLOAT"_s;
-    case FieldType::String:
-        return u"VARCHAR(%1)"_s.arg(field.width);
-    case FieldType::Memo:
-        return u"TEXT"_s;
-    case FieldType::Boolean:
-        return u"BOOLEAN"_s;
-    case FieldType::Date:
-        return u"DATE"_s;
-    }
-    return {};
-}
-
-bool fieldTypeFromSql(const QString& declared, bool primaryKey, FieldDef& out)
-{
-    const QString type = declared.trimmed().toUpper();
-    out.width = 0;
-    static const QRegularExpression varchar(u"^VARCHAR\\s*\\(\\s*(\\d+)\\s*\\)$"_s);
-    if (type == u"INTEGER"_s)
-        out.type = primaryKey ? FieldType::AutoInc : FieldType::Integer;
-    else if (type == u"SMALLINT"_s)
-        out.type = FieldType::Smallint;
-    else if (type == u"FLOAT"_s)
-        out.type = FieldType::Float;
-    else if (type == u"TEXT"_s)
-        out.type = FieldType::Memo;
-    else if (type == u"BOOLEAN"_s)
-        out.type = FieldType::Boolean;
-    else if (type == u"DATE"_s)
-        out.type = FieldType::Date;
-    else if (const auto m = varchar.match(type); m.hasMatch()) {
-        out.type = FieldType::String;
-        out.width = m.captured(1).toInt();
-    } else {
-        return false;
-    }
-    return true;
-}
-
-QString sqliteIndexName(const QString& table, const QString& index)
-{
-    return table + u'_' + index;
-}
 
 // ---------------------------------------------------------------------------
 
@@ -214,7 +157,7 @@ QString DataSetField::asString() const
     if (!v.isValid() || v.isNull())
         return {};
     if (m_def.type == FieldType::Date)
-        return v.toDate().toString(u"dd.MM.yyyy"_s);
+        return v.toDate().toString(QLatin1String(kDateTextFormat));
     if (m_def.type == FieldType::Boolean)
         return v.toBool() ? u"True"_s : u"False"_s;
     return v.toString();
@@ -463,21 +406,9 @@ void DataSetTable::bindFilterText(const QString& text)
         return; // bound when the table opens and knows its fields
     const BoundFilter bound = bindFilter(
         expression,
-        [this](const QString& name) -> std::optional<FilterFieldKind> {
+        [this](const QString& name) -> std::optional<FieldType> {
             const DataSetField* f = findField(name);
-            if (!f)
-                return std::nullopt;
-            switch (f->type()) {
-            case FieldType::String:
-            case FieldType::Memo:
-                return FilterFieldKind::Text;
-            case FieldType::Boolean:
-                return FilterFieldKind::Boolean;
-            case FieldType::Date:
-                return FilterFieldKind::Date;
-            default:
-                return FilterFieldKind::Number;
-            }
+            return f ? std::optional<FieldType>(f->type()) : std::nullopt;
         },
         [this](const QString& name) { return quoteIdentifier(fieldByName(name).fieldName()); });
     m_whereClause = bound.where;
@@ -576,7 +507,7 @@ QVector<QVariant> DataSetTable::readRow(const QSqlQuery& query) const
 {
     QVector<QVariant> values(qsizetype(m_fields.size()));
     for (int i = 0; i < int(m_fields.size()); ++i)
-        values[i] = readValue(i, query.value(i));
+        values[i] = fromSql(m_fields[std::size_t(i)]->type(), query.value(i));
     return values;
 }
 
@@ -627,60 +558,20 @@ const QVector<QVariant>& DataSetTable::rowValues(int row) const
     return *it;
 }
 
-QVariant DataSetTable::readValue(int field, const QVariant& stored) const
+QVariant DataSetTable::storedForm(int field, const QVariant& value) const
 {
-    if (stored.isNull())
-        return {};
-    switch (m_fields[std::size_t(field)]->type()) {
-    case FieldType::AutoInc:
-    case FieldType::Integer:
-    case FieldType::Smallint:
-        return stored.toInt();
-    case FieldType::Float:
-        return stored.toDouble();
-    case FieldType::Boolean:
-        return stored.toInt() != 0;
-    case FieldType::Date:
-        return QDate::fromString(stored.toString(), kDateFormat);
-    case FieldType::String:
-    case FieldType::Memo:
-        return stored.toString();
-    }
-    return stored;
-}
-
-QVariant DataSetTable::storageValue(int field, const QVariant& value) const
-{
-    if (!value.isValid() || value.isNull())
-        return QVariant();
     const DataSetField& f = *m_fields[std::size_t(field)];
-    switch (f.type()) {
-    case FieldType::AutoInc:
-    case FieldType::Integer:
-    case FieldType::Smallint:
-        return value.toInt();
-    case FieldType::Float:
-        return value.toDouble();
-    case FieldType::Boolean:
-        return value.toBool();
-    case FieldType::Date: {
-        // A date-time keeps only its date.
-        const QDate d = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
-        return d.isValid() ? QVariant(d) : QVariant();
-    }
-    case FieldType::String:
-        return cutToWidth(value.toString(), f.width());
-    case FieldType::Memo:
-        return value.toString();
-    }
-    return value;
+    if (f.type() == FieldType::String && value.isValid() && !value.isNull())
+        return toSql(f.type(), cutToWidth(value.toString(), f.width()));
+    return toSql(f.type(), value);
 }
 
 void DataSetTable::setFieldValue(int field, const QVariant& value)
 {
     if (m_state != State::Edit && m_state != State::Insert)
         throw DataSetError(u"%1: Datensatz ist nicht im Bearbeitungsmodus"_s.arg(m_tableName));
-    m_buffer[field] = storageValue(field, value);
+    // The field reads at once what posting will store.
+    m_buffer[field] = fromSql(m_fields[std::size_t(field)]->type(), storedForm(field, value));
 }
 
 void DataSetTable::first()
@@ -765,7 +656,7 @@ bool DataSetTable::findKey(const QVariantList& values)
     for (qsizetype i = 0; i < values.size(); ++i) {
         const DataSetField& f = fieldByName(m_index.fields.at(i));
         terms << quoteIdentifier(f.fieldName()) + u" = ?"_s;
-        binds << storageValue(f.index(), values.at(i));
+        binds << storedForm(f.index(), values.at(i));
     }
     if (m_filtered && !m_whereClause.isEmpty()) {
         terms << u'(' + m_whereClause + u')';
@@ -776,7 +667,7 @@ bool DataSetTable::findKey(const QVariantList& values)
                                                                       quoteIdentifier(m_tableName),
                                                                       terms.join(u" AND "_s), orderByClause()));
     for (const QVariant& v : binds)
-        q.addBindValue(v.typeId() == QMetaType::QDate ? QVariant(v.toDate().toString(kDateFormat)) : v);
+        q.addBindValue(v);
     execOrThrow(q, u"%1: Schlüsselsuche fehlgeschlagen"_s.arg(m_tableName));
     if (!q.next())
         return false;
@@ -841,21 +732,12 @@ void DataSetTable::post()
     requireActive();
     if (m_state != State::Edit && m_state != State::Insert)
         return;
-    auto toSql = [](const QVariant& v) {
-        if (!v.isValid() || v.isNull())
-            return QVariant(QMetaType(QMetaType::Int));
-        if (v.typeId() == QMetaType::QDate)
-            return QVariant(v.toDate().toString(kDateFormat));
-        if (v.typeId() == QMetaType::Bool)
-            return QVariant(v.toBool() ? 1 : 0);
-        return v;
-    };
     QSqlQuery& q = m_state == State::Insert ? *m_insert : *m_update;
     int bind = 0;
     for (int i = 0; i < int(m_fields.size()); ++i) {
         if (i == m_keyIndex)
             continue;
-        q.bindValue(bind++, toSql(m_buffer[i]));
+        q.bindValue(bind++, toSql(m_fields[std::size_t(i)]->type(), m_buffer[i]));
     }
     qint64 key = m_buffer.value(m_keyIndex).toLongLong();
     if (m_state == State::Edit)
@@ -938,74 +820,4 @@ void DataSetTable::refresh()
     ensureKeys();
     emit recordsChanged();
     emit currentChanged();
-}
-
-// ---------------------------------------------------------------------------
-
-DataSetQuery::DataSetQuery(DataSetDatabase* database, QObject* parent) : QObject(parent), m_database(database) {}
-
-void DataSetQuery::bindValue(const QString& placeholder, const QVariant& value)
-{
-    m_bindings.insert(placeholder, value);
-}
-
-void DataSetQuery::open()
-{
-    close();
-    QSqlQuery q(m_database->sql());
-    q.setForwardOnly(true);
-    if (!q.prepare(m_sql.join(u'\n')))
-        throwSqlError(u"Abfrage ungültig"_s, q.lastError());
-    // Bindings stay set across statements; bind only what this one names.
-    const QString text = m_sql.join(u'\n');
-    for (auto it = m_bindings.cbegin(); it != m_bindings.cend(); ++it) {
-        if (text.contains(it.key()))
-            q.bindValue(it.key(), it.value());
-    }
-    execOrThrow(q, u"Abfrage fehlgeschlagen"_s);
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i)
-        m_columns << rec.fieldName(i);
-    while (q.next()) {
-        QVector<QVariant> row(rec.count());
-        for (int i = 0; i < rec.count(); ++i)
-            row[i] = q.value(i);
-        m_rows.push_back(std::move(row));
-    }
-    m_pos = 0;
-    m_active = true;
-}
-
-void DataSetQuery::close()
-{
-    m_columns.clear();
-    m_rows.clear();
-    m_pos = 0;
-    m_active = false;
-}
-
-void DataSetQuery::first()
-{
-    m_pos = 0;
-}
-
-void DataSetQuery::next()
-{
-    if (m_pos < int(m_rows.size()))
-        ++m_pos;
-}
-
-bool DataSetQuery::eof() const
-{
-    return m_pos >= int(m_rows.size());
-}
-
-QVariant DataSetQuery::value(const QString& column) const
-{
-    const qsizetype col = m_columns.indexOf(column);
-    if (col < 0)
-        throw DataSetError(u"Abfrage: Feld '%1' nicht gefunden"_s.arg(column));
-    if (eof())
-        return {};
-    return m_rows[std::size_t(m_pos)].value(col);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "helpers/errors.h"
+#include "data/dataseterror.h"
+#include "data/schema.h"
 
 #include <QDate>
 #include <QHash>
@@ -19,46 +20,6 @@
 // A small table-component layer over SQLite: a table keeps the keys its filter
 // admits in index order and a current position, reads the current record by key
 // and writes through prepared statements. Views follow its signals.
-
-class DataSetError : public OrvikError
-{
-public:
-    using OrvikError::OrvikError;
-};
-
-enum class FieldType
-{
-    AutoInc,
-    Integer,
-    Smallint,
-    Float,
-    String,
-    Memo,
-    Boolean,
-    Date
-};
-
-struct FieldDef
-{
-    QString name;
-    FieldType type = FieldType::Integer;
-    int width = 0; // characters, String only
-};
-
-struct IndexDef
-{
-    QString name;
-    QStringList fields;
-};
-
-// The column type as the database file declares it, and back.
-QString sqlTypeFor(const FieldDef& field);
-bool fieldTypeFromSql(const QString& declared, bool primaryKey, FieldDef& out);
-
-// Our index definitions live in this table of the database file, beside the real
-// SQLite indexes (whose names are global to the file).
-inline constexpr auto kIndexTable = "OrvikIndexes";
-QString sqliteIndexName(const QString& table, const QString& index);
 
 class DataSetDatabase : public QObject
 {
@@ -241,8 +202,8 @@ private:
     void setPosition(int pos);
     void prepareStatements();
     QString orderByClause() const;
-    QVariant storageValue(int field, const QVariant& value) const;
-    QVariant readValue(int field, const QVariant& stored) const;
+    // The value as the field stores it: cut to its width, in the form of its type.
+    QVariant storedForm(int field, const QVariant& value) const;
     void setFieldValue(int field, const QVariant& value);
 
     DataSetDatabase* m_database;
@@ -276,42 +237,6 @@ private:
     std::unique_ptr<QSqlQuery> m_insert;
     std::unique_ptr<QSqlQuery> m_update;
     std::unique_ptr<QSqlQuery> m_delete;
-};
-
-// A read-only query over the database whose SQL is built line by line;
-// values come in as bound parameters, never as text.
-class DataSetQuery : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit DataSetQuery(DataSetDatabase* database, QObject* parent = nullptr);
-
-    QStringList& sql() { return m_sql; }
-    void bindValue(const QString& placeholder, const QVariant& value);
-
-    void open();
-    void close();
-    bool active() const { return m_active; }
-
-    void first();
-    void next();
-    bool eof() const;
-    int recordCount() const { return int(m_rows.size()); }
-
-    // Reads the current row's column; null reads as 0, false or "".
-    QVariant value(const QString& column) const;
-    QString asString(const QString& column) const { return value(column).toString(); }
-    int asInteger(const QString& column) const { return value(column).toInt(); }
-
-private:
-    DataSetDatabase* m_database;
-    QStringList m_sql;
-    QVariantMap m_bindings;
-    QStringList m_columns;
-    std::vector<QVector<QVariant>> m_rows;
-    int m_pos = 0;
-    bool m_active = false;
 };
 
 // What grids and entry fields bind to.

@@ -1,13 +1,203 @@
 #include "data/schema.h"
 
+#include "data/dataseterror.h"
 #include "data/schemafields.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 const QString kPrimaryIndexName = u"idxPrimaryKey"_s;
+
+QString sqlTypeFor(const FieldDef& field)
+{
+    switch (field.type) {
+    case FieldType::AutoInc:
+        return u"INTEGER PRIMARY KEY AUTOINCREMENT"_s;
+    case FieldType::Integer:
+        return u"INTEGER"_s;
+    case FieldType::Smallint:
+        return u"SMALLINT"_s;
+    case FieldType::Float:
+        return u"FLOAT"_s;
+    case FieldType::String:
+        return u"VARCHAR(%1)"_s.arg(field.width);
+    case FieldType::Memo:
+        return u"TEXT"_s;
+    case FieldType::Boolean:
+        return u"BOOLEAN"_s;
+    case FieldType::Date:
+        return u"DATE"_s;
+    }
+    return {};
+}
+
+bool fieldTypeFromSql(const QString& declared, bool primaryKey, FieldDef& out)
+{
+    const QString type = declared.trimmed().toUpper();
+    out.width = 0;
+    static const QRegularExpression varchar(u"^VARCHAR\\s*\\(\\s*(\\d+)\\s*\\)$"_s);
+    if (type == u"INTEGER"_s)
+        out.type = primaryKey ? FieldType::AutoInc : FieldType::Integer;
+    else if (type == u"SMALLINT"_s)
+        out.type = FieldType::Smallint;
+    else if (type == u"FLOAT"_s)
+        out.type = FieldType::Float;
+    else if (type == u"TEXT"_s)
+        out.type = FieldType::Memo;
+    else if (type == u"BOOLEAN"_s)
+        out.type = FieldType::Boolean;
+    else if (type == u"DATE"_s)
+        out.type = FieldType::Date;
+    else if (const auto m = varchar.match(type); m.hasMatch()) {
+        out.type = FieldType::String;
+        out.width = m.captured(1).toInt();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+const QString kIsoDate = u"yyyy-MM-dd"_s;
+
+QVariant storedNull()
+{
+    return QVariant(QMetaType(QMetaType::Int));
+}
+
+bool isIntegral(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<double> toNumber(const QVariant& value)
+{
+    bool ok = false;
+    const double number =
+        value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+QDate toDate(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate();
+    case QMetaType::QDateTime:
+        return value.toDateTime().date();
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed();
+        const QDate written = QDate::fromString(text, QLatin1String(kDateTextFormat));
+        return written.isValid() ? written : QDate::fromString(text, kIsoDate);
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+QVariant toSql(FieldType type, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return storedNull();
+    switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+    case FieldType::Smallint: {
+        if (isIntegral(value))
+            return value.toLongLong();
+        const std::optional<double> number = toNumber(value);
+        if (!number)
+            return storedNull();
+        if (std::trunc(*number) == *number && std::abs(*number) < 9.0e15)
+            return qint64(*number);
+        return *number;
+    }
+    case FieldType::Float: {
+        const std::optional<double> number = toNumber(value);
+        return number ? QVariant(*number) : storedNull();
+    }
+    case FieldType::Boolean: {
+        if (value.typeId() != QMetaType::QString)
+            return value.toBool() ? 1 : 0;
+        const QString text = value.toString().trimmed();
+        if (text.compare(u"true"_s, Qt::CaseInsensitive) == 0)
+            return 1;
+        if (text.compare(u"false"_s, Qt::CaseInsensitive) == 0)
+            return 0;
+        const std::optional<double> number = toNumber(value);
+        return number ? QVariant(*number != 0 ? 1 : 0) : storedNull();
+    }
+    case FieldType::Date: {
+        const QDate date = toDate(value);
+        return date.isValid() ? QVariant(date.toString(kIsoDate)) : storedNull();
+    }
+    case FieldType::String: {
+        const QString text = value.toString();
+        return text.isNull() ? storedNull() : QVariant(text);
+    }
+    case FieldType::Memo: {
+        const QString text = value.toString();
+        return text.isEmpty() ? storedNull() : QVariant(text);
+    }
+    }
+    return storedNull();
+}
+
+QVariant fromSql(FieldType type, const QVariant& stored)
+{
+    if (!stored.isValid() || stored.isNull())
+        return {};
+    switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+    case FieldType::Smallint:
+        return stored.toInt();
+    case FieldType::Float:
+        return stored.toDouble();
+    case FieldType::Boolean:
+        return stored.toInt() != 0;
+    case FieldType::Date:
+        return QDate::fromString(stored.toString(), kIsoDate);
+    case FieldType::String:
+    case FieldType::Memo:
+        return stored.toString();
+    }
+    return stored;
+}
+
+QString sqliteIndexName(const QString& table, const QString& index)
+{
+    return table + u'_' + index;
+}
 
 namespace {
 
