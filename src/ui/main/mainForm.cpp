@@ -1,5 +1,6 @@
 #include "ui/main/mainForm.h"
 
+#include "data/filterexpression.h"
 #include "helpers/sysco.h"
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/images.h"
@@ -340,11 +341,11 @@ QString sectionFilter(int item, const QString& id)
         {u"2. Hälfte"_s, u"B"_s},
     };
     if (item == 0)
-        return u"SiNrBenutzer = "_s + id;
+        return FilterText().number(u"SiNrBenutzer"_s, id).toString();
     if (item < 1 || item > 4)
         return {};
     const auto& [half, part] = sections.at(item - 1);
-    return u"SiNrBenutzer = '%1' AND AaAbschnitt = '%2' AND AaTeil = '%3'"_s.arg(id, half, part);
+    return FilterText().text(u"SiNrBenutzer"_s, id).text(u"AaAbschnitt"_s, half).text(u"AaTeil"_s, part).toString();
 }
 
 void setSectionFilter(DataSetTable* table, int item)
