@@ -70,20 +70,20 @@ void TDMData1::DataModuleDestroy()
     pDatenbankSchliessen();
 }
 
-bool TDMData1::pVorlageKopieren(const QString& datenbankName)
+bool TDMData1::pVorlageKopieren(const QString& databaseName)
 {
-    const QString ziel = DatenbankPfad + datenbankName + u".abs"_s;
-    if (QFileInfo::exists(ziel))
+    const QString target = DatenbankPfad + databaseName + u".abs"_s;
+    if (QFileInfo::exists(target))
         return false;
-    QFile::copy(VorlagenPfad + datenbankName + u".abs"_s, ziel); // never replaces an existing file
+    QFile::copy(VorlagenPfad + databaseName + u".abs"_s, target); // never replaces an existing file
     return true;
 }
 
 bool TDMData1::pDatenbankOeffnen()
 {
-    m_erfolg = true;
-    const bool kopiert = pVorlageKopieren(u"Orvik"_s);
-    if (kopiert)
+    m_success = true;
+    const bool copied = pVorlageKopieren(u"Orvik"_s);
+    if (copied)
         pDatenbankSchliessen();
 
     if (!QFileInfo::exists(OrvikDB->fileName())) {
@@ -101,7 +101,7 @@ bool TDMData1::pDatenbankOeffnen()
         try {
             OrvikDB->connect();
         } catch (const DataSetError&) {
-            m_erfolg = false;
+            m_success = false;
         }
     }
     if (OrvikDB->connected()) {
@@ -109,28 +109,28 @@ bool TDMData1::pDatenbankOeffnen()
                                     ABSTableThemen, ABSTableCounter, ABSTableFragen, ABSTableFachberichte})
             pTabelleOeffnen(table);
     }
-    if (!m_erfolg) {
+    if (!m_success) {
         host().AlertInfo(u"Datenbank fehler. Tabellen konnten nicht geöffnet werden. Bitte neu starten..."_s);
         host().CloseMainWindow();
     }
-    return m_erfolg;
+    return m_success;
 }
 
 void TDMData1::pTabelleOeffnen(DataSetTable* table)
 {
-    if (!m_erfolg)
+    if (!m_success)
         return;
     try {
         if (!table->active())
             table->open();
         if (!table->active()) {
-            m_erfolg = false;
+            m_success = false;
             return;
         }
         table->first();
         table->setIndexName(kPrimaryIndexName);
     } catch (const DataSetError&) {
-        m_erfolg = false;
+        m_success = false;
         table->close();
         host().PlainMessage(u"Fehler beim öffnen der Datenbanken!"_s);
     }
@@ -153,50 +153,50 @@ void TDMData1::pDatenbankSchliessen()
 
 namespace {
 
-const QString kErsteHaelfte = u"1. Hälfte"_s;
-const QString kZweiteHaelfte = u"2. Hälfte"_s;
+const QString kFirstHalf = u"1. Hälfte"_s;
+const QString kSecondHalf = u"2. Hälfte"_s;
 
 } // namespace
 
 void TDMData1::pBenutzerAnlegen()
 {
-    QDateTime laufendesDatum = currentDateTime();
-    ProgressDisplay* fortschritt = host().progressDisplay();
-    auto fortschrittSchliessen = [fortschritt] {
-        if (fortschritt) {
-            fortschritt->setBar1Visible(true);
-            fortschritt->closeProgress();
+    QDateTime runningDate = currentDateTime();
+    ProgressDisplay* progress = host().progressDisplay();
+    auto hideProgress = [progress] {
+        if (progress) {
+            progress->setBar1Visible(true);
+            progress->closeProgress();
         }
     };
 
     // One transaction: fast, and a failure halfway leaves no half-made apprentice.
     try {
-        DataSetTransaction transaktion(*OrvikDB);
+        DataSetTransaction transaction(*OrvikDB);
 
         ABSTableBenutzer->last();
-        const double sortierung = ABSTableBenutzer->isEmpty() ? 1.0 : ABSTableBenutzerSnSortierung->asFloat() + 1.0;
+        const double sortValue = ABSTableBenutzer->isEmpty() ? 1.0 : ABSTableBenutzerSnSortierung->asFloat() + 1.0;
         ABSTableBenutzer->append();
-        ABSTableBenutzerSnSortierung->setValue(sortierung);
+        ABSTableBenutzerSnSortierung->setValue(sortValue);
         ABSTableBenutzerUaName->setValue(u"<Neuer Benutzer>"_s);
-        ABSTableBenutzerUdAusbildungsbeginn->setValue(laufendesDatum);
+        ABSTableBenutzerUdAusbildungsbeginn->setValue(runningDate);
         ABSTableBenutzer->post();
-        const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
+        const int apprentice = ABSTableBenutzerSiNrBenutzer->asInteger();
 
-        if (fortschritt) {
-            fortschritt->pInitialisieren(u"Neuer Benutzer wird angelegt... Bitte warten..."_s,
-                                         u"Bericht für Woche %1 wird angelegt..."_s.arg(u"@2"_s), 52, 1, 156, 1);
-            fortschritt->setBar1Visible(false);
-            fortschritt->showProgress();
+        if (progress) {
+            progress->pInitialisieren(u"Neuer Benutzer wird angelegt... Bitte warten..."_s,
+                                      u"Bericht für Woche %1 wird angelegt..."_s.arg(u"@2"_s), 52, 1, 156, 1);
+            progress->setBar1Visible(false);
+            progress->showProgress();
         }
 
-        int laufendeNummer = 0;
+        int runningNumber = 0;
         ABSTableLehrplan->first();
-        for (qint16 haelfte : {qint16(1), qint16(2)}) {
+        for (qint16 half : {qint16(1), qint16(2)}) {
             ABSTableAbschnitte->append();
-            ABSTableAbschnitteSiNrBenutzer->setValue(benutzer);
-            ABSTableAbschnitteAaBezeichnung->setValue(haelfte == 1 ? kErsteHaelfte : kZweiteHaelfte);
+            ABSTableAbschnitteSiNrBenutzer->setValue(apprentice);
+            ABSTableAbschnitteAaBezeichnung->setValue(half == 1 ? kFirstHalf : kSecondHalf);
             ABSTableAbschnitte->post();
-            pBerichteAnlegen(haelfte, laufendesDatum, laufendeNummer);
+            pBerichteAnlegen(half, runningDate, runningNumber);
         }
 
         ABSTableBerichte->setIndexName(kPrimaryIndexName);
@@ -206,53 +206,53 @@ void TDMData1::pBenutzerAnlegen()
         ABSTableFachberichte->first();
         ABSTableLehrplan->first();
 
-        transaktion.commit();
+        transaction.commit();
     } catch (...) {
         ABSQuery->close();
-        nachFehlschlagNeuLesen();
-        fortschrittSchliessen();
+        rereadAfterFailure();
+        hideProgress();
         throw;
     }
-    fortschrittSchliessen();
+    hideProgress();
     host().RefreshMainWindow();
 }
 
-void TDMData1::pBerichteAnlegen(qint16 Haelfte, QDateTime& laufendesDatum, int& laufendeNummer)
+void TDMData1::pBerichteAnlegen(qint16 Haelfte, QDateTime& runningDate, int& runningNumber)
 {
-    ProgressDisplay* fortschritt = host().progressDisplay();
-    const int abschnitt = ABSTableAbschnitteSiNrAbschnitt->asInteger();
-    const int benutzer = ABSTableAbschnitteSiNrBenutzer->asInteger();
+    ProgressDisplay* progress = host().progressDisplay();
+    const int section = ABSTableAbschnitteSiNrAbschnitt->asInteger();
+    const int apprentice = ABSTableAbschnitteSiNrBenutzer->asInteger();
 
     ABSQuery->sql().clear();
-    ABSQuery->sql() << u"SELECT *"_s << u"FROM Lehrplan"_s << u"WHERE AiJahresabschnitt = :haelfte"_s
+    ABSQuery->sql() << u"SELECT *"_s << u"FROM Lehrplan"_s << u"WHERE AiJahresabschnitt = :half"_s
                     << u"Order By AiJahresabschnitt, AaTeil, AiLfdNr"_s;
-    ABSQuery->bindValue(u":haelfte"_s, int(Haelfte));
+    ABSQuery->bindValue(u":half"_s, int(Haelfte));
     ABSQuery->open();
     for (ABSQuery->first(); !ABSQuery->eof(); ABSQuery->next()) {
-        const int anzahl = ABSQuery->asInteger(u"AiAnzahl"_s);
+        const int count = ABSQuery->asInteger(u"AiAnzahl"_s);
         const int position = ABSQuery->asInteger(u"SiNrAusbildungsplan"_s);
-        const QString teil = ABSQuery->asString(u"AaTeil"_s);
-        const QString berufsbild = ABSQuery->asString(u"AaTeilAusbildungsberufsbilder"_s);
-        const QString bezeichnung = ABSQuery->asString(u"AaBezeichnung"_s);
-        for (int k = 1; k <= anzahl; ++k) {
+        const QString part = ABSQuery->asString(u"AaTeil"_s);
+        const QString profilePart = ABSQuery->asString(u"AaTeilAusbildungsberufsbilder"_s);
+        const QString description = ABSQuery->asString(u"AaBezeichnung"_s);
+        for (int k = 1; k <= count; ++k) {
             ABSTableBerichte->append();
-            ++laufendeNummer;
-            ABSTableBerichteSiNrAbschnitt->setValue(abschnitt);
-            ABSTableBerichteSiNrBenutzer->setValue(benutzer);
-            ABSTableBerichteAiNrBericht->setValue(laufendeNummer);
+            ++runningNumber;
+            ABSTableBerichteSiNrAbschnitt->setValue(section);
+            ABSTableBerichteSiNrBenutzer->setValue(apprentice);
+            ABSTableBerichteAiNrBericht->setValue(runningNumber);
             ABSTableBerichteAiLaufenderBericht->setValue(position);
             ABSTableBerichteAiNrtTA->setValue(position);
             ABSTableBerichteSiNrLaufendeAnzahl->setValue(k);
             ABSTableBerichteAiStatus->setValue(0);
-            ABSTableBerichteAaAbschnitt->setValue(Haelfte == 1 ? kErsteHaelfte : kZweiteHaelfte);
-            ABSTableBerichteAaTeil->setValue(teil);
-            ABSTableBerichteAaTeilAusbildungsberuf->setValue(berufsbild);
-            ABSTableBerichteAaBezeichnung->setValue(bezeichnung);
-            pWocheSetzen(laufendesDatum);
+            ABSTableBerichteAaAbschnitt->setValue(Haelfte == 1 ? kFirstHalf : kSecondHalf);
+            ABSTableBerichteAaTeil->setValue(part);
+            ABSTableBerichteAaTeilAusbildungsberuf->setValue(profilePart);
+            ABSTableBerichteAaBezeichnung->setValue(description);
+            pWocheSetzen(runningDate);
             ABSTableBerichte->post();
-            laufendesDatum = laufendesDatum.addDays(7);
-            if (fortschritt)
-                fortschritt->pSchritt(2);
+            runningDate = runningDate.addDays(7);
+            if (progress)
+                progress->pSchritt(2);
         }
     }
     ABSQuery->close();
@@ -261,30 +261,30 @@ void TDMData1::pBerichteAnlegen(qint16 Haelfte, QDateTime& laufendesDatum, int& 
 void TDMData1::pWocheSetzen(const QDateTime& Datum)
 {
     ABSTableBerichte->edit();
-    const QDate tag = Datum.date();
-    const QDate montag = tag.addDays(1 - tag.dayOfWeek());
-    ABSTableBerichteAdVon->setValue(montag);
-    ABSTableBerichteAdBis->setValue(montag.addDays(6));
-    ABSTableBerichteAiNrWoche->setValue(tag.weekNumber());
+    const QDate day = Datum.date();
+    const QDate monday = day.addDays(1 - day.dayOfWeek());
+    ABSTableBerichteAdVon->setValue(monday);
+    ABSTableBerichteAdBis->setValue(monday.addDays(6));
+    ABSTableBerichteAiNrWoche->setValue(day.weekNumber());
 }
 
 void TDMData1::pFachberichteAnlegen()
 {
-    const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
+    const int apprentice = ABSTableBenutzerSiNrBenutzer->asInteger();
     ABSQuery->sql().clear();
     ABSQuery->sql() << u"SELECT *"_s << u"FROM Lehrplan"_s << u"WHERE AiJahresabschnitt > 0"_s
                     << u"Order By AiJahresabschnitt, AaTeil, AiLfdNr"_s;
     ABSQuery->open();
     for (ABSQuery->first(); !ABSQuery->eof(); ABSQuery->next()) {
-        const int jahresabschnitt = ABSQuery->asInteger(u"AiJahresabschnitt"_s);
+        const int yearHalf = ABSQuery->asInteger(u"AiJahresabschnitt"_s);
         ABSTableFachberichte->append();
-        ABSTableFachberichteSiNrBenutzer->setValue(benutzer);
+        ABSTableFachberichteSiNrBenutzer->setValue(apprentice);
         ABSTableFachberichteSiNrLehrplan->setValue(ABSQuery->asInteger(u"SiNrAusbildungsplan"_s));
         ABSTableFachberichteAiLfdNrFachbericht->setValue(ABSQuery->asInteger(u"AiLfdNr"_s));
-        if (jahresabschnitt == 1)
-            ABSTableFachberichteAaAbschnitt->setValue(kErsteHaelfte);
-        else if (jahresabschnitt == 2)
-            ABSTableFachberichteAaAbschnitt->setValue(kZweiteHaelfte);
+        if (yearHalf == 1)
+            ABSTableFachberichteAaAbschnitt->setValue(kFirstHalf);
+        else if (yearHalf == 2)
+            ABSTableFachberichteAaAbschnitt->setValue(kSecondHalf);
         ABSTableFachberichteAaBezeichnung->setValue(ABSQuery->asString(u"AaTeilAusbildungsberufsbilder"_s));
         ABSTableFachberichteAaBeschreibung->setValue(ABSQuery->asString(u"AaBezeichnung"_s));
         ABSTableFachberichteAaTeil->setValue(ABSQuery->asString(u"AaTeil"_s));
@@ -293,7 +293,7 @@ void TDMData1::pFachberichteAnlegen()
     ABSQuery->close();
 }
 
-void TDMData1::nachFehlschlagNeuLesen()
+void TDMData1::rereadAfterFailure()
 {
     // The rolled-back records are gone; tables must not keep pointing at them.
     for (DataSetTable* table : {ABSTableBenutzer, ABSTableAbschnitte, ABSTableBerichte, ABSTableFachberichte}) {

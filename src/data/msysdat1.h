@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/dataset.h"
+#include "data/datasetquery.h"
 #include "data/schemafields.h"
 #include "helpers/progressdisplay.h"
 
@@ -64,18 +65,18 @@ private:
     TDMData1Host& host();
     void DataModuleCreate();
     void DataModuleDestroy();
-    bool pVorlageKopieren(const QString& datenbankName);
+    bool pVorlageKopieren(const QString& databaseName);
     void pTabelleOeffnen(DataSetTable* table);
     void pTabelleSchliessen(DataSetTable* table);
-    void pBerichteAnlegen(qint16 Haelfte, QDateTime& laufendesDatum, int& laufendeNummer);
+    void pBerichteAnlegen(qint16 Haelfte, QDateTime& runningDate, int& runningNumber);
     void pFachberichteAnlegen();
-    void nachFehlschlagNeuLesen();
+    void rereadAfterFailure();
 
     TDMData1Host* m_host;
     QString DatenPfad;
     QString DatenbankPfad;
     QString VorlagenPfad;
-    bool m_erfolg = true;
+    bool m_success = true;
 };
 
 extern TDMData1* DMData1;
