@@ -1,5 +1,6 @@
 #include "data/dataset.h"
 #include "data/schema.h"
+#include "sqltrace.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -40,6 +41,10 @@ private slots:
     void signalsForViews();
     void missingFileIsNotCreated();
     void declaredFieldMissingFailsOpen();
+    void openingReadsNoKeys();
+    void memoIsReadForTheCurrentRecordOnly();
+    void postingKeepsUnreadMemos();
+    void blankRowsWithoutReadingTexts();
 
 private:
     std::unique_ptr<DataSetTable> table(const QString& name);
@@ -431,6 +436,96 @@ void TstDataSet::declaredFieldMissingFailsOpen()
     QVERIFY(!t.active());
     DataSetTable none(m_db.get(), u"GibtEsNicht"_s);
     QVERIFY_THROWS_EXCEPTION(DataSetError, none.open());
+}
+
+void TstDataSet::openingReadsNoKeys()
+{
+    SqlTrace trace(m_db->sql());
+    DataSetTable t(m_db.get(), u"Berichte"_s);
+    t.open();
+    t.first();
+    t.setIndexName(kPrimaryIndexName);
+    t.setFilter(u"SiNrBenutzer = 1"_s);
+    t.setFiltered(true);
+    const auto keyReads = [&trace] {
+        return trace.selectsFrom(u"Berichte"_s).count(QStringList{u"\"SiNrBericht\""_s});
+    };
+    QCOMPARE(keyReads(), 0);
+    // Looking at the table reads the keys its filter admits, once.
+    QCOMPARE(t.fieldByName(u"AiNrBericht"_s).asInteger(), 1);
+    QCOMPARE(t.recordCount(), 4);
+    QCOMPARE(keyReads(), 1);
+    QVERIFY(trace.statements().filter(u"\"Berichte\" WHERE \"SiNrBenutzer\" = "_s).size() == 1);
+}
+
+void TstDataSet::memoIsReadForTheCurrentRecordOnly()
+{
+    auto t = table(u"Berichte"_s);
+    const QString text = QString(100000, u'x');
+    for (t->first(); !t->eof(); t->next()) {
+        t->edit();
+        t->fieldByName(u"AaInhaltBerichtsheft"_s).setValue(text + QString::number(t->recNo()));
+        t->post();
+    }
+    t->refresh();
+
+    SqlTrace trace(m_db->sql());
+    QCOMPARE(column(*t, u"AiNrBericht"_s), (QList<int>{1, 2, 4, 3, 1}));
+    for (int row = 0; row < t->rowCount(); ++row)
+        QVERIFY(!t->isBlankAt(row, t->fieldByName(u"AaInhaltBerichtsheft"_s).index()));
+    QVERIFY(!trace.statements().join(u'\n').contains(u"\"AaInhaltBerichtsheft\","_s));
+    QVERIFY(!trace.statements().join(u'\n').contains(u"\"AaInhaltBerichtsheft\" FROM"_s));
+
+    t->setRecNo(3);
+    QCOMPARE(t->fieldByName(u"AaInhaltBerichtsheft"_s).asString(), text + u"3"_s);
+    QCOMPARE(trace.statements().filter(u"\"AaInhaltBerichtsheft\", \"UmVermerke\""_s).size(), 1);
+    QCOMPARE(t->valueAt(0, t->fieldByName(u"AaInhaltBerichtsheft"_s).index()).toString(), text + u"1"_s);
+}
+
+void TstDataSet::postingKeepsUnreadMemos()
+{
+    auto t = table(u"Berichte"_s);
+    t->setRecNo(2);
+    t->edit();
+    t->fieldByName(u"AaInhaltBerichtsheft"_s).setValue(u"{\\rtf1 Woche}"_s);
+    t->fieldByName(u"UmVermerke"_s).setValue(u"Vermerk"_s);
+    t->post();
+    t->refresh();
+    t->setRecNo(2);
+    // Only a flag changes; the texts, never read, stay as they were.
+    t->edit();
+    t->fieldByName(u"AbUEBA"_s).setValue(true);
+    t->post();
+    t->refresh();
+    t->setRecNo(2);
+    QCOMPARE(t->fieldByName(u"AaInhaltBerichtsheft"_s).asString(), u"{\\rtf1 Woche}"_s);
+    QCOMPARE(t->fieldByName(u"UmVermerke"_s).asString(), u"Vermerk"_s);
+    QVERIFY(t->fieldByName(u"AbUEBA"_s).asBoolean());
+}
+
+void TstDataSet::blankRowsWithoutReadingTexts()
+{
+    auto t = table(u"Berichte"_s);
+    const int text = t->fieldByName(u"AaInhaltBerichtsheft"_s).index();
+    const int part = t->fieldByName(u"AaTeil"_s).index();
+    const QStringList written = {QString(), u""_s, u"x"_s, u" "_s};
+    for (int i = 0; i < written.size(); ++i) {
+        t->setRecNo(i + 1);
+        t->edit();
+        t->fieldByName(u"AaInhaltBerichtsheft"_s).setValue(written.at(i));
+        t->fieldByName(u"AaTeil"_s).setValue(written.at(i));
+        t->post();
+    }
+    t->refresh();
+    for (int i = 0; i < written.size(); ++i) {
+        QCOMPARE(t->isBlankAt(i, text), written.at(i).isEmpty());
+        QCOMPARE(t->isBlankAt(i, part), written.at(i).isEmpty());
+    }
+    QVERIFY(t->isBlankAt(4, text));
+    QVERIFY(t->isBlankAt(99, part));
+    // An emptied text reads as the empty text, as one never written does.
+    t->setRecNo(2);
+    QCOMPARE(t->fieldByName(u"AaInhaltBerichtsheft"_s).asString(), QString());
 }
 
 QTEST_GUILESS_MAIN(TstDataSet)

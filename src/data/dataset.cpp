@@ -42,6 +42,18 @@ QString cutToWidth(const QString& text, int width)
     return text.left(cut);
 }
 
+// Walks and views read rows in order: this many in one go.
+constexpr int kBatch = 64;
+constexpr qsizetype kCacheLimit = 4096;
+
+QString placeholders(int count)
+{
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << u"?"_s;
+    return marks.join(u", "_s);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -140,9 +152,7 @@ QVariant DataSetField::value() const
     if (m_table->m_state == DataSetTable::State::Edit || m_table->m_state == DataSetTable::State::Insert)
         return m_table->m_buffer.value(m_index);
     m_table->requireActive();
-    if (m_table->isEmpty())
-        return {};
-    return m_table->currentValues().value(m_index);
+    return m_table->currentValue(m_index);
 }
 
 bool DataSetField::isNull() const
@@ -289,27 +299,42 @@ void DataSetTable::prepareStatements()
     const QString table = quoteIdentifier(m_tableName);
     const QString key = quoteIdentifier(keyField().fieldName());
     QStringList columns;
-    QStringList placeholders;
+    QStringList marks;
     QStringList assignments;
-    QStringList all;
+    QStringList recordColumns;
+    QStringList memoColumns;
+    m_recordFields.clear();
+    m_memoFields.clear();
     for (const auto& f : m_fields) {
-        all << quoteIdentifier(f->fieldName());
+        const QString name = quoteIdentifier(f->fieldName());
+        if (f->type() == FieldType::Memo) {
+            m_memoFields << f->index();
+            memoColumns << name;
+        } else {
+            m_recordFields << f->index();
+            recordColumns << name;
+        }
         if (f->index() == m_keyIndex)
             continue;
-        columns << quoteIdentifier(f->fieldName());
-        placeholders << u"?"_s;
-        assignments << quoteIdentifier(f->fieldName()) + u" = ?"_s;
+        columns << name;
+        marks << u"?"_s;
+        assignments << name + u" = ?"_s;
     }
     auto prepare = [this](const QString& text) {
         auto q = std::make_unique<QSqlQuery>(m_database->sql());
+        q->setForwardOnly(true);
         if (!q->prepare(text))
             throwSqlError(u"%1: Anweisung nicht vorbereitet"_s.arg(m_tableName), q->lastError());
         return q;
     };
-    m_selectPrefix = u"SELECT %1 FROM %2 WHERE %3 "_s.arg(all.join(u", "_s), table, key);
-    m_selectByKey = prepare(m_selectPrefix + u"= ?"_s);
-    m_insert =
-        prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s), placeholders.join(u", "_s)));
+    const QString selectRecords = u"SELECT %1 FROM %2 WHERE %3 "_s.arg(recordColumns.join(u", "_s), table, key);
+    m_selectByKey = prepare(selectRecords + u"= ?"_s);
+    m_selectBatch = prepare(selectRecords + u"IN (%1)"_s.arg(placeholders(kBatch)));
+    m_selectMemos.reset();
+    if (!memoColumns.isEmpty())
+        m_selectMemos = prepare(u"SELECT %1 FROM %2 WHERE %3 = ?"_s.arg(memoColumns.join(u", "_s), table, key));
+    m_selectRows.reset();
+    m_insert = prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s), marks.join(u", "_s)));
     m_update = prepare(u"UPDATE %1 SET %2 WHERE %3 = ?"_s.arg(table, assignments.join(u", "_s), key));
     m_delete = prepare(u"DELETE FROM %1 WHERE %2 = ?"_s.arg(table, key));
 }
@@ -339,6 +364,9 @@ void DataSetTable::close()
     if (!active())
         return;
     m_selectByKey.reset();
+    m_selectBatch.reset();
+    m_selectMemos.reset();
+    m_selectRows.reset();
     m_insert.reset();
     m_update.reset();
     m_delete.reset();
@@ -347,9 +375,10 @@ void DataSetTable::close()
     m_keyPos.clear();
     m_keysStale = true;
     m_rowCache.clear();
+    m_recordCache.clear();
     m_currentLoadedKey = -1;
     m_currentKey = -1;
-    m_pos = -1;
+    m_pos = 0;
     emit stateChanged();
     emit recordsChanged();
 }
@@ -383,10 +412,12 @@ void DataSetTable::setIndexName(const QString& name)
         m_index = IndexDef{};
     else
         loadIndexDef(name);
-    const qint64 keep = m_currentKey;
+    // The current record stays current in the new order; a table that has not
+    // been looked at since it was opened stays on its first record.
+    if (m_currentKey < 0)
+        m_pos = 0;
     invalidateKeys();
-    ensureKeys();
-    setPosition(m_keyPos.value(keep, 0));
+    emit currentChanged();
     emit recordsChanged();
 }
 
@@ -395,7 +426,9 @@ QString DataSetTable::orderByClause() const
     QStringList order;
     for (const QString& f : m_index.fields)
         order << quoteIdentifier(fieldByName(f).fieldName());
-    order << quoteIdentifier(keyField().fieldName());
+    const QString key = quoteIdentifier(keyField().fieldName());
+    if (!order.contains(key))
+        order << key;
     return order.join(u", "_s);
 }
 
@@ -435,7 +468,7 @@ void DataSetTable::applyFilter()
     invalidateKeys();
     setPosition(0);
     m_bof = true;
-    m_eof = isEmpty();
+    m_eof = false;
     emit recordsChanged();
 }
 
@@ -443,7 +476,9 @@ void DataSetTable::invalidateKeys()
 {
     m_keysStale = true;
     m_rowCache.clear();
+    m_recordCache.clear();
     m_currentLoadedKey = -1;
+    m_lastLoadedPos = -1;
 }
 
 void DataSetTable::ensureKeys() const
@@ -451,7 +486,7 @@ void DataSetTable::ensureKeys() const
     if (!m_keysStale || !active())
         return;
     QString text = u"SELECT %1 FROM %2"_s.arg(quoteIdentifier(keyField().fieldName()), quoteIdentifier(m_tableName));
-    const bool useFilter = m_filtered && !m_whereClause.isEmpty();
+    const bool useFilter = filterActive();
     if (useFilter)
         text += u" WHERE "_s + m_whereClause;
     text += u" ORDER BY "_s + orderByClause();
@@ -482,6 +517,13 @@ void DataSetTable::ensureKeys() const
 
 void DataSetTable::setPosition(int pos)
 {
+    if (m_keysStale && pos == 0) {
+        // The first record is found when someone looks at it.
+        m_pos = 0;
+        m_currentKey = -1;
+        emit currentChanged();
+        return;
+    }
     ensureKeys();
     if (m_keys.empty()) {
         m_pos = -1;
@@ -493,68 +535,169 @@ void DataSetTable::setPosition(int pos)
     emit currentChanged();
 }
 
-QVector<QVariant> DataSetTable::readRecord(qint64 key) const
+bool DataSetTable::resolveCurrent() const
 {
+    // A record just posted to an unfiltered table is current wherever the index
+    // puts it: reading its fields needs no keys.
+    const bool known = m_currentKey >= 0 && m_currentLoadedKey == m_currentKey && !filterActive();
+    if (!known)
+        ensureKeys();
+    if (m_currentKey < 0)
+        return false;
+    if (m_currentLoadedKey != m_currentKey)
+        loadCurrent();
+    return true;
+}
+
+QVariant DataSetTable::currentValue(int field) const
+{
+    if (!resolveCurrent())
+        return {};
+    if (isMemo(field) && !m_currentMemosLoaded)
+        loadCurrentMemos();
+    return m_current.value(field);
+}
+
+const DataSetTable::Record& DataSetTable::currentValues() const
+{
+    if (!resolveCurrent())
+        m_current = Record(qsizetype(m_fields.size()));
+    else if (!m_currentMemosLoaded)
+        loadCurrentMemos();
+    return m_current;
+}
+
+void DataSetTable::loadCurrent() const
+{
+    auto cached = m_recordCache.constFind(m_currentKey);
+    if (cached == m_recordCache.constEnd() && !m_keysStale && m_pos >= 0 && m_pos == m_lastLoadedPos + 1) {
+        readRecordBatch(m_pos);
+        cached = m_recordCache.constFind(m_currentKey);
+    }
+    m_current = cached != m_recordCache.constEnd() ? *cached : readRecordByKey(m_currentKey);
+    m_currentLoadedKey = m_currentKey;
+    m_currentMemosLoaded = m_memoFields.isEmpty();
+    m_lastLoadedPos = m_keysStale ? -1 : m_pos;
+}
+
+void DataSetTable::loadCurrentMemos() const
+{
+    const Record memos = memosOf(m_currentKey);
+    for (int field : m_memoFields)
+        m_current[field] = memos.value(field);
+    m_currentMemosLoaded = true;
+}
+
+DataSetTable::Record DataSetTable::readRecordByKey(qint64 key) const
+{
+    Record values(qsizetype(m_fields.size()));
     m_selectByKey->bindValue(0, key);
     execOrThrow(*m_selectByKey, u"%1: Datensatz nicht lesbar"_s.arg(m_tableName));
-    QVector<QVariant> values =
-        m_selectByKey->next() ? readRow(*m_selectByKey) : QVector<QVariant>(qsizetype(m_fields.size()));
+    if (m_selectByKey->next()) {
+        for (int i = 0; i < m_recordFields.size(); ++i)
+            values[m_recordFields[i]] =
+                fromSql(m_fields[std::size_t(m_recordFields[i])]->type(), m_selectByKey->value(i));
+    }
     m_selectByKey->finish();
     return values;
 }
 
-QVector<QVariant> DataSetTable::readRow(const QSqlQuery& query) const
+void DataSetTable::readRecordBatch(int from) const
 {
-    QVector<QVariant> values(qsizetype(m_fields.size()));
-    for (int i = 0; i < int(m_fields.size()); ++i)
-        values[i] = fromSql(m_fields[std::size_t(i)]->type(), query.value(i));
+    if (m_recordCache.size() > kCacheLimit)
+        m_recordCache.clear();
+    const int last = std::min(int(m_keys.size()), from + kBatch);
+    for (int i = 0; i < kBatch; ++i)
+        m_selectBatch->bindValue(i, m_keys[std::size_t(std::min(from + i, last - 1))]);
+    execOrThrow(*m_selectBatch, u"%1: Datensätze nicht lesbar"_s.arg(m_tableName));
+    const int keyColumn = int(m_recordFields.indexOf(m_keyIndex));
+    while (m_selectBatch->next()) {
+        Record values(qsizetype(m_fields.size()));
+        for (int i = 0; i < m_recordFields.size(); ++i)
+            values[m_recordFields[i]] =
+                fromSql(m_fields[std::size_t(m_recordFields[i])]->type(), m_selectBatch->value(i));
+        m_recordCache.insert(m_selectBatch->value(keyColumn).toLongLong(), values);
+    }
+    m_selectBatch->finish();
+}
+
+DataSetTable::Record DataSetTable::memosOf(qint64 key) const
+{
+    Record values(qsizetype(m_fields.size()));
+    if (!m_selectMemos)
+        return values;
+    m_selectMemos->bindValue(0, key);
+    execOrThrow(*m_selectMemos, u"%1: Datensatz nicht lesbar"_s.arg(m_tableName));
+    if (m_selectMemos->next()) {
+        for (int i = 0; i < m_memoFields.size(); ++i)
+            values[m_memoFields[i]] = fromSql(FieldType::Memo, m_selectMemos->value(i));
+    }
+    m_selectMemos->finish();
     return values;
 }
 
-const QVector<QVariant>& DataSetTable::currentValues() const
+void DataSetTable::addRowFields(const QStringList& names)
 {
-    ensureKeys();
-    if (m_currentLoadedKey != m_currentKey) {
-        if (m_currentKey < 0)
-            m_current = QVector<QVariant>(qsizetype(m_fields.size()));
-        else if (m_keyPos.contains(m_currentKey))
-            m_current = rowValues(m_keyPos.value(m_currentKey));
-        else
-            m_current = readRecord(m_currentKey);
-        m_currentLoadedKey = m_currentKey;
+    for (const QString& name : names) {
+        if (const DataSetField* f = findField(name))
+            extendRowFields(f->index(), f->type() == FieldType::Memo);
     }
-    return m_current;
 }
 
-const QVector<QVariant>& DataSetTable::rowValues(int row) const
+void DataSetTable::extendRowFields(int field, bool presence) const
+{
+    QList<int>& fields = presence ? m_presenceFields : m_rowFields;
+    if (fields.contains(field))
+        return;
+    fields << field;
+    std::sort(fields.begin(), fields.end());
+    m_rowCache.clear();
+    m_selectRows.reset();
+}
+
+const DataSetTable::Record& DataSetTable::rowValues(int row) const
 {
     const qint64 key = m_keys[std::size_t(row)];
     auto it = m_rowCache.constFind(key);
     if (it != m_rowCache.constEnd())
         return *it;
 
-    // Walks and views read rows in order: fetch the rows that follow in one go.
-    constexpr int kBatch = 64;
-    constexpr qsizetype kCacheLimit = 4096;
+    if (!m_selectRows) {
+        QStringList columns{quoteIdentifier(keyField().fieldName())};
+        for (int field : std::as_const(m_rowFields))
+            columns << quoteIdentifier(m_fields[std::size_t(field)]->fieldName());
+        // typeof() learns whether a memo holds text without reading the text.
+        for (int field : std::as_const(m_presenceFields))
+            columns << u"typeof(%1) <> 'null'"_s.arg(quoteIdentifier(m_fields[std::size_t(field)]->fieldName()));
+        m_selectRows = std::make_unique<QSqlQuery>(m_database->sql());
+        m_selectRows->setForwardOnly(true);
+        if (!m_selectRows->prepare(u"SELECT %1 FROM %2 WHERE %3 IN (%4)"_s.arg(
+                columns.join(u", "_s), quoteIdentifier(m_tableName), quoteIdentifier(keyField().fieldName()),
+                placeholders(kBatch)))) {
+            const QSqlError error = m_selectRows->lastError();
+            m_selectRows.reset();
+            throwSqlError(u"%1: Datensätze nicht lesbar"_s.arg(m_tableName), error);
+        }
+    }
     if (m_rowCache.size() > kCacheLimit)
         m_rowCache.clear();
     const int last = std::min(int(m_keys.size()), row + kBatch);
-    QStringList marks;
-    for (int r = row; r < last; ++r)
-        marks << u"?"_s;
-    QSqlQuery q(m_database->sql());
-    q.setForwardOnly(true);
-    q.prepare(m_selectPrefix + u"IN (%1)"_s.arg(marks.join(u", "_s)));
-    for (int r = row; r < last; ++r)
-        q.addBindValue(m_keys[std::size_t(r)]);
-    execOrThrow(q, u"%1: Datensätze nicht lesbar"_s.arg(m_tableName));
-    while (q.next()) {
-        const QVector<QVariant> values = readRow(q);
-        m_rowCache.insert(values.at(m_keyIndex).toLongLong(), values);
+    for (int i = 0; i < kBatch; ++i)
+        m_selectRows->bindValue(i, m_keys[std::size_t(std::min(row + i, last - 1))]);
+    execOrThrow(*m_selectRows, u"%1: Datensätze nicht lesbar"_s.arg(m_tableName));
+    while (m_selectRows->next()) {
+        Record values(qsizetype(m_fields.size()));
+        int column = 1;
+        for (int field : std::as_const(m_rowFields))
+            values[field] = fromSql(m_fields[std::size_t(field)]->type(), m_selectRows->value(column++));
+        for (int field : std::as_const(m_presenceFields))
+            values[field] = m_selectRows->value(column++).toInt() != 0;
+        m_rowCache.insert(m_selectRows->value(0).toLongLong(), values);
     }
+    m_selectRows->finish();
     it = m_rowCache.constFind(key);
     if (it == m_rowCache.constEnd())
-        it = m_rowCache.insert(key, QVector<QVariant>(qsizetype(m_fields.size())));
+        it = m_rowCache.insert(key, Record(qsizetype(m_fields.size())));
     return *it;
 }
 
@@ -579,7 +722,7 @@ void DataSetTable::first()
     requireActive();
     setPosition(0);
     m_bof = true;
-    m_eof = isEmpty();
+    m_eof = false; // eof() also answers true for an empty table
 }
 
 void DataSetTable::last()
@@ -720,8 +863,9 @@ void DataSetTable::edit()
     requireActive();
     if (m_state == State::Edit || m_state == State::Insert)
         return;
-    if (isEmpty())
+    if (!resolveCurrent())
         throw DataSetError(u"%1: kein Datensatz zum Bearbeiten"_s.arg(m_tableName));
+    // Posting writes every field back: the memos come along.
     m_buffer = currentValues();
     m_state = State::Edit;
     emit stateChanged();
@@ -748,11 +892,16 @@ void DataSetTable::post()
     q.finish();
 
     m_state = State::Browse;
-    m_buffer.clear();
     // The posted record stays current where the filter admits it; keys are
-    // re-read when someone next moves, so long runs of appends stay cheap.
-    m_currentKey = key;
+    // re-read when someone next moves, so long runs of appends stay cheap. Its
+    // values are those just stored.
     invalidateKeys();
+    m_buffer[m_keyIndex] = fromSql(keyField().type(), key);
+    m_current = std::move(m_buffer);
+    m_buffer.clear();
+    m_currentKey = key;
+    m_currentLoadedKey = key;
+    m_currentMemosLoaded = true;
     emit stateChanged();
     emit recordsChanged();
     emit currentChanged();
@@ -786,6 +935,8 @@ void DataSetTable::deleteRecord()
 
     const int pos = m_pos;
     m_rowCache.remove(m_currentKey);
+    m_recordCache.remove(m_currentKey);
+    m_lastLoadedPos = -1;
     m_keys.erase(m_keys.begin() + pos);
     m_keyPos.clear();
     for (int i = 0; i < int(m_keys.size()); ++i)
@@ -798,9 +949,25 @@ void DataSetTable::deleteRecord()
 
 QVariant DataSetTable::valueAt(int row, int field) const
 {
-    if (keyAt(row) < 0)
+    const qint64 key = keyAt(row);
+    if (key < 0 || field < 0 || field >= int(m_fields.size()))
         return {};
+    if (isMemo(field))
+        return key == m_currentKey ? currentValue(field) : memosOf(key).value(field);
+    extendRowFields(field, false);
     return rowValues(row).value(field);
+}
+
+bool DataSetTable::isBlankAt(int row, int field) const
+{
+    if (keyAt(row) < 0 || field < 0 || field >= int(m_fields.size()))
+        return true;
+    if (isMemo(field)) {
+        extendRowFields(field, true);
+        return !rowValues(row).value(field).toBool();
+    }
+    const QVariant value = valueAt(row, field);
+    return value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty());
 }
 
 qint64 DataSetTable::keyAt(int row) const

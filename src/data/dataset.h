@@ -20,6 +20,12 @@
 // A small table-component layer over SQLite: a table keeps the keys its filter
 // admits in index order and a current position, reads the current record by key
 // and writes through prepared statements. Views follow its signals.
+//
+// It reads no more than is asked for. Keys are read when a position, a count or
+// a record is first needed, not when the table opens, moves to its first record,
+// changes its index or its filter. Memo fields (report texts of any size) are
+// read for the current record when one of them is asked for, never for a walk
+// or a view; views read, row by row, only the fields they name.
 
 class DataSetDatabase : public QObject
 {
@@ -172,9 +178,15 @@ public:
     void cancel();
     void deleteRecord();
 
-    // For views: the admitted records by row.
+    // For views: the admitted records by row. Rows are read in batches with
+    // the fields that views named (addRowFields) or asked for; a memo field is
+    // never among them: its value is read for that one record when asked for,
+    // and whether it holds text is read without its text (isBlankAt).
     int rowCount() const { return recordCount(); }
+    void addRowFields(const QStringList& names);
     QVariant valueAt(int row, int field) const;
+    // True when the field of the row's record is empty: null, or an empty text.
+    bool isBlankAt(int row, int field) const;
     qint64 keyAt(int row) const;
 
     // Re-reads keys and records from the file.
@@ -188,20 +200,33 @@ signals:
 private:
     friend class DataSetField;
 
+    using Record = QVector<QVariant>;
+
     void requireActive() const;
     void bindFilterText(const QString& text);
+    bool filterActive() const { return m_filtered && !m_whereClause.isEmpty(); }
     void applyFilter();
     void ensureKeys() const;
     void invalidateKeys();
     void loadIndexDef(const QString& name);
     void readFileSchema();
-    QVector<QVariant> readRecord(qint64 key) const;
-    QVector<QVariant> readRow(const QSqlQuery& query) const;
-    const QVector<QVariant>& currentValues() const;
-    const QVector<QVariant>& rowValues(int row) const;
-    void setPosition(int pos);
     void prepareStatements();
     QString orderByClause() const;
+    bool isMemo(int field) const { return m_fields[std::size_t(field)]->type() == FieldType::Memo; }
+
+    void setPosition(int pos);
+    // Finds the current record (reading keys only where needed); false when there is none.
+    bool resolveCurrent() const;
+    QVariant currentValue(int field) const;
+    const Record& currentValues() const;
+    void loadCurrent() const;
+    void loadCurrentMemos() const;
+    Record readRecordByKey(qint64 key) const;
+    void readRecordBatch(int from) const;
+    Record memosOf(qint64 key) const;
+    const Record& rowValues(int row) const;
+    void extendRowFields(int field, bool presence) const;
+
     // The value as the field stores it: cut to its width, in the form of its type.
     QVariant storedForm(int field, const QVariant& value) const;
     void setFieldValue(int field, const QVariant& value);
@@ -219,21 +244,35 @@ private:
     QString m_whereClause;
     QVariantList m_whereValues;
 
+    // While the keys are stale, the current record is m_currentKey, or when that
+    // is unknown (-1) the record at position m_pos once the keys are read.
     mutable std::vector<qint64> m_keys;
     mutable QHash<qint64, int> m_keyPos;
     mutable bool m_keysStale = true;
     mutable qint64 m_currentKey = -1;
-    mutable int m_pos = -1;
+    mutable int m_pos = 0;
     bool m_bof = true;
     mutable bool m_eof = true;
 
-    mutable QVector<QVariant> m_current;
+    // The current record: every field but the memos, which come when asked for.
+    mutable Record m_current;
     mutable qint64 m_currentLoadedKey = -1;
-    mutable QHash<qint64, QVector<QVariant>> m_rowCache;
-    QVector<QVariant> m_buffer;
+    mutable bool m_currentMemosLoaded = false;
+    mutable int m_lastLoadedPos = -1;
+    // Whole records (without memos) read ahead for walks through the table.
+    mutable QHash<qint64, Record> m_recordCache;
+    // Rows for views: the row fields' values, and for memo fields whether they hold text.
+    mutable QList<int> m_rowFields;
+    mutable QList<int> m_presenceFields;
+    mutable QHash<qint64, Record> m_rowCache;
+    mutable std::unique_ptr<QSqlQuery> m_selectRows;
+    Record m_buffer;
 
-    QString m_selectPrefix; // "SELECT <all fields> FROM <table> WHERE <key> "
+    QList<int> m_recordFields; // all but the memos
+    QList<int> m_memoFields;
     mutable std::unique_ptr<QSqlQuery> m_selectByKey;
+    mutable std::unique_ptr<QSqlQuery> m_selectBatch;
+    mutable std::unique_ptr<QSqlQuery> m_selectMemos;
     std::unique_ptr<QSqlQuery> m_insert;
     std::unique_ptr<QSqlQuery> m_update;
     std::unique_ptr<QSqlQuery> m_delete;

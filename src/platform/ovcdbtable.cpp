@@ -45,10 +45,16 @@ void OvcDbTableModel::setColumnWidth(int column, int width)
 void OvcDbTableModel::resolveFields()
 {
     m_fieldIndex.clear();
+    QStringList shown;
     for (const OvcColumn& column : std::as_const(m_columns)) {
         const DataSetField* field = m_table ? m_table->findField(column.fieldName) : nullptr;
         m_fieldIndex << (field ? field->index() : -1);
+        if (!column.hidden)
+            shown << column.fieldName;
     }
+    // The grid reads its rows with the fields it shows, nothing more.
+    if (m_table)
+        m_table->addRowFields(shown);
 }
 
 // Posting emits recordsChanged once per record and moving emits currentChanged
@@ -105,6 +111,14 @@ QVariant OvcDbTableModel::recordValue(int row, const QString& fieldName) const
     if (!field || row < 0 || row >= m_rowCount)
         return {};
     return m_table->valueAt(row, field->index());
+}
+
+bool OvcDbTableModel::recordIsBlank(int row, const QString& fieldName) const
+{
+    const DataSetField* field = m_table ? m_table->findField(fieldName) : nullptr;
+    if (!field || row < 0 || row >= m_rowCount)
+        return true;
+    return m_table->isBlankAt(row, field->index());
 }
 
 int OvcDbTableModel::rowCount(const QModelIndex& parent) const
@@ -348,6 +362,11 @@ int TOvcDbTable::activeRecNo() const
 QVariant TOvcDbTable::recordValue(int recNo, const QString& fieldName) const
 {
     return m_model->recordValue(recNo - 1, fieldName);
+}
+
+bool TOvcDbTable::recordIsBlank(int recNo, const QString& fieldName) const
+{
+    return m_model->recordIsBlank(recNo - 1, fieldName);
 }
 
 void TOvcDbTable::syncNow()

@@ -148,7 +148,7 @@ DataSetTable* TFrameBerichtsliste::table() const
 
 QColor TFrameBerichtsliste::rowColour(int recNo) const
 {
-    if (!m_grid->recordValue(recNo, m_differences.textField).toString().isEmpty())
+    if (!m_grid->recordIsBlank(recNo, m_differences.textField))
         return kBlack;
     for (const QString& place : m_differences.placeFields) {
         if (m_grid->recordValue(recNo, place).toBool())

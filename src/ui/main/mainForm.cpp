@@ -198,6 +198,9 @@ void TFormMain::FormActivate()
     if (ErsteAktivierungOffen) {
         repaint();
         pBenutzerFilterSetzen();
+        // The lists' grids, made next, read only the current apprentice's reports.
+        DMData1->ABSTableBerichte->setFiltered(true);
+        DMData1->ABSTableFachberichte->setFiltered(true);
         pErsteAktivierung();
         for (TFrameBerichtsliste* frame :
              {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)}) {
