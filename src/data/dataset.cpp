@@ -91,6 +91,8 @@ void DataSetDatabase::connect()
         throwSqlError(u"Die Datenbank konnte nicht geöffnet werden"_s, m_db.lastError());
     QSqlQuery pragma(m_db);
     pragma.exec(u"PRAGMA foreign_keys = OFF"_s);
+    // Room for the pages of two apprentices' lists with their long rows.
+    pragma.exec(u"PRAGMA cache_size = -16384"_s);
 }
 
 void DataSetDatabase::disconnect()

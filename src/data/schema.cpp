@@ -291,6 +291,13 @@ const TableDef& orvikTable(const QString& name)
 
 void createOrvikSchema(QSqlDatabase& db)
 {
+    // Report texts with pictures run over many overflow pages, and the fields
+    // stored after a text are reached only past them. Large pages make the
+    // chains short, and with the pointer map of an auto-vacuum file SQLite
+    // steps over their pages without reading them: a list costs about the same
+    // whatever the texts hold. Only an empty file takes these settings.
+    exec(db, u"PRAGMA page_size = 16384"_s);
+    exec(db, u"PRAGMA auto_vacuum = INCREMENTAL"_s);
     exec(db, u"CREATE TABLE %1 (TableName TEXT NOT NULL, IndexName TEXT NOT NULL, Fields TEXT NOT NULL, "
              "Options TEXT NOT NULL DEFAULT '', PRIMARY KEY (TableName, IndexName))"_s.arg(QLatin1String(kIndexTable)));
     for (const TableDef& t : orvikSchema()) {

@@ -1,0 +1,210 @@
+// The start as the user sees it: from the process start to the main window's
+// first complete paint (the weekly list painted with the first apprentice's
+// reports, the detail panel shown), beside a bare Qt Widgets window measured
+// the same way by the same program file; and the start with 1, 100 and 1000
+// apprentices. Every start is a process of its own on a fresh copy of its
+// database, the cases alternate their sides, and each prints the ratio it is
+// about. The platform is QT_QPA_PLATFORM (offscreen when unset).
+//
+// bench_start --child bare            a bare window
+// bench_start --child orvik FOLDER    the program's window on FOLDER
+
+#include "app/startup.h"
+#include "benchsupport.h"
+#include "data/msysdat1.h"
+#include "helpers/sysco.h"
+#include "platform/ovcdbtable.h"
+#include "ui/main/berichtslisteFrame.h"
+#include "ui/main/mainForm.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QPaintEvent>
+#include <QProcess>
+#include <QScreen>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Clock g_processStart;
+
+// Ends the child at the end of the paint pass in which `complete` first holds
+// for a painted widget: prints the milliseconds since main() began.
+class FirstCompletePaint : public QObject
+{
+public:
+    explicit FirstCompletePaint(std::function<bool(QObject*)> complete) : m_complete(std::move(complete))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_done && m_complete(watched)) {
+            m_done = true;
+            QTimer::singleShot(0, qApp, [] {
+                std::printf("%.3f\n", (now() - g_processStart).wall);
+                std::fflush(stdout);
+                std::_Exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<bool(QObject*)> m_complete;
+    bool m_done = false;
+};
+
+int bareChild(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    auto* central = new QWidget(&window);
+    window.setCentralWidget(central);
+    FirstCompletePaint paint([central](QObject* watched) { return watched == central; });
+    if (const QScreen* screen = window.screen())
+        window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
+    return app.exec();
+}
+
+int programChild(int argc, char** argv, const QString& folder)
+{
+    // As runOrvik, without the single-instance claim.
+    OrvikApplication app(argc, argv);
+    app.setApplicationName(u"Orvik"_s);
+    app.setQuitOnLastWindowClosed(false);
+    loadGermanTranslation(app);
+    setProgramFileForTesting(folder + u"/bin/orvik"_s);
+    FirstCompletePaint paint([](QObject* watched) {
+        if (!FrameBerichte || watched != FrameBerichte->OvcDbTableBerichte->viewport())
+            return false;
+        const DataSetTable* reports = DMData1->ABSTableBerichte;
+        return reports->filtered() && FrameBerichte->OvcDbTableBerichte->model()->rowCount() == reports->rowCount() &&
+               reports->rowCount() > 0 && FrameBerichte->PanelMainBottom->isVisible();
+    });
+    if (!createObjects())
+        return 1;
+    FormMain->show();
+    return app.exec();
+}
+
+// One start in a process of its own; milliseconds from the spawn to the paint.
+double startOnce(const QStringList& arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const Clock start = now();
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+        return -1;
+    const double took = (now() - start).wall;
+    bool ok = false;
+    child.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? took : -1;
+}
+
+double startBare()
+{
+    return startOnce({u"--child"_s, u"bare"_s});
+}
+
+double startProgram(const QString& prepared)
+{
+    const BenchFolder folder(prepared);
+    return startOnce({u"--child"_s, u"orvik"_s, folder.root()});
+}
+
+void BM_StartBesideBareWindow(benchmark::State& state)
+{
+    const QString prepared = preparedDatabase(int(state.range(0)));
+    std::vector<double> program, bare;
+    bool programFirst = true;
+    for (auto _ : state) {
+        double p = 0;
+        double b = 0;
+        if (programFirst) {
+            p = startProgram(prepared);
+            b = startBare();
+        } else {
+            b = startBare();
+            p = startProgram(prepared);
+        }
+        programFirst = !programFirst;
+        if (p < 0 || b < 0) {
+            state.SkipWithError("a start did not reach its first paint");
+            return;
+        }
+        program.push_back(p);
+        bare.push_back(b);
+        state.SetIterationTime(p / 1000.0);
+    }
+    state.counters["program_ms"] = median(program);
+    state.counters["bare_ms"] = median(bare);
+    state.counters["ratio"] = median(program) / median(bare);
+    state.SetLabel(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString());
+}
+BENCHMARK(BM_StartBesideBareWindow)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_StartByApprentices(benchmark::State& state)
+{
+    const std::vector<int> counts = {1, 100, 1000};
+    std::map<int, QString> prepared;
+    for (int n : counts)
+        prepared[n] = preparedDatabase(n);
+    std::map<int, std::vector<double>> times;
+    int turn = 0;
+    for (auto _ : state) {
+        // Each round starts with another of the three.
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            const int n = counts[(i + std::size_t(turn)) % counts.size()];
+            const double took = startProgram(prepared[n]);
+            if (took < 0) {
+                state.SkipWithError("a start did not reach its first paint");
+                return;
+            }
+            times[n].push_back(took);
+        }
+        ++turn;
+        state.SetIterationTime(times[1000].back() / 1000.0);
+    }
+    for (int n : counts)
+        state.counters["ms_" + std::to_string(n)] = median(times[n]);
+    state.counters["ratio_100"] = median(times[100]) / median(times[1]);
+    state.counters["ratio_1000"] = median(times[1000]) / median(times[1]);
+    state.SetLabel(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString());
+}
+BENCHMARK(BM_StartByApprentices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    g_processStart = now();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
+        if (std::strcmp(argv[2], "bare") == 0)
+            return bareChild(argc, argv);
+        if (std::strcmp(argv[2], "orvik") == 0 && argc >= 4)
+            return programChild(argc, argv, QString::fromLocal8Bit(argv[3]));
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
