@@ -223,11 +223,17 @@ DataSetField* DataSetTable::addField(const FieldDef& def)
 
 DataSetField* DataSetTable::findField(const QString& name) const
 {
-    for (const auto& f : m_fields) {
-        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return f.get();
+    // Views look fields up by name for every painted cell.
+    if (m_namedFields != m_fields.size()) {
+        m_fieldsByName.clear();
+        for (const auto& f : m_fields) {
+            const QString key = f->fieldName().toCaseFolded();
+            if (!m_fieldsByName.contains(key))
+                m_fieldsByName.insert(key, f.get());
+        }
+        m_namedFields = m_fields.size();
     }
-    return nullptr;
+    return m_fieldsByName.value(name.toCaseFolded());
 }
 
 DataSetField& DataSetTable::fieldByName(const QString& name) const
@@ -271,6 +277,7 @@ void DataSetTable::readFileSchema()
 
     if (!m_declaredFields) {
         m_fields.clear();
+        m_namedFields = 0;
         m_keyIndex = -1;
         for (const FieldDef& def : fileFields) {
             m_fields.push_back(std::make_unique<DataSetField>(this, int(m_fields.size()), def));
@@ -296,7 +303,7 @@ void DataSetTable::readFileSchema()
     }
 }
 
-void DataSetTable::prepareStatements()
+void DataSetTable::buildStatements()
 {
     const QString table = quoteIdentifier(m_tableName);
     const QString key = quoteIdentifier(keyField().fieldName());
@@ -322,23 +329,31 @@ void DataSetTable::prepareStatements()
         marks << u"?"_s;
         assignments << name + u" = ?"_s;
     }
-    auto prepare = [this](const QString& text) {
+    const QString selectRecords = u"SELECT %1 FROM %2 WHERE %3 "_s.arg(recordColumns.join(u", "_s), table, key);
+    m_selectByKey = {selectRecords + u"= ?"_s, {}};
+    m_selectBatch = {selectRecords + u"IN (%1)"_s.arg(placeholders(kBatch)), {}};
+    m_selectMemos = {memoColumns.isEmpty()
+                         ? QString()
+                         : u"SELECT %1 FROM %2 WHERE %3 = ?"_s.arg(memoColumns.join(u", "_s), table, key),
+                     {}};
+    m_selectRows = {};
+    m_insert = {u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s), marks.join(u", "_s)), {}};
+    m_update = {u"UPDATE %1 SET %2 WHERE %3 = ?"_s.arg(table, assignments.join(u", "_s), key), {}};
+    m_delete = {u"DELETE FROM %1 WHERE %2 = ?"_s.arg(table, key), {}};
+}
+
+// Statements are prepared when first run: opening the eight tables at the
+// start prepares none.
+QSqlQuery& DataSetTable::statement(LazyStatement& s) const
+{
+    if (!s.query) {
         auto q = std::make_unique<QSqlQuery>(m_database->sql());
         q->setForwardOnly(true);
-        if (!q->prepare(text))
+        if (!q->prepare(s.text))
             throwSqlError(u"%1: Anweisung nicht vorbereitet"_s.arg(m_tableName), q->lastError());
-        return q;
-    };
-    const QString selectRecords = u"SELECT %1 FROM %2 WHERE %3 "_s.arg(recordColumns.join(u", "_s), table, key);
-    m_selectByKey = prepare(selectRecords + u"= ?"_s);
-    m_selectBatch = prepare(selectRecords + u"IN (%1)"_s.arg(placeholders(kBatch)));
-    m_selectMemos.reset();
-    if (!memoColumns.isEmpty())
-        m_selectMemos = prepare(u"SELECT %1 FROM %2 WHERE %3 = ?"_s.arg(memoColumns.join(u", "_s), table, key));
-    m_selectRows.reset();
-    m_insert = prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s), marks.join(u", "_s)));
-    m_update = prepare(u"UPDATE %1 SET %2 WHERE %3 = ?"_s.arg(table, assignments.join(u", "_s), key));
-    m_delete = prepare(u"DELETE FROM %1 WHERE %2 = ?"_s.arg(table, key));
+        s.query = std::move(q);
+    }
+    return *s.query;
 }
 
 void DataSetTable::open()
@@ -350,7 +365,7 @@ void DataSetTable::open()
     readFileSchema();
     if (m_keyIndex < 0)
         throw DataSetError(u"%1: Tabelle ohne Schlüsselfeld"_s.arg(m_tableName));
-    prepareStatements();
+    buildStatements();
     if (!m_index.name.isEmpty())
         loadIndexDef(m_index.name);
     m_state = State::Browse;
@@ -365,13 +380,9 @@ void DataSetTable::close()
 {
     if (!active())
         return;
-    m_selectByKey.reset();
-    m_selectBatch.reset();
-    m_selectMemos.reset();
-    m_selectRows.reset();
-    m_insert.reset();
-    m_update.reset();
-    m_delete.reset();
+    for (LazyStatement* s :
+         {&m_selectByKey, &m_selectBatch, &m_selectMemos, &m_selectRows, &m_insert, &m_update, &m_delete})
+        s->query.reset();
     m_state = State::Inactive;
     m_keys.clear();
     m_keyPos.clear();
@@ -593,14 +604,14 @@ void DataSetTable::loadCurrentMemos() const
 DataSetTable::Record DataSetTable::readRecordByKey(qint64 key) const
 {
     Record values(qsizetype(m_fields.size()));
-    m_selectByKey->bindValue(0, key);
-    execOrThrow(*m_selectByKey, u"%1: Datensatz nicht lesbar"_s.arg(m_tableName));
-    if (m_selectByKey->next()) {
+    QSqlQuery& q = statement(m_selectByKey);
+    q.bindValue(0, key);
+    execOrThrow(q, u"%1: Datensatz nicht lesbar"_s.arg(m_tableName));
+    if (q.next()) {
         for (int i = 0; i < m_recordFields.size(); ++i)
-            values[m_recordFields[i]] =
-                fromSql(m_fields[std::size_t(m_recordFields[i])]->type(), m_selectByKey->value(i));
+            values[m_recordFields[i]] = fromSql(m_fields[std::size_t(m_recordFields[i])]->type(), q.value(i));
     }
-    m_selectByKey->finish();
+    q.finish();
     return values;
 }
 
@@ -609,32 +620,33 @@ void DataSetTable::readRecordBatch(int from) const
     if (m_recordCache.size() > kCacheLimit)
         m_recordCache.clear();
     const int last = std::min(int(m_keys.size()), from + kBatch);
+    QSqlQuery& batch = statement(m_selectBatch);
     for (int i = 0; i < kBatch; ++i)
-        m_selectBatch->bindValue(i, m_keys[std::size_t(std::min(from + i, last - 1))]);
-    execOrThrow(*m_selectBatch, u"%1: Datensätze nicht lesbar"_s.arg(m_tableName));
+        batch.bindValue(i, m_keys[std::size_t(std::min(from + i, last - 1))]);
+    execOrThrow(batch, u"%1: Datensätze nicht lesbar"_s.arg(m_tableName));
     const int keyColumn = int(m_recordFields.indexOf(m_keyIndex));
-    while (m_selectBatch->next()) {
+    while (batch.next()) {
         Record values(qsizetype(m_fields.size()));
         for (int i = 0; i < m_recordFields.size(); ++i)
-            values[m_recordFields[i]] =
-                fromSql(m_fields[std::size_t(m_recordFields[i])]->type(), m_selectBatch->value(i));
-        m_recordCache.insert(m_selectBatch->value(keyColumn).toLongLong(), values);
+            values[m_recordFields[i]] = fromSql(m_fields[std::size_t(m_recordFields[i])]->type(), batch.value(i));
+        m_recordCache.insert(batch.value(keyColumn).toLongLong(), values);
     }
-    m_selectBatch->finish();
+    batch.finish();
 }
 
 DataSetTable::Record DataSetTable::memosOf(qint64 key) const
 {
     Record values(qsizetype(m_fields.size()));
-    if (!m_selectMemos)
+    if (m_selectMemos.text.isEmpty())
         return values;
-    m_selectMemos->bindValue(0, key);
-    execOrThrow(*m_selectMemos, u"%1: Datensatz nicht lesbar"_s.arg(m_tableName));
-    if (m_selectMemos->next()) {
+    QSqlQuery& q = statement(m_selectMemos);
+    q.bindValue(0, key);
+    execOrThrow(q, u"%1: Datensatz nicht lesbar"_s.arg(m_tableName));
+    if (q.next()) {
         for (int i = 0; i < m_memoFields.size(); ++i)
-            values[m_memoFields[i]] = fromSql(FieldType::Memo, m_selectMemos->value(i));
+            values[m_memoFields[i]] = fromSql(FieldType::Memo, q.value(i));
     }
-    m_selectMemos->finish();
+    q.finish();
     return values;
 }
 
@@ -654,7 +666,7 @@ void DataSetTable::extendRowFields(int field, bool presence) const
     fields << field;
     std::sort(fields.begin(), fields.end());
     m_rowCache.clear();
-    m_selectRows.reset();
+    m_selectRows = {};
 }
 
 const DataSetTable::Record& DataSetTable::rowValues(int row) const
@@ -664,39 +676,34 @@ const DataSetTable::Record& DataSetTable::rowValues(int row) const
     if (it != m_rowCache.constEnd())
         return *it;
 
-    if (!m_selectRows) {
+    if (m_selectRows.text.isEmpty()) {
         QStringList columns{quoteIdentifier(keyField().fieldName())};
         for (int field : std::as_const(m_rowFields))
             columns << quoteIdentifier(m_fields[std::size_t(field)]->fieldName());
         // typeof() learns whether a memo holds text without reading the text.
         for (int field : std::as_const(m_presenceFields))
             columns << u"typeof(%1) <> 'null'"_s.arg(quoteIdentifier(m_fields[std::size_t(field)]->fieldName()));
-        m_selectRows = std::make_unique<QSqlQuery>(m_database->sql());
-        m_selectRows->setForwardOnly(true);
-        if (!m_selectRows->prepare(u"SELECT %1 FROM %2 WHERE %3 IN (%4)"_s.arg(
-                columns.join(u", "_s), quoteIdentifier(m_tableName), quoteIdentifier(keyField().fieldName()),
-                placeholders(kBatch)))) {
-            const QSqlError error = m_selectRows->lastError();
-            m_selectRows.reset();
-            throwSqlError(u"%1: Datensätze nicht lesbar"_s.arg(m_tableName), error);
-        }
+        m_selectRows.text =
+            u"SELECT %1 FROM %2 WHERE %3 IN (%4)"_s.arg(columns.join(u", "_s), quoteIdentifier(m_tableName),
+                                                        quoteIdentifier(keyField().fieldName()), placeholders(kBatch));
     }
+    QSqlQuery& rows = statement(m_selectRows);
     if (m_rowCache.size() > kCacheLimit)
         m_rowCache.clear();
     const int last = std::min(int(m_keys.size()), row + kBatch);
     for (int i = 0; i < kBatch; ++i)
-        m_selectRows->bindValue(i, m_keys[std::size_t(std::min(row + i, last - 1))]);
-    execOrThrow(*m_selectRows, u"%1: Datensätze nicht lesbar"_s.arg(m_tableName));
-    while (m_selectRows->next()) {
+        rows.bindValue(i, m_keys[std::size_t(std::min(row + i, last - 1))]);
+    execOrThrow(rows, u"%1: Datensätze nicht lesbar"_s.arg(m_tableName));
+    while (rows.next()) {
         Record values(qsizetype(m_fields.size()));
         int column = 1;
         for (int field : std::as_const(m_rowFields))
-            values[field] = fromSql(m_fields[std::size_t(field)]->type(), m_selectRows->value(column++));
+            values[field] = fromSql(m_fields[std::size_t(field)]->type(), rows.value(column++));
         for (int field : std::as_const(m_presenceFields))
-            values[field] = m_selectRows->value(column++).toInt() != 0;
-        m_rowCache.insert(m_selectRows->value(0).toLongLong(), values);
+            values[field] = rows.value(column++).toInt() != 0;
+        m_rowCache.insert(rows.value(0).toLongLong(), values);
     }
-    m_selectRows->finish();
+    rows.finish();
     it = m_rowCache.constFind(key);
     if (it == m_rowCache.constEnd())
         it = m_rowCache.insert(key, Record(qsizetype(m_fields.size())));
@@ -878,7 +885,7 @@ void DataSetTable::post()
     requireActive();
     if (m_state != State::Edit && m_state != State::Insert)
         return;
-    QSqlQuery& q = m_state == State::Insert ? *m_insert : *m_update;
+    QSqlQuery& q = statement(m_state == State::Insert ? m_insert : m_update);
     int bind = 0;
     for (int i = 0; i < int(m_fields.size()); ++i) {
         if (i == m_keyIndex)
@@ -931,9 +938,10 @@ void DataSetTable::deleteRecord()
     ensureKeys();
     if (m_keys.empty())
         throw DataSetError(u"%1: kein Datensatz zum Löschen"_s.arg(m_tableName));
-    m_delete->bindValue(0, m_currentKey);
-    execOrThrow(*m_delete, u"%1: Datensatz konnte nicht gelöscht werden"_s.arg(m_tableName));
-    m_delete->finish();
+    QSqlQuery& remove = statement(m_delete);
+    remove.bindValue(0, m_currentKey);
+    execOrThrow(remove, u"%1: Datensatz konnte nicht gelöscht werden"_s.arg(m_tableName));
+    remove.finish();
 
     const int pos = m_pos;
     m_rowCache.remove(m_currentKey);

@@ -210,7 +210,7 @@ private:
     void invalidateKeys();
     void loadIndexDef(const QString& name);
     void readFileSchema();
-    void prepareStatements();
+    void buildStatements();
     QString orderByClause() const;
     bool isMemo(int field) const { return m_fields[std::size_t(field)]->type() == FieldType::Memo; }
 
@@ -234,6 +234,8 @@ private:
     DataSetDatabase* m_database;
     QString m_tableName;
     std::vector<std::unique_ptr<DataSetField>> m_fields;
+    mutable QHash<QString, DataSetField*> m_fieldsByName;
+    mutable std::size_t m_namedFields = 0;
     bool m_declaredFields = false;
     int m_keyIndex = -1;
     State m_state = State::Inactive;
@@ -265,17 +267,24 @@ private:
     mutable QList<int> m_rowFields;
     mutable QList<int> m_presenceFields;
     mutable QHash<qint64, Record> m_rowCache;
-    mutable std::unique_ptr<QSqlQuery> m_selectRows;
+    // A statement prepared when first run.
+    struct LazyStatement
+    {
+        QString text;
+        std::unique_ptr<QSqlQuery> query;
+    };
+    QSqlQuery& statement(LazyStatement& s) const;
+    mutable LazyStatement m_selectRows;
     Record m_buffer;
 
     QList<int> m_recordFields; // all but the memos
     QList<int> m_memoFields;
-    mutable std::unique_ptr<QSqlQuery> m_selectByKey;
-    mutable std::unique_ptr<QSqlQuery> m_selectBatch;
-    mutable std::unique_ptr<QSqlQuery> m_selectMemos;
-    std::unique_ptr<QSqlQuery> m_insert;
-    std::unique_ptr<QSqlQuery> m_update;
-    std::unique_ptr<QSqlQuery> m_delete;
+    mutable LazyStatement m_selectByKey;
+    mutable LazyStatement m_selectBatch;
+    mutable LazyStatement m_selectMemos;
+    mutable LazyStatement m_insert;
+    mutable LazyStatement m_update;
+    mutable LazyStatement m_delete;
 };
 
 // What grids and entry fields bind to.

@@ -2,7 +2,7 @@
 
 #include "data/dataseterror.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -179,8 +179,10 @@ FilterText& FilterText::text(const QString& field, const QString& value)
 
 FilterText& FilterText::number(const QString& field, const QString& value)
 {
-    static const QRegularExpression wholeNumber(u"^-?[0-9]+$"_s);
-    if (!value.isEmpty() && !wholeNumber.match(value).hasMatch())
+    const QStringView digits = QStringView(value).mid(value.startsWith(u'-') ? 1 : 0);
+    const bool whole =
+        !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!value.isEmpty() && !whole)
         return text(field, value);
     m_terms << field + u" = "_s + value;
     return *this;

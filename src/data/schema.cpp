@@ -5,10 +5,10 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -39,11 +39,30 @@ QString sqlTypeFor(const FieldDef& field)
     return {};
 }
 
+namespace {
+
+// The width n of "VARCHAR(n)", spaces allowed around its parts; nullopt for another type.
+std::optional<int> varcharWidth(QStringView type)
+{
+    if (!type.startsWith(u"VARCHAR"))
+        return std::nullopt;
+    QStringView rest = type.mid(7).trimmed();
+    if (!rest.startsWith(u'(') || !rest.endsWith(u')'))
+        return std::nullopt;
+    rest = rest.mid(1, rest.size() - 2).trimmed();
+    if (rest.isEmpty() || !std::all_of(rest.begin(), rest.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const int width = rest.toInt(&ok);
+    return ok ? std::optional<int>(width) : std::nullopt;
+}
+
+} // namespace
+
 bool fieldTypeFromSql(const QString& declared, bool primaryKey, FieldDef& out)
 {
     const QString type = declared.trimmed().toUpper();
     out.width = 0;
-    static const QRegularExpression varchar(u"^VARCHAR\\s*\\(\\s*(\\d+)\\s*\\)$"_s);
     if (type == u"INTEGER"_s)
         out.type = primaryKey ? FieldType::AutoInc : FieldType::Integer;
     else if (type == u"SMALLINT"_s)
@@ -56,9 +75,9 @@ bool fieldTypeFromSql(const QString& declared, bool primaryKey, FieldDef& out)
         out.type = FieldType::Boolean;
     else if (type == u"DATE"_s)
         out.type = FieldType::Date;
-    else if (const auto m = varchar.match(type); m.hasMatch()) {
+    else if (const std::optional<int> width = varcharWidth(type)) {
         out.type = FieldType::String;
-        out.width = m.captured(1).toInt();
+        out.width = *width;
     } else {
         return false;
     }
