@@ -2,6 +2,7 @@
 
 #include "helpers/tools.h"
 #include "helpers/widgets/alerts.h"
+#include "helpers/widgets/repaint.h"
 #include "platform/toolsgrid.h"
 #include "ui_berichtslisteFrame.h"
 
@@ -175,7 +176,7 @@ void TFrameBerichtsliste::showDetails()
     LabelBeschreibung->setText(t->fieldByName(m_differences.descriptionField).asString());
     LabelNrTA->setText(t->fieldByName(m_differences.numberField).asString());
     for (QLabel* label : {LabelNrTA, LabelBeschreibung, LabelBezeichnung})
-        label->repaint();
+        repaintNow(label);
     pRefreshLabels();
 }
 
@@ -189,7 +190,7 @@ void TFrameBerichtsliste::pRefreshLabels()
     fit(LabelBezeichnung, 214);
     fit(LabelBeschreibung, window()->width() - 20);
     LabelBeschreibung->update();
-    LabelBeschreibung->repaint();
+    repaintNow(LabelBeschreibung);
     LabelBezeichnung->update();
 }
 

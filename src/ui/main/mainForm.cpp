@@ -5,6 +5,7 @@
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/images.h"
 #include "helpers/widgets/progressForm.h"
+#include "helpers/widgets/repaint.h"
 #include "platform/ovcdbtable.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui_mainForm.h"
@@ -196,7 +197,7 @@ void TFormMain::onFocusWindowChanged(QWindow* window)
 void TFormMain::FormActivate()
 {
     if (ErsteAktivierungOffen) {
-        repaint();
+        repaintNow(this);
         pBenutzerFilterSetzen();
         // The lists' grids, made next, read only the current apprentice's reports.
         DMData1->ABSTableBerichte->setFiltered(true);
@@ -236,7 +237,7 @@ void TFormMain::pErsteAktivierung()
     FrameFachberichte->hide();
     FrameBerichte->show();
     FrameBerichte->OvcDbTableBerichte->setFocus();
-    FrameBerichte->OvcDbTableBerichte->repaint();
+    repaintNow(FrameBerichte->OvcDbTableBerichte);
     FrameBerichte->pRefreshLabels();
     // The splash, and the reset of a database without apprentices, come with the splash window.
 }
