@@ -7,7 +7,9 @@
 // about. The platform is QT_QPA_PLATFORM (offscreen when unset).
 //
 // bench_start --child bare            a bare window
+// bench_start --child text            a bare window showing one label (with the font set-up that text needs)
 // bench_start --child orvik FOLDER    the program's window on FOLDER
+// bench_start --prepare N FOLDER      lays out FOLDER for a child with N apprentices
 
 #include "app/startup.h"
 #include "benchsupport.h"
@@ -18,9 +20,11 @@
 #include "ui/main/mainForm.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPaintEvent>
-#include <QProcess>
 #include <QScreen>
 #include <QTimer>
 
@@ -31,6 +35,10 @@
 #include <cstring>
 #include <functional>
 #include <map>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -67,11 +75,11 @@ private:
     bool m_done = false;
 };
 
-int bareChild(int argc, char** argv)
+int bareChild(int argc, char** argv, bool text = false)
 {
     QApplication app(argc, argv);
     QMainWindow window;
-    auto* central = new QWidget(&window);
+    auto* central = text ? new QLabel(u"Bericht"_s, &window) : new QWidget(&window);
     window.setCentralWidget(central);
     FirstCompletePaint paint([central](QObject* watched) { return watched == central; });
     if (const QScreen* screen = window.screen())
@@ -101,24 +109,44 @@ int programChild(int argc, char** argv, const QString& folder)
     return app.exec();
 }
 
-// One start in a process of its own; milliseconds from the spawn to the paint.
+// One start in a process of its own; milliseconds from the spawn to the end
+// of the child, which ends at its first complete paint.
 double startOnce(const QStringList& arguments)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const Clock start = now();
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+    QList<QByteArray> args{QCoreApplication::applicationFilePath().toLocal8Bit()};
+    for (const QString& a : arguments)
+        args << a.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0)
         return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const Clock start = now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return -1;
+    }
+    QByteArray printed;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        printed.append(buffer, n);
+    int status = 0;
+    waitpid(child, &status, 0);
     const double took = (now() - start).wall;
+    close(out[0]);
     bool ok = false;
-    child.readAllStandardOutput().trimmed().toDouble(&ok);
-    return ok ? took : -1;
-}
-
-double startBare()
-{
-    return startOnce({u"--child"_s, u"bare"_s});
+    printed.trimmed().toDouble(&ok);
+    return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took : -1;
 }
 
 double startProgram(const QString& prepared)
@@ -130,30 +158,39 @@ double startProgram(const QString& prepared)
 void BM_StartBesideBareWindow(benchmark::State& state)
 {
     const QString prepared = preparedDatabase(int(state.range(0)));
-    std::vector<double> program, bare;
-    bool programFirst = true;
+    std::vector<double> program, bare, text;
+    int turn = 0;
     for (auto _ : state) {
-        double p = 0;
-        double b = 0;
-        if (programFirst) {
-            p = startProgram(prepared);
-            b = startBare();
-        } else {
-            b = startBare();
-            p = startProgram(prepared);
+        // Each round starts with another of the three.
+        double took[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            switch ((i + turn) % 3) {
+            case 0:
+                took[0] = startProgram(prepared);
+                break;
+            case 1:
+                took[1] = startOnce({u"--child"_s, u"bare"_s});
+                break;
+            default:
+                took[2] = startOnce({u"--child"_s, u"text"_s});
+                break;
+            }
         }
-        programFirst = !programFirst;
-        if (p < 0 || b < 0) {
+        ++turn;
+        if (took[0] < 0 || took[1] < 0 || took[2] < 0) {
             state.SkipWithError("a start did not reach its first paint");
             return;
         }
-        program.push_back(p);
-        bare.push_back(b);
-        state.SetIterationTime(p / 1000.0);
+        program.push_back(took[0]);
+        bare.push_back(took[1]);
+        text.push_back(took[2]);
+        state.SetIterationTime(took[0] / 1000.0);
     }
     state.counters["program_ms"] = median(program);
     state.counters["bare_ms"] = median(bare);
     state.counters["ratio"] = median(program) / median(bare);
+    state.counters["label_ms"] = median(text);
+    state.counters["ratio_label"] = median(program) / median(text);
     state.SetLabel(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString());
 }
 BENCHMARK(BM_StartBesideBareWindow)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -198,9 +235,24 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
         if (std::strcmp(argv[2], "bare") == 0)
             return bareChild(argc, argv);
+        if (std::strcmp(argv[2], "text") == 0)
+            return bareChild(argc, argv, true);
         if (std::strcmp(argv[2], "orvik") == 0 && argc >= 4)
             return programChild(argc, argv, QString::fromLocal8Bit(argv[3]));
         return 2;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--prepare") == 0) {
+        QCoreApplication app(argc, argv);
+        const QString folder = QString::fromLocal8Bit(argv[3]);
+        QDir(folder).mkpath(u"data/Datenbank"_s);
+        QDir(folder).mkpath(u"bin"_s);
+        QDir(folder).mkpath(u"dbBase"_s);
+        const BenchFolder laidOut(preparedDatabase(std::atoi(argv[2])));
+        for (const QString& file : {u"bin/orvik"_s, u"dbBase/Orvik.abs"_s, u"data/Datenbank/Orvik.abs"_s}) {
+            QFile::remove(folder + u'/' + file);
+            QFile::copy(laidOut.root() + u'/' + file, folder + u'/' + file);
+        }
+        return 0;
     }
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
