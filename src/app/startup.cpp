@@ -4,6 +4,7 @@
 #include "data/msysdat1.h"
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/progressForm.h"
+#include "ui/main/benutzerForm.h"
 #include "ui/main/mainForm.h"
 
 #include <QDir>
@@ -91,6 +92,7 @@ bool createObjects()
     FormMain = new TFormMain();
     if (FormMain->programEnded())
         return false;
+    FormBenutzer = new TFormBenutzer(DMData1, FormMain->FarbeHintergrund, FormMain);
     FormProgress = new TFormProgress(FormMain->FarbeHintergrund);
     return true;
 }
@@ -100,6 +102,8 @@ void destroyObjects()
     // In the reverse order of creation; the data module closes the database last.
     delete FormProgress;
     FormProgress = nullptr;
+    delete FormBenutzer;
+    FormBenutzer = nullptr;
     delete FormMain;
     FormMain = nullptr;
     delete DMData1;
