@@ -116,6 +116,9 @@ TFrameBerichtsliste::TFrameBerichtsliste(DataSource* source, const Differences& 
     }
     m_grid->setColumns(columns);
     m_grid->setDataSource(source);
+    // The row colour reads these of every painted row (the text only for whether it holds any).
+    if (DataSetTable* reports = source ? source->dataSet() : nullptr)
+        reports->addRowFields(QStringList{differences.textField} + differences.placeFields);
 
     PopupMenuBerichte = new QMenu(this);
     PopupMenuBerichte->setObjectName(u"PopupMenuBerichte"_s);
