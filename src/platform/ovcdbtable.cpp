@@ -213,11 +213,29 @@ private:
     TOvcDbTable* m_grid;
 };
 
-// The narrow row indicator left of the rows: a small arrow at the active row.
-class OvcRowIndicator : public QHeaderView
+// A header whose thickness is fixed needs no measuring of its sections: the
+// table asks for its size hint at every change of a column, and measuring
+// every heading (or every row) each time costs more than the grid's painting.
+class OvcHeader : public QHeaderView
 {
 public:
-    explicit OvcRowIndicator(TOvcDbTable* grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid) {}
+    using QHeaderView::QHeaderView;
+
+    QSize sizeHint() const override
+    {
+        if (orientation() == Qt::Horizontal && minimumHeight() == maximumHeight())
+            return QSize(length(), height());
+        if (orientation() == Qt::Vertical && minimumWidth() == maximumWidth())
+            return QSize(width(), length());
+        return QHeaderView::sizeHint();
+    }
+};
+
+// The narrow row indicator left of the rows: a small arrow at the active row.
+class OvcRowIndicator : public OvcHeader
+{
+public:
+    explicit OvcRowIndicator(TOvcDbTable* grid) : OvcHeader(Qt::Vertical, grid), m_grid(grid) {}
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
@@ -245,6 +263,7 @@ private:
 
 TOvcDbTable::TOvcDbTable(QWidget* parent) : QTableView(parent), m_model(new OvcDbTableModel(this))
 {
+    setHorizontalHeader(new OvcHeader(Qt::Horizontal, this));
     setVerticalHeader(new OvcRowIndicator(this));
     setModel(m_model);
     setItemDelegate(new OvcDbTableDelegate(this));
