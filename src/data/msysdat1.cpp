@@ -395,28 +395,28 @@ bool sameIgnoringAsciiCase(const QString& a, const QString& b)
     return true;
 }
 
-QString abschnittOrdner(const QString& bezeichnung)
+QString sectionFolder(const QString& designation)
 {
-    static const std::array<std::pair<QString, QString>, 4> bekannte = {{
+    static const std::array<std::pair<QString, QString>, 4> known = {{
         {u"1. Jahr"_s, u"Aj_1"_s},
         {u"2. Jahr 1. Hälfte"_s, u"Aj_2-1"_s},
         {u"2. Jahr 2. Hälfte"_s, u"Aj_2-2"_s},
         {u"3. Jahr"_s, u"Aj_3"_s},
     }};
-    const QString name = trimControls(bezeichnung);
-    for (const auto& [abschnitt, ordner] : bekannte) {
-        if (sameIgnoringAsciiCase(name, abschnitt))
-            return ordner;
+    const QString name = trimControls(designation);
+    for (const auto& [sectionName, folder] : known) {
+        if (sameIgnoringAsciiCase(name, sectionName))
+            return folder;
     }
-    return bezeichnung;
+    return designation;
 }
 
-QString benutzerOrdner(int benutzer)
+QString apprenticeFolder(int apprentice)
 {
-    return FormatIntegers(u"Benutzer_%.03d"_s, {benutzer});
+    return FormatIntegers(u"Benutzer_%.03d"_s, {apprentice});
 }
 
-bool liegtIn(const QString& path, const QString& folder)
+bool liesIn(const QString& path, const QString& folder)
 {
     return QDir::cleanPath(path).startsWith(QDir::cleanPath(folder) + u'/');
 }
@@ -434,13 +434,13 @@ void TDMData1::execute(const QString& sql, const QVariantList& values)
         throw DataSetError(u"Datensätze konnten nicht gelöscht werden: %1"_s.arg(q.lastError().text()));
 }
 
-QString TDMData1::folderOf(const QString& pattern, int benutzer) const
+QString TDMData1::folderOf(const QString& pattern, int apprentice) const
 {
     if (pattern.trimmed().isEmpty())
         return {};
     QString folder;
     try {
-        folder = FormatIntegers(pattern, {benutzer});
+        folder = FormatIntegers(pattern, {apprentice});
     } catch (const EConvertError&) {
         return {};
     }
@@ -452,17 +452,17 @@ QString TDMData1::folderOf(const QString& pattern, int benutzer) const
 void TDMData1::visitOwnReports(const std::function<void()>& visit)
 {
     ReportWalk walk(ABSTableAbschnitte, ABSTableBerichte);
-    const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
-    if (!ABSTableAbschnitte->findKey({benutzer}))
+    const int apprentice = ABSTableBenutzerSiNrBenutzer->asInteger();
+    if (!ABSTableAbschnitte->findKey({apprentice}))
         return;
-    for (; !ABSTableAbschnitte->eof() && ABSTableAbschnitteSiNrBenutzer->asInteger() == benutzer;
+    for (; !ABSTableAbschnitte->eof() && ABSTableAbschnitteSiNrBenutzer->asInteger() == apprentice;
          ABSTableAbschnitte->next()) {
-        const int abschnitt = ABSTableAbschnitteSiNrAbschnitt->asInteger();
-        if (!ABSTableBerichte->findKey({abschnitt}))
+        const int section = ABSTableAbschnitteSiNrAbschnitt->asInteger();
+        if (!ABSTableBerichte->findKey({section}))
             continue;
-        for (; !ABSTableBerichte->eof() && ABSTableBerichteSiNrAbschnitt->asInteger() == abschnitt;
+        for (; !ABSTableBerichte->eof() && ABSTableBerichteSiNrAbschnitt->asInteger() == section;
              ABSTableBerichte->next()) {
-            if (ABSTableBerichteSiNrBenutzer->asInteger() == benutzer)
+            if (ABSTableBerichteSiNrBenutzer->asInteger() == apprentice)
                 visit();
         }
     }
@@ -476,20 +476,20 @@ void TDMData1::pAusbildungsbeginnSetzen(const QDateTime& Datum)
 
     // His reports follow the new start week by week, in their order, as his
     // creation dated them; reports whose week is right already are left alone.
-    QDateTime laufendesDatum = Datum;
+    QDateTime runningDate = Datum;
     try {
-        DataSetTransaction transaktion(*OrvikDB);
-        visitOwnReports([this, &laufendesDatum] {
-            const QDate tag = laufendesDatum.date();
-            const QDate montag = tag.addDays(1 - tag.dayOfWeek());
-            if (ABSTableBerichteAdVon->asDate() != montag || ABSTableBerichteAdBis->asDate() != montag.addDays(6) ||
-                ABSTableBerichteAiNrWoche->asInteger() != tag.weekNumber()) {
-                pWocheSetzen(laufendesDatum);
+        DataSetTransaction transaction(*OrvikDB);
+        visitOwnReports([this, &runningDate] {
+            const QDate day = runningDate.date();
+            const QDate monday = day.addDays(1 - day.dayOfWeek());
+            if (ABSTableBerichteAdVon->asDate() != monday || ABSTableBerichteAdBis->asDate() != monday.addDays(6) ||
+                ABSTableBerichteAiNrWoche->asInteger() != day.weekNumber()) {
+                pWocheSetzen(runningDate);
                 ABSTableBerichte->post();
             }
-            laufendesDatum = laufendesDatum.addDays(7);
+            runningDate = runningDate.addDays(7);
         });
-        transaktion.commit();
+        transaction.commit();
     } catch (...) {
         ABSTableBerichte->cancel();
         ABSTableBerichte->refresh();
@@ -499,47 +499,46 @@ void TDMData1::pAusbildungsbeginnSetzen(const QDateTime& Datum)
 
 QString TDMData1::pRTFDateiname()
 {
-    const QString von = ABSTableBerichteAdVon->asDate().toString(u"dd-MM-yyyy"_s);
-    const QString bis = ABSTableBerichteAdBis->asDate().toString(u"dd-MM-yyyy"_s);
+    const QString from = ABSTableBerichteAdVon->asDate().toString(u"dd-MM-yyyy"_s);
+    const QString until = ABSTableBerichteAdBis->asDate().toString(u"dd-MM-yyyy"_s);
     // Only the numbers go through the format: dates and names stay as they are.
-    const QString datei = FormatIntegers(u"Bericht_%.02d_KW%.02d_("_s, {ABSTableBerichteAiNrBericht->asInteger(),
-                                                                        ABSTableBerichteAiNrWoche->asInteger()}) +
-                          von + u"_bis_"_s + bis + u").rtf"_s;
-    return benutzerOrdner(ABSTableBenutzerSiNrBenutzer->asInteger()) + u'/' +
-           abschnittOrdner(ABSTableAbschnitteAaBezeichnung->asString()) + u'/' + datei;
+    const QString fileName = FormatIntegers(u"Bericht_%.02d_KW%.02d_("_s, {ABSTableBerichteAiNrBericht->asInteger(),
+                                                                           ABSTableBerichteAiNrWoche->asInteger()}) +
+                             from + u"_bis_"_s + until + u").rtf"_s;
+    return apprenticeFolder(ABSTableBenutzerSiNrBenutzer->asInteger()) + u'/' +
+           sectionFolder(ABSTableAbschnitteAaBezeichnung->asString()) + u'/' + fileName;
 }
 
 void TDMData1::pRTFDateienUmbenennen()
 {
     if (ABSTableBenutzer->isEmpty())
         return;
-    const FolderPatterns ordner = host().folderPatterns();
-    visitOwnReports([this, &ordner] { berichtUmbenennen(ordner); });
+    const FolderPatterns patterns = host().folderPatterns();
+    visitOwnReports([this, &patterns] { renameReportFile(patterns); });
 }
 
-void TDMData1::berichtUmbenennen(const FolderPatterns& ordner)
+void TDMData1::renameReportFile(const FolderPatterns& patterns)
 {
-    const QString alt = ABSTableBerichteUaRTFName->asString();
-    if (alt.isEmpty())
+    const QString oldName = ABSTableBerichteUaRTFName->asString();
+    if (oldName.isEmpty())
         return;
-    const QString neu = pRTFDateiname();
-    if (neu == alt)
+    const QString newName = pRTFDateiname();
+    if (newName == oldName)
         return;
-    if (!ordner.BasisPfad.isEmpty()) {
-        const QString altPfad = ordner.BasisPfad + u'/' + alt;
-        const QString neuPfad = ordner.BasisPfad + u'/' + neu;
-        if (QFileInfo(altPfad).isFile()) {
+    if (!patterns.BasisPfad.isEmpty()) {
+        const QString oldPath = patterns.BasisPfad + u'/' + oldName;
+        const QString newPath = patterns.BasisPfad + u'/' + newName;
+        if (QFileInfo(oldPath).isFile()) {
             // A file that stays where it is keeps its name in the record, so
             // that the report does not lose it; only his own folder is touched.
-            const QString eigenerOrdner =
-                ordner.BasisPfad + u'/' + benutzerOrdner(ABSTableBenutzerSiNrBenutzer->asInteger());
-            if (!liegtIn(altPfad, eigenerOrdner) || !liegtIn(neuPfad, eigenerOrdner) ||
-                !QFile::rename(altPfad, neuPfad))
+            const QString ownFolder =
+                patterns.BasisPfad + u'/' + apprenticeFolder(ABSTableBenutzerSiNrBenutzer->asInteger());
+            if (!liesIn(oldPath, ownFolder) || !liesIn(newPath, ownFolder) || !QFile::rename(oldPath, newPath))
                 return;
         }
     }
     ABSTableBerichte->edit();
-    ABSTableBerichteUaRTFName->setValue(neu);
+    ABSTableBerichteUaRTFName->setValue(newName);
     ABSTableBerichte->post();
 }
 
@@ -547,13 +546,13 @@ void TDMData1::pBenutzerVerzeichnisseAnlegen()
 {
     if (ABSTableBenutzer->isEmpty())
         return;
-    const FolderPatterns ordner = host().folderPatterns();
-    const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
-    QStringList muster{ordner.BenutzerPfadFormat};
-    for (const QString& abschnitt : ordner.AbschnittPfadFormat)
-        muster << abschnitt;
-    for (const QString& pattern : muster) {
-        const QString folder = folderOf(pattern, benutzer);
+    const FolderPatterns patterns = host().folderPatterns();
+    const int apprentice = ABSTableBenutzerSiNrBenutzer->asInteger();
+    QStringList folderPatterns{patterns.BenutzerPfadFormat};
+    for (const QString& section : patterns.AbschnittPfadFormat)
+        folderPatterns << section;
+    for (const QString& pattern : folderPatterns) {
+        const QString folder = folderOf(pattern, apprentice);
         // One level only: a missing parent makes nothing, and nobody is told.
         if (!folder.isEmpty() && !QFileInfo::exists(folder))
             QDir().mkdir(folder);
@@ -562,70 +561,71 @@ void TDMData1::pBenutzerVerzeichnisseAnlegen()
 
 void TDMData1::pBenutzerLoeschen()
 {
-    benutzerLoeschen(true);
+    deleteApprentice(true);
 }
 
-void TDMData1::benutzerLoeschen(bool resetWhenEmpty)
+void TDMData1::deleteApprentice(bool resetWhenEmpty)
 {
-    DataSetTable& benutzerTabelle = *ABSTableBenutzer;
-    if (benutzerTabelle.isEmpty())
+    DataSetTable& apprentices = *ABSTableBenutzer;
+    if (apprentices.isEmpty())
         return;
-    const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
-    const DataSetTable::Bookmark er = benutzerTabelle.bookmark();
-    const std::array<DataSetTable*, 5> eigene = {ABSTableAbschnitte, ABSTableBerichte, ABSTableThemen, ABSTableCounter,
-                                                 ABSTableFachberichte};
+    const int apprentice = ABSTableBenutzerSiNrBenutzer->asInteger();
+    const DataSetTable::Bookmark position = apprentices.bookmark();
+    const std::array<DataSetTable*, 5> ownTables = {ABSTableAbschnitte, ABSTableBerichte, ABSTableThemen,
+                                                    ABSTableCounter, ABSTableFachberichte};
 
     // All his records go, or none of them.
     try {
-        DataSetTransaction transaktion(*OrvikDB);
-        pAbschnitteLoeschen(benutzer);
-        pCounterLoeschen(benutzer);
-        deleteTechnicalReports(benutzer);
-        benutzerTabelle.deleteRecord();
-        transaktion.commit();
+        DataSetTransaction transaction(*OrvikDB);
+        pAbschnitteLoeschen(apprentice);
+        pCounterLoeschen(apprentice);
+        deleteTechnicalReports(apprentice);
+        apprentices.deleteRecord();
+        transaction.commit();
     } catch (...) {
-        for (DataSetTable* table : eigene) {
+        for (DataSetTable* table : ownTables) {
             if (table->active())
                 table->refresh();
         }
-        if (benutzerTabelle.active()) {
-            benutzerTabelle.refresh();
-            benutzerTabelle.gotoBookmark(er);
+        if (apprentices.active()) {
+            apprentices.refresh();
+            apprentices.gotoBookmark(position);
         }
         throw;
     }
-    for (DataSetTable* table : eigene) {
+    for (DataSetTable* table : ownTables) {
         if (table->active())
             table->refresh();
     }
 
     // His files and folders only once his records are gone; what cannot be
     // removed stays, without a word.
-    const FolderPatterns ordner = host().folderPatterns();
-    for (const QString& pattern : ordner.AbschnittPfadFormat) {
-        const QString folder = folderOf(pattern, benutzer);
+    const FolderPatterns patterns = host().folderPatterns();
+    for (const QString& pattern : patterns.AbschnittPfadFormat) {
+        const QString folder = folderOf(pattern, apprentice);
         if (!folder.isEmpty())
             DateienLoeschen(folder, u"*.rtf"_s);
     }
     QStringList folders;
-    for (const QString& pattern : ordner.AbschnittPfadFormat)
-        folders << folderOf(pattern, benutzer);
-    folders << folderOf(ordner.BenutzerPfadFormat, benutzer);
+    for (const QString& pattern : patterns.AbschnittPfadFormat)
+        folders << folderOf(pattern, apprentice);
+    folders << folderOf(patterns.BenutzerPfadFormat, apprentice);
     for (const QString& folder : folders) {
         if (!folder.isEmpty() && QFileInfo(folder).isDir())
             QDir().rmdir(folder); // only an empty folder goes
     }
 
-    if (resetWhenEmpty && benutzerTabelle.isEmpty())
+    if (resetWhenEmpty && apprentices.isEmpty())
         pDatenbankZuruecksetzen();
 }
 
-void TDMData1::pAbschnitteLoeschen(int benutzer)
+void TDMData1::pAbschnitteLoeschen(int apprentice)
 {
     // The reports of his halves, then those of his that belong to no half of his.
-    pBerichteLoeschen(u"SiNrAbschnitt IN (SELECT SiNrAbschnitt FROM Abschnitte WHERE SiNrBenutzer = ?)"_s, {benutzer});
-    pBerichteLoeschen(u"SiNrBenutzer = ?"_s, {benutzer});
-    execute(u"DELETE FROM Abschnitte WHERE SiNrBenutzer = ?"_s, {benutzer});
+    pBerichteLoeschen(u"SiNrAbschnitt IN (SELECT SiNrAbschnitt FROM Abschnitte WHERE SiNrBenutzer = ?)"_s,
+                      {apprentice});
+    pBerichteLoeschen(u"SiNrBenutzer = ?"_s, {apprentice});
+    execute(u"DELETE FROM Abschnitte WHERE SiNrBenutzer = ?"_s, {apprentice});
 }
 
 void TDMData1::pBerichteLoeschen(const QString& reportsWhere, const QVariantList& values)
@@ -640,21 +640,21 @@ void TDMData1::pThemenLoeschen(const QString& reportsWhere, const QVariantList& 
             values);
 }
 
-void TDMData1::pCounterLoeschen(int benutzer)
+void TDMData1::pCounterLoeschen(int apprentice)
 {
-    execute(u"DELETE FROM Counter WHERE SiNrBenutzer = ?"_s, {benutzer});
+    execute(u"DELETE FROM Counter WHERE SiNrBenutzer = ?"_s, {apprentice});
 }
 
-void TDMData1::deleteTechnicalReports(int benutzer)
+void TDMData1::deleteTechnicalReports(int apprentice)
 {
-    execute(u"DELETE FROM Fachberichte WHERE SiNrBenutzer = ?"_s, {benutzer});
+    execute(u"DELETE FROM Fachberichte WHERE SiNrBenutzer = ?"_s, {apprentice});
 }
 
 void TDMData1::pDatenbankZuruecksetzen()
 {
     while (ABSTableBenutzer->active() && !ABSTableBenutzer->isEmpty()) {
         ABSTableBenutzer->first();
-        benutzerLoeschen(false);
+        deleteApprentice(false);
     }
     pDatenbankSchliessen();
     // Only the files of the database folder itself; its sub-folders stay.

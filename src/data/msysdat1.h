@@ -104,19 +104,19 @@ private:
     void pFachberichteAnlegen();
     void rereadAfterFailure();
 
-    void benutzerLoeschen(bool resetWhenEmpty);
-    void pAbschnitteLoeschen(int benutzer);
+    void deleteApprentice(bool resetWhenEmpty);
+    void pAbschnitteLoeschen(int apprentice);
     void pBerichteLoeschen(const QString& reportsWhere, const QVariantList& values);
     void pThemenLoeschen(const QString& reportsWhere, const QVariantList& values);
-    void pCounterLoeschen(int benutzer);
-    void deleteTechnicalReports(int benutzer);
+    void pCounterLoeschen(int apprentice);
+    void deleteTechnicalReports(int apprentice);
     void execute(const QString& sql, const QVariantList& values);
     // Makes each of the current apprentice's own reports current in turn, in the
     // order of his halves and their reports, whatever the windows' filters;
     // leaves both tables where they were.
     void visitOwnReports(const std::function<void()>& visit);
-    void berichtUmbenennen(const FolderPatterns& ordner);
-    QString folderOf(const QString& pattern, int benutzer) const;
+    void renameReportFile(const FolderPatterns& patterns);
+    QString folderOf(const QString& pattern, int apprentice) const;
 
     TDMData1Host* m_host;
     QString DatenPfad;
