@@ -169,7 +169,7 @@ void BM_SelectApprentice(benchmark::State& state)
     setCounters(state, "texts_ms", withTexts, "empty_ms", withoutTexts);
     state.SetLabel(QGuiApplication::platformName().toStdString());
 }
-BENCHMARK(BM_SelectApprentice)->Arg(500)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SelectApprentice)->Arg(500)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
 
 } // namespace
 

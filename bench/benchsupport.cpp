@@ -11,7 +11,9 @@
 #include <QUuid>
 
 #include <memory>
+
 #include <stdexcept>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -56,7 +58,12 @@ BenchFolder::BenchFolder(const QString& database)
     if (!database.isEmpty()) {
         root.mkpath(u"data/Datenbank"_s);
         QFile::copy(database, databaseFile());
-        QFile(databaseFile()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile copy(databaseFile());
+        copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // The copy is on the disk before anything is measured: its write-back
+        // must not run during a measurement.
+        if (copy.open(QIODevice::ReadWrite))
+            ::fsync(copy.handle());
     }
 }
 
