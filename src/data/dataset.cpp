@@ -583,7 +583,9 @@ const DataSetTable::Record& DataSetTable::currentValues() const
 void DataSetTable::loadCurrent() const
 {
     auto cached = m_recordCache.constFind(m_currentKey);
-    if (cached == m_recordCache.constEnd() && !m_keysStale && m_pos >= 0 && m_pos == m_lastLoadedPos + 1) {
+    // Only a walk (the record after the one read last) reads ahead; a single
+    // record (the current one of a list) is read alone.
+    if (cached == m_recordCache.constEnd() && !m_keysStale && m_lastLoadedPos >= 0 && m_pos == m_lastLoadedPos + 1) {
         readRecordBatch(m_pos);
         cached = m_recordCache.constFind(m_currentKey);
     }
