@@ -58,7 +58,7 @@ void BM_CreateApprentice(benchmark::State& state)
 {
     setCurrentDateTimeForTesting(benchNow());
     const QString prepared = preparedDatabase(kApprentices);
-    BenchFolder program(prepared);
+    BenchFolder program(prepared, kApprentices);
     BenchFolder raw(prepared);
     if (!startProgram(program)) {
         state.SkipWithError("the program did not start");
@@ -124,9 +124,8 @@ double selectApprentice(int row)
 // Several selections alternating between the first two apprentices, whose
 // reports hold the texts in the database with texts; empty when a selection
 // did not show the apprentice's reports.
-std::vector<double> selections(const QString& prepared)
+std::vector<double> selections(const BenchFolder& folder)
 {
-    BenchFolder folder(prepared);
     if (!startProgram(folder))
         return {};
     selectApprentice(1);
@@ -148,14 +147,17 @@ void BM_SelectApprentice(benchmark::State& state)
     std::vector<double> withTexts, withoutTexts;
     bool textsFirst = false;
     for (auto _ : state) {
+        // Both copies are made before either side is measured.
+        const BenchFolder textsFolder(texts, kApprentices);
+        const BenchFolder emptyFolder(empty, kApprentices);
         std::vector<double> a;
         std::vector<double> b;
         if (textsFirst) {
-            a = selections(texts);
-            b = selections(empty);
+            a = selections(textsFolder);
+            b = selections(emptyFolder);
         } else {
-            b = selections(empty);
-            a = selections(texts);
+            b = selections(emptyFolder);
+            a = selections(textsFolder);
         }
         textsFirst = !textsFirst;
         if (a.empty() || b.empty()) {

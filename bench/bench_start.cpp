@@ -30,11 +30,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -45,6 +47,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 Clock g_processStart;
+
+double best(const std::vector<double>& times)
+{
+    return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
+}
 
 // Ends the child at the end of the paint pass in which `complete` first holds
 // for a painted widget: prints the milliseconds since main() began.
@@ -149,9 +156,8 @@ double startOnce(const QStringList& arguments)
     return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took : -1;
 }
 
-double startProgram(const QString& prepared)
+double startProgram(const BenchFolder& folder)
 {
-    const BenchFolder folder(prepared);
     return startOnce({u"--child"_s, u"orvik"_s, folder.root()});
 }
 
@@ -161,12 +167,14 @@ void BM_StartBesideBareWindow(benchmark::State& state)
     std::vector<double> program, bare, text;
     int turn = 0;
     for (auto _ : state) {
+        // Its copy is made before anything of the round is measured.
+        const BenchFolder folder(prepared, int(state.range(0)));
         // Each round starts with another of the three.
         double took[3] = {};
         for (int i = 0; i < 3; ++i) {
             switch ((i + turn) % 3) {
             case 0:
-                took[0] = startProgram(prepared);
+                took[0] = startProgram(folder);
                 break;
             case 1:
                 took[1] = startOnce({u"--child"_s, u"bare"_s});
@@ -186,14 +194,18 @@ void BM_StartBesideBareWindow(benchmark::State& state)
         text.push_back(took[2]);
         state.SetIterationTime(took[0] / 1000.0);
     }
+    // Medians, and the best of each (what the start costs when nothing else
+    // on the machine gets in the way).
     state.counters["program_ms"] = median(program);
     state.counters["bare_ms"] = median(bare);
     state.counters["ratio"] = median(program) / median(bare);
     state.counters["label_ms"] = median(text);
     state.counters["ratio_label"] = median(program) / median(text);
+    state.counters["ratio_best"] = best(program) / best(bare);
+    state.counters["ratio_best_label"] = best(program) / best(text);
     state.SetLabel(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString());
 }
-BENCHMARK(BM_StartBesideBareWindow)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StartBesideBareWindow)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_StartByApprentices(benchmark::State& state)
 {
@@ -204,10 +216,14 @@ void BM_StartByApprentices(benchmark::State& state)
     std::map<int, std::vector<double>> times;
     int turn = 0;
     for (auto _ : state) {
+        // The copies are made before anything of the round is measured.
+        std::map<int, std::unique_ptr<BenchFolder>> folders;
+        for (int n : counts)
+            folders[n] = std::make_unique<BenchFolder>(prepared[n], n);
         // Each round starts with another of the three.
         for (std::size_t i = 0; i < counts.size(); ++i) {
             const int n = counts[(i + std::size_t(turn)) % counts.size()];
-            const double took = startProgram(prepared[n]);
+            const double took = startProgram(*folders[n]);
             if (took < 0) {
                 state.SkipWithError("a start did not reach its first paint");
                 return;
@@ -221,9 +237,10 @@ void BM_StartByApprentices(benchmark::State& state)
         state.counters["ms_" + std::to_string(n)] = median(times[n]);
     state.counters["ratio_100"] = median(times[100]) / median(times[1]);
     state.counters["ratio_1000"] = median(times[1000]) / median(times[1]);
+    state.counters["ratio_best_1000"] = best(times[1000]) / best(times[1]);
     state.SetLabel(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString());
 }
-BENCHMARK(BM_StartByApprentices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_StartByApprentices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
@@ -247,10 +264,16 @@ int main(int argc, char** argv)
         QDir(folder).mkpath(u"data/Datenbank"_s);
         QDir(folder).mkpath(u"bin"_s);
         QDir(folder).mkpath(u"dbBase"_s);
-        const BenchFolder laidOut(preparedDatabase(std::atoi(argv[2])));
+        const int apprentices = std::atoi(argv[2]);
+        const BenchFolder laidOut(preparedDatabase(apprentices));
         for (const QString& file : {u"bin/orvik"_s, u"dbBase/Orvik.abs"_s, u"data/Datenbank/Orvik.abs"_s}) {
             QFile::remove(folder + u'/' + file);
             QFile::copy(laidOut.root() + u'/' + file, folder + u'/' + file);
+        }
+        for (int apprentice = 1; apprentice <= apprentices; ++apprentice) {
+            const QString own = u"/data/Benutzer_%1"_s.arg(apprentice, 3, 10, QChar(u'0'));
+            QDir(folder).mkpath(folder + own + u"/1. Hälfte"_s);
+            QDir(folder).mkpath(folder + own + u"/2. Hälfte"_s);
         }
         return 0;
     }

@@ -46,7 +46,7 @@ QDateTime benchNow()
     return QDateTime(QDate(2016, 4, 13), QTime(9, 0));
 }
 
-BenchFolder::BenchFolder(const QString& database)
+BenchFolder::BenchFolder(const QString& database, int apprenticeFolders)
 {
     QDir root(m_dir.path());
     root.mkpath(u"bin"_s);
@@ -64,6 +64,11 @@ BenchFolder::BenchFolder(const QString& database)
         // must not run during a measurement.
         if (copy.open(QIODevice::ReadWrite))
             ::fsync(copy.handle());
+    }
+    for (int apprentice = 1; apprentice <= apprenticeFolders; ++apprentice) {
+        const QString folder = u"data/Benutzer_%1"_s.arg(apprentice, 3, 10, QChar(u'0'));
+        root.mkpath(folder + u"/1. Hälfte"_s);
+        root.mkpath(folder + u"/2. Hälfte"_s);
     }
 }
 

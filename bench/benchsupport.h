@@ -18,11 +18,12 @@ QDateTime benchNow();
 
 // A program folder as the program finds its files: bin/orvik (the real program
 // file), dbBase/Orvik.abs (the template), data/Datenbank/Orvik.abs (a copy of
-// the given database, when one is given).
+// the given database, when one is given) and, as the program made them when it
+// created them, the folders of that many apprentices (data/Benutzer_001/1. Hälfte ...).
 class BenchFolder
 {
 public:
-    explicit BenchFolder(const QString& database = QString());
+    explicit BenchFolder(const QString& database = QString(), int apprenticeFolders = 0);
     QString root() const { return m_dir.path(); }
     QString databaseFile() const { return m_dir.filePath(QStringLiteral("data/Datenbank/Orvik.abs")); }
     // Makes this folder the program's (programFile()).
