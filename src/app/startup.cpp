@@ -6,6 +6,9 @@
 #include "helpers/widgets/progressForm.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/mainForm.h"
+#include "ui/reports/berichtsForm1Neu.h"
+#include "ui/reports/fachberichtForm.h"
+#include "ui/reports/richtextForm.h"
 
 #include <QDir>
 #include <QLibraryInfo>
@@ -94,12 +97,21 @@ bool createObjects()
         return false;
     FormBenutzer = new TFormBenutzer(DMData1, FormMain->FarbeHintergrund, FormMain);
     FormProgress = new TFormProgress(FormMain->FarbeHintergrund);
+    FormBerichtNeu = new TFormBerichtNeu(FormMain);
+    BerichtsFormSchreiben = new TBerichtsFormSchreiben(FormMain);
+    FormFachbericht = new TFormFachbericht(FormMain);
     return true;
 }
 
 void destroyObjects()
 {
     // In the reverse order of creation; the data module closes the database last.
+    delete FormFachbericht;
+    FormFachbericht = nullptr;
+    delete BerichtsFormSchreiben;
+    BerichtsFormSchreiben = nullptr;
+    delete FormBerichtNeu;
+    FormBerichtNeu = nullptr;
     delete FormProgress;
     FormProgress = nullptr;
     delete FormBenutzer;
