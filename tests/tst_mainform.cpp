@@ -490,6 +490,7 @@ void TstMainForm::reportListsReadNoReportTexts()
     // The sheet, asking for the current report's text, gets it.
     t->setRecNo(5);
     QCOMPARE(DMData1->ABSTableBerichteAaInhaltBerichtsheft->asString(), text);
+}
 
 void TstMainForm::reportGridsNeverScrollSideways()
 {
