@@ -45,6 +45,9 @@ private slots:
     void memoIsReadForTheCurrentRecordOnly();
     void postingKeepsUnreadMemos();
     void blankRowsWithoutReadingTexts();
+    void storedForms_data();
+    void storedForms();
+    void appendWithNothingSetPostsARecord();
 
 private:
     std::unique_ptr<DataSetTable> table(const QString& name);
@@ -526,6 +529,65 @@ void TstDataSet::blankRowsWithoutReadingTexts()
     // An emptied text reads as the empty text, as one never written does.
     t->setRecNo(2);
     QCOMPARE(t->fieldByName(u"AaInhaltBerichtsheft"_s).asString(), QString());
+}
+
+void TstDataSet::storedForms_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QVariant>("read");
+    const auto row = [](const char* name, FieldType type, QVariant value, QVariant stored, QVariant read) {
+        QTest::newRow(name) << int(type) << value << stored << read;
+    };
+    row("date", FieldType::Date, QDate(2016, 4, 11), u"2016-04-11"_s, QDate(2016, 4, 11));
+    row("date-time keeps its date", FieldType::Date, QDateTime(QDate(2016, 4, 13), QTime(23, 59)), u"2016-04-13"_s,
+        QDate(2016, 4, 13));
+    row("date as the program writes it", FieldType::Date, u"11.04.2016"_s, u"2016-04-11"_s, QDate(2016, 4, 11));
+    row("early date", FieldType::Date, QDate(812, 1, 2), u"0812-01-02"_s, QDate(812, 1, 2));
+    row("no date", FieldType::Date, u"31.02.2016"_s, QVariant(), QVariant());
+    row("whole number", FieldType::Integer, 12.0, qint64(12), 12);
+    row("number text", FieldType::Integer, u" 12 "_s, qint64(12), 12);
+    row("no number", FieldType::Integer, u"zwölf"_s, QVariant(), QVariant());
+    row("Boolean", FieldType::Boolean, true, 1, true);
+    row("Boolean word", FieldType::Boolean, u"False"_s, 0, false);
+    row("text", FieldType::String, u"O'Brien"_s, u"O'Brien"_s, u"O'Brien"_s);
+    row("empty text", FieldType::String, u""_s, u""_s, u""_s);
+    row("empty memo is null", FieldType::Memo, u""_s, QVariant(), QVariant());
+}
+
+void TstDataSet::storedForms()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, stored);
+    QFETCH(QVariant, read);
+    const QVariant sql = toSql(FieldType(type), value);
+    QCOMPARE(sql.isNull(), stored.isNull());
+    if (!stored.isNull())
+        QCOMPARE(sql, stored);
+    const QVariant back = fromSql(FieldType(type), sql);
+    QCOMPARE(back.isNull(), read.isNull());
+    if (!read.isNull())
+        QCOMPARE(back, read);
+}
+
+void TstDataSet::appendWithNothingSetPostsARecord()
+{
+    auto t = table(u"Fragen"_s);
+    t->append();
+    t->post();
+    QCOMPARE(t->recordCount(), 1);
+    QVERIFY(t->fieldByName(u"SiNrFragen"_s).asInteger() > 0);
+    QVERIFY(t->fieldByName(u"AaBezeichnung"_s).isNull());
+    t->append();
+    t->fieldByName(u"AaBezeichnung"_s).setValue(u"Frage"_s);
+    t->post();
+    t->refresh();
+    QCOMPARE(t->recordCount(), 2);
+    t->last();
+    QCOMPARE(t->fieldByName(u"AaBezeichnung"_s).asString(), u"Frage"_s);
+    QVERIFY(t->fieldByName(u"AaFrage"_s).isNull());
 }
 
 QTEST_GUILESS_MAIN(TstDataSet)

@@ -260,12 +260,14 @@ void DataSetTable::requireActive() const
 void DataSetTable::readFileSchema()
 {
     QSqlQuery info(m_database->sql());
-    info.prepare(u"SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"_s);
+    info.prepare(u"SELECT name, type, pk, dflt_value IS NOT NULL FROM pragma_table_info(?) ORDER BY cid"_s);
     info.addBindValue(m_tableName);
     execOrThrow(info, u"%1: Tabellenstruktur nicht lesbar"_s.arg(m_tableName));
 
     std::vector<FieldDef> fileFields;
+    m_columnDefaults = false;
     while (info.next()) {
+        m_columnDefaults = m_columnDefaults || info.value(3).toBool();
         FieldDef def;
         def.name = info.value(0).toString();
         if (!fieldTypeFromSql(info.value(1).toString(), info.value(2).toInt() > 0, def))
@@ -340,6 +342,27 @@ void DataSetTable::buildStatements()
     m_insert = {u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s), marks.join(u", "_s)), {}};
     m_update = {u"UPDATE %1 SET %2 WHERE %3 = ?"_s.arg(table, assignments.join(u", "_s), key), {}};
     m_delete = {u"DELETE FROM %1 WHERE %2 = ?"_s.arg(table, key), {}};
+    m_inserts.clear();
+}
+
+QSqlQuery& DataSetTable::insertStatement(const QList<int>& fields) const
+{
+    QString id;
+    for (int field : fields)
+        id += QString::number(field) + u',';
+    LazyStatement& s = m_inserts[id];
+    if (s.text.isEmpty()) {
+        QStringList columns;
+        QStringList marks;
+        for (int field : fields) {
+            columns << quoteIdentifier(m_fields[std::size_t(field)]->fieldName());
+            marks << u"?"_s;
+        }
+        s.text = fields.isEmpty() ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(quoteIdentifier(m_tableName))
+                                  : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+                                        quoteIdentifier(m_tableName), columns.join(u", "_s), marks.join(u", "_s));
+    }
+    return statement(s);
 }
 
 // Statements are prepared when first run: opening the eight tables at the
@@ -887,16 +910,38 @@ void DataSetTable::post()
     requireActive();
     if (m_state != State::Edit && m_state != State::Insert)
         return;
-    QSqlQuery& q = statement(m_state == State::Insert ? m_insert : m_update);
-    int bind = 0;
-    for (int i = 0; i < int(m_fields.size()); ++i) {
-        if (i == m_keyIndex)
-            continue;
-        q.bindValue(bind++, toSql(m_fields[std::size_t(i)]->type(), m_buffer[i]));
-    }
+    QSqlQuery* statementToRun = nullptr;
     qint64 key = m_buffer.value(m_keyIndex).toLongLong();
-    if (m_state == State::Edit)
-        q.bindValue(bind, key);
+    if (m_state == State::Insert && !m_columnDefaults) {
+        // A new record names only the fields that hold a value: the others are
+        // null all the same, and every bound value costs (most of a new report
+        // is empty).
+        QList<int> given;
+        QVariantList values;
+        for (int i = 0; i < int(m_fields.size()); ++i) {
+            if (i == m_keyIndex)
+                continue;
+            QVariant value = toSql(m_fields[std::size_t(i)]->type(), m_buffer[i]);
+            if (value.isNull())
+                continue;
+            given << i;
+            values << std::move(value);
+        }
+        statementToRun = &insertStatement(given);
+        for (int n = 0; n < values.size(); ++n)
+            statementToRun->bindValue(n, values[n]);
+    } else {
+        statementToRun = &statement(m_state == State::Insert ? m_insert : m_update);
+        int bind = 0;
+        for (int i = 0; i < int(m_fields.size()); ++i) {
+            if (i == m_keyIndex)
+                continue;
+            statementToRun->bindValue(bind++, toSql(m_fields[std::size_t(i)]->type(), m_buffer[i]));
+        }
+        if (m_state == State::Edit)
+            statementToRun->bindValue(bind, key);
+    }
+    QSqlQuery& q = *statementToRun;
     execOrThrow(q, u"%1: Datensatz konnte nicht gespeichert werden"_s.arg(m_tableName));
     if (m_state == State::Insert)
         key = q.lastInsertId().toLongLong();

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 // A small table-component layer over SQLite: a table keeps the keys its filter
@@ -285,6 +286,10 @@ private:
     mutable LazyStatement m_insert;
     mutable LazyStatement m_update;
     mutable LazyStatement m_delete;
+    // Inserts naming only the fields given, by their list.
+    mutable std::unordered_map<QString, LazyStatement> m_inserts;
+    QSqlQuery& insertStatement(const QList<int>& fields) const;
+    bool m_columnDefaults = false; // the file gives a column a default: inserts name every field
 };
 
 // What grids and entry fields bind to.
