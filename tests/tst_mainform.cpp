@@ -61,6 +61,7 @@ private:
 
     std::unique_ptr<TestProgramFolder> m_folder;
     QStringList m_shown;
+    QStringList m_details;
     QTimer m_closeApprenticeForm;
 };
 
@@ -72,8 +73,10 @@ void TstMainForm::init()
     QVERIFY(QFile::copy(QString::fromUtf8(ORVIK_PROGRAM_FILE), m_folder->path(u"bin/orvik"_s)));
     setCurrentDateTimeForTesting(QDateTime(QDate(2016, 4, 13), QTime(9, 0)));
     m_shown.clear();
+    m_details.clear();
     setAlertHandlerForTesting([this](QMessageBox& box) {
         m_shown << box.text();
+        m_details << box.detailedText();
         return box.standardButton(box.defaultButton());
     });
     // The apprentice form opens modally for every new apprentice: the user closes it.
@@ -413,9 +416,13 @@ void TstMainForm::failedCreationIsShownAndLeavesNothing()
                 .exec(u"CREATE TRIGGER voll BEFORE INSERT ON Berichte WHEN (SELECT count(*) FROM "
                       "Berichte) >= 200 BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"_s));
     m_shown.clear();
+    m_details.clear();
     addApprentice();
     QCOMPARE(m_shown.size(), 1);
-    QVERIFY(m_shown.first().contains(u"Datenträger voll"_s));
+    // The engine's words are the detail behind a German sentence, never the message itself.
+    QVERIFY(m_details.first().contains(u"Datenträger voll"_s));
+    QVERIFY(!m_shown.first().contains(u"Datenträger voll"_s));
+    QVERIFY(m_shown.first().startsWith(u"Fehler der Datenbank"_s));
     QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 1);
     QCOMPARE(FormMain->OvcDbTableBenutzer->model()->rowCount(), 1);
     QSqlQuery q(DMData1->OrvikDB->sql());

@@ -1,8 +1,12 @@
 #include "data/msysdat1.h"
 
+#include "data/databasecheck.h"
+#include "data/databaseerror.h"
 #include "data/schema.h"
+#include "data/schemarepair.h"
 #include "helpers/files.h"
 #include "helpers/format.h"
+#include "helpers/safefiles.h"
 #include "helpers/sysco.h"
 #include "helpers/timeseam.h"
 
@@ -11,6 +15,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 
 #include <functional>
 
@@ -81,16 +86,94 @@ bool TDMData1::pVorlageKopieren(const QString& databaseName)
     const QString target = DatenbankPfad + databaseName + u".abs"_s;
     if (QFileInfo::exists(target))
         return false;
-    QFile::copy(VorlagenPfad + databaseName + u".abs"_s, target); // never replaces an existing file
+    m_templateError.clear();
+    const QString templateFile = VorlagenPfad + databaseName + u".abs"_s;
+    if (!QFileInfo::exists(templateFile))
+        return true; // nothing to copy; the opening says so
+    const QString shown = QDir::toNativeSeparators(templateFile);
+    const QString reinstall = u" Aus ihr wurde keine Datenbank angelegt. Bitte installieren Sie Orvik neu."_s;
+
+    // A damaged template must never become the database, or every later start
+    // fails on the copy: copied beside the target under a temporary name,
+    // checked, and only then renamed, never over an existing file.
+    QFile source(templateFile);
+    QTemporaryFile copy(target + u".XXXXXX"_s);
+    if (!source.open(QIODevice::ReadOnly)) {
+        m_templateError = u"Die Vorlage „%1“ lässt sich nicht lesen."_s.arg(shown) + reinstall;
+        return true;
+    }
+    bool written = copy.open();
+    while (written && !source.atEnd()) {
+        const QByteArray chunk = source.read(256 * 1024);
+        written = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
+    }
+    written = written && copy.flush() && syncFileToDisk(copy.fileName());
+    copy.close();
+    if (!written) {
+        m_templateError = u"Die Vorlage „%1“ ließ sich nicht in den Ordner „%2“ kopieren; vielleicht ist der "
+                          "Datenträger voll. Es wurde keine Datenbank angelegt."_s.arg(
+                              shown, QDir::toNativeSeparators(QFileInfo(target).absolutePath()));
+        return true;
+    }
+    if (const QString problem = orvikDatabaseFault(copy.fileName()); !problem.isEmpty()) {
+        m_templateError = u"Die Vorlage „%1“ ist unbrauchbar: %2"_s.arg(shown, problem) + reinstall;
+        return true;
+    }
+    if (!QFile::rename(copy.fileName(), target)) { // refuses to replace an existing file
+        m_templateError =
+            u"Die Datenbank „%1“ ließ sich nicht aus der Vorlage anlegen."_s.arg(QDir::toNativeSeparators(target));
+        return true;
+    }
+    syncFolderToDisk(DatenbankPfad);
     return true;
+}
+
+bool TDMData1::databaseWritable()
+{
+    // A database the user may not change would take his work and lose it at the
+    // first save: said at once, naming the file or the folder.
+    const QString file = OrvikDB->fileName();
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString advice = u" Bitte lassen Sie sich die Schreibrechte geben und starten Sie Orvik dann neu."_s;
+    QString problem;
+    if (QFileInfo::exists(file)) {
+        if (!fileWritable(file))
+            problem = u"Die Datenbank „%1“ ist schreibgeschützt oder gehört einem anderen Benutzer: Orvik kann darin "
+                      "nichts speichern."_s.arg(QDir::toNativeSeparators(file));
+        else if (!folderWritable(folder))
+            problem = u"Die Datenbank „%1“ liegt in einem Ordner, in dem Orvik nicht schreiben darf: Orvik kann darin "
+                      "nichts speichern."_s.arg(QDir::toNativeSeparators(file));
+    } else if (!QFileInfo(folder).isDir()) {
+        QString existing = QFileInfo(folder).absolutePath();
+        while (!QFileInfo(existing).isDir() && QFileInfo(existing).absolutePath() != existing)
+            existing = QFileInfo(existing).absolutePath();
+        problem = u"Der Ordner „%1“ für die Datenbank fehlt und lässt sich nicht anlegen, weil Orvik im Ordner „%2“ "
+                  "nicht schreiben darf."_s.arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(existing));
+    } else if (!folderWritable(folder)) {
+        problem = u"Orvik darf im Ordner „%1“ nicht schreiben und kann dort keine Datenbank anlegen."_s.arg(
+            QDir::toNativeSeparators(folder));
+    }
+    if (problem.isEmpty())
+        return true;
+    host().AlertInfo(problem + advice);
+    return false;
 }
 
 bool TDMData1::pDatenbankOeffnen()
 {
     m_success = true;
+    if (!databaseWritable()) {
+        host().CloseMainWindow();
+        return false;
+    }
     const bool copied = pVorlageKopieren(u"Orvik"_s);
     if (copied)
         pDatenbankSchliessen();
+    if (copied && !m_templateError.isEmpty()) {
+        host().AlertInfo(m_templateError);
+        host().CloseMainWindow();
+        return false;
+    }
 
     if (!QFileInfo::exists(OrvikDB->fileName())) {
         // Without a template there is nothing to start from: say so plainly
@@ -155,6 +238,71 @@ void TDMData1::pDatenbankSchliessen()
         pTabelleSchliessen(table);
     ABSQuery->close();
     OrvikDB->disconnect();
+}
+
+bool TDMData1::replaceDatabase(const QString& checkedFile)
+{
+    const QString file = OrvikDB->fileName();
+    pDatenbankSchliessen();
+    QString problem;
+    QString detail;
+    // A journal left beside the working file would be played into the new one at the next opening.
+    if (QFileInfo::exists(file + u"-journal"_s) || QFileInfo::exists(file + u"-wal"_s))
+        problem = u"Die Datenbank „%1“ ist noch nicht sauber geschlossen und wurde nicht ersetzt."_s.arg(
+            QDir::toNativeSeparators(file));
+    if (problem.isEmpty()) {
+        // The new file gets the working file's rights, never those that came with it.
+        if (QFileInfo::exists(file))
+            QFile::setPermissions(checkedFile,
+                                  QFile::permissions(file) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (replaceFile(checkedFile, file, &detail))
+            syncFolderToDisk(DatenbankPfad);
+        else
+            problem = u"Die Datenbank „%1“ ließ sich nicht ersetzen."_s.arg(QDir::toNativeSeparators(file));
+    }
+    if (problem.isEmpty())
+        return pDatenbankOeffnen();
+    QFile::remove(checkedFile);
+    if (!pDatenbankOeffnen())
+        return false;
+    throw DataSetError(problem + u" Ihre Daten sind unverändert."_s, detail);
+}
+
+void TDMData1::pDatenbankReorganisieren()
+{
+    pDatenbankSchliessen();
+    try {
+        for (DataSetTable* table : {ABSTableBenutzer, ABSTableAbschnitte, ABSTableBerichte, ABSTableFachberichte,
+                                    ABSTableCounter, ABSTableThemen, ABSTableFragen, ABSTableLehrplan})
+            pTabelleReorganisieren(table);
+    } catch (const OrvikError&) {
+        // The program goes on: with the database open again, not closed.
+        pDatenbankSchliessen();
+        if (pDatenbankOeffnen())
+            throw;
+        return;
+    }
+    pDatenbankSchliessen();
+}
+
+void TDMData1::pTabelleReorganisieren(DataSetTable* table)
+{
+    pTabelleSchliessen(table);
+    try {
+        if (!OrvikDB->connected())
+            OrvikDB->connect();
+        QList<FieldDef> deklariert;
+        for (const auto& field : table->fields())
+            deklariert << FieldDef{field->fieldName(), field->type(), field->width()};
+        // One transaction per table: a failure leaves the table as it was.
+        DataSetTransaction transaction(*OrvikDB);
+        repairTableFromTemplate(OrvikDB->sql(), VorlagenPfad + u"Orvik.abs"_s, table->tableName(), deklariert);
+        transaction.commit();
+    } catch (const OrvikError& e) {
+        throw DataSetError(u"Die Reorganisation wurde abgebrochen. Die Tabelle „%1“ ist unverändert geblieben, die "
+                           "Tabellen nach ihr wurden nicht bearbeitet.\n\n%2"_s.arg(table->tableName(), e.message()),
+                           e.detail());
+    }
 }
 
 namespace {
@@ -427,11 +575,11 @@ void TDMData1::execute(const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(OrvikDB->sql());
     if (!q.prepare(sql))
-        throw DataSetError(u"Anweisung ungültig: %1"_s.arg(q.lastError().text()));
+        throw databaseError(u"Anweisung ungültig"_s, q.lastError());
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw DataSetError(u"Datensätze konnten nicht gelöscht werden: %1"_s.arg(q.lastError().text()));
+        throw databaseError(u"Datensätze konnten nicht gelöscht werden"_s, q.lastError());
 }
 
 QString TDMData1::folderOf(const QString& pattern, int apprentice) const

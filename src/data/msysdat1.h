@@ -76,6 +76,20 @@ public:
     // Replaces the database by a fresh copy of the template.
     void pDatenbankZuruecksetzen();
 
+    // Repairs the eight tables against the template database, each in one
+    // transaction, and leaves the database closed (the program ends then). A
+    // failure leaves the failing table and those after it as they were, opens
+    // the database again and raises the error.
+    void pDatenbankReorganisieren();
+
+    // Puts a checked database file in place of the working one: closes the
+    // database, renames the file over the working file in one step and opens
+    // the database again. Returns whether it is open again (if not, the user
+    // has been told and the main window asked to close). When the file cannot
+    // be put in place, it is removed, the working database stays as it was and
+    // open, and the error is raised.
+    bool replaceDatabase(const QString& checkedFile);
+
     QString datenPfad() const { return DatenPfad; }
     QString datenbankPfad() const { return DatenbankPfad; }
     QString vorlagenPfad() const { return VorlagenPfad; }
@@ -100,6 +114,8 @@ private:
     bool pVorlageKopieren(const QString& databaseName);
     void pTabelleOeffnen(DataSetTable* table);
     void pTabelleSchliessen(DataSetTable* table);
+    void pTabelleReorganisieren(DataSetTable* table);
+    bool databaseWritable();
     void pBerichteAnlegen(qint16 Haelfte, QDateTime& runningDate, int& runningNumber);
     void pFachberichteAnlegen();
     void rereadAfterFailure();
@@ -123,6 +139,7 @@ private:
     QString DatenbankPfad;
     QString VorlagenPfad;
     bool m_success = true;
+    QString m_templateError; // why the template could not be copied into place
 };
 
 extern TDMData1* DMData1;
