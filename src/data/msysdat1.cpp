@@ -291,12 +291,12 @@ void TDMData1::pTabelleReorganisieren(DataSetTable* table)
     try {
         if (!OrvikDB->connected())
             OrvikDB->connect();
-        QList<FieldDef> deklariert;
+        QList<FieldDef> declared;
         for (const auto& field : table->fields())
-            deklariert << FieldDef{field->fieldName(), field->type(), field->width()};
+            declared << FieldDef{field->fieldName(), field->type(), field->width()};
         // One transaction per table: a failure leaves the table as it was.
         DataSetTransaction transaction(*OrvikDB);
-        repairTableFromTemplate(OrvikDB->sql(), VorlagenPfad + u"Orvik.abs"_s, table->tableName(), deklariert);
+        repairTableFromTemplate(OrvikDB->sql(), VorlagenPfad + u"Orvik.abs"_s, table->tableName(), declared);
         transaction.commit();
     } catch (const OrvikError& e) {
         throw DataSetError(u"Die Reorganisation wurde abgebrochen. Die Tabelle „%1“ ist unverändert geblieben, die "
@@ -466,10 +466,10 @@ namespace {
 class ReportWalk
 {
 public:
-    ReportWalk(DataSetTable* abschnitte, DataSetTable* berichte)
+    ReportWalk(DataSetTable* sections, DataSetTable* reports)
     {
-        m_tables[0].table = abschnitte;
-        m_tables[1].table = berichte;
+        m_tables[0].table = sections;
+        m_tables[1].table = reports;
         for (Remembered& t : m_tables) {
             t.filtered = t.table->filtered();
             t.index = t.table->indexName();
