@@ -1,9 +1,12 @@
 #include "app/startup.h"
 
+#include "app/splashForm.h"
+#include "app/updatenotificationForm.h"
 #include "data/dataset.h"
 #include "data/msysdat1.h"
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/progressForm.h"
+#include "ui/main/LehrplanFormNeu.h"
 #include "ui/main/mainForm.h"
 
 #include <QDir>
@@ -92,12 +95,22 @@ bool createObjects()
     if (FormMain->programEnded())
         return false;
     FormProgress = new TFormProgress(FormMain->FarbeHintergrund);
+    FormSplash = new TFormSplash(FormMain->FarbeHintergrund);
+    FormMain->setSplashWindow(FormSplash);
+    FormLehrplanNeu = new TFormLehrplanNeu();
+    FormUpdatenotification = new TFormUpdatenotification(FormMain);
     return true;
 }
 
 void destroyObjects()
 {
     // In the reverse order of creation; the data module closes the database last.
+    delete FormUpdatenotification;
+    FormUpdatenotification = nullptr;
+    delete FormLehrplanNeu;
+    FormLehrplanNeu = nullptr;
+    delete FormSplash;
+    FormSplash = nullptr;
     delete FormProgress;
     FormProgress = nullptr;
     delete FormMain;

@@ -3,14 +3,19 @@
 #include "helpers/sysco.h"
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/images.h"
+#include "helpers/widgets/msystas.h"
 #include "helpers/widgets/progressForm.h"
+#include "helpers/widgets/shell.h"
 #include "platform/ovcdbtable.h"
+#include "ui/main/LehrplanFormNeu.h"
 #include "ui/main/berichtslisteFrame.h"
+#include "ui/main/documentsMenu.h"
 #include "ui_mainForm.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProgressBar>
@@ -102,6 +107,8 @@ void TFormMain::setupUserList()
 
 void TFormMain::FormCreate()
 {
+    SysTas = new TmSysTas(this);
+    SysTas->pAktivieren();
     FarbeHintergrund = QColor(0xD3, 0xD8, 0xF1); // $F1D8D3
     setWindowTitle(u"Orvik V. "_s + DateiVersion(programFile()));
     HilfePfad = ProgrammRelativerPfad(PfadMitBackslash(u"../hilfe"_s) + u'.').trimmed();
@@ -115,6 +122,8 @@ void TFormMain::FormCreate()
     AbschnittPfadFormat4 = BenutzerPfadFormat + u"/Sonstiges"_s;
 
     setupUserList();
+    PopupMenuDokumente = createDocumentsMenu(
+        this, [this](const QString& fileName) { runCommand([&] { PDFOeffnen(HilfePfad + u'/' + fileName); }); });
     // The caption must not be cut where the system font runs wider than the design font.
     ui->SpeedButton3->resize(std::max(ui->SpeedButton3->width(), ui->SpeedButton3->sizeHint().width()),
                              ui->SpeedButton3->height());
@@ -197,7 +206,16 @@ void TFormMain::FormActivate()
     if (ErsteAktivierungOffen) {
         repaint();
         pBenutzerFilterSetzen();
-        pErsteAktivierung();
+        // Activations while it runs (the modal splash closing) come before the
+        // reset and must not add an apprentice that the reset deletes.
+        m_firstActivationRunning = true;
+        try {
+            pErsteAktivierung();
+        } catch (...) {
+            m_firstActivationRunning = false;
+            throw;
+        }
+        m_firstActivationRunning = false;
         for (TFrameBerichtsliste* frame :
              {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)}) {
             frame->PanelMainBottom->setFixedWidth(width());
@@ -206,7 +224,7 @@ void TFormMain::FormActivate()
     }
     DMData1->ABSTableBerichte->setFiltered(true);
     DMData1->ABSTableFachberichte->setFiltered(true);
-    if (DMData1->ABSTableBenutzer->isEmpty() && !m_creating)
+    if (DMData1->ABSTableBenutzer->isEmpty() && !m_creating && !m_firstActivationRunning)
         SpeedButtonBenutzerPlusClick();
 }
 
@@ -234,7 +252,15 @@ void TFormMain::pErsteAktivierung()
     FrameBerichte->OvcDbTableBerichte->setFocus();
     FrameBerichte->OvcDbTableBerichte->repaint();
     FrameBerichte->pRefreshLabels();
-    // The splash, and the reset of a database without apprentices, come with the splash window.
+    if (!m_splash)
+        return;
+    if (!DMData1->ABSTableBenutzer->isEmpty()) {
+        m_splash->show();
+    } else {
+        m_splash->exec();
+        // The reset from the template (pDatenbankZuruecksetzen) follows here
+        // once the data store can reset.
+    }
 }
 
 void TFormMain::showReportList(bool weekly)
@@ -308,9 +334,19 @@ void TFormMain::OvcDbTableBenutzerDblClick()
     // The apprentice form is shown here once it exists.
 }
 
-void TFormMain::SpeedButtonLehrplanClick() {}
+void TFormMain::SpeedButtonLehrplanClick()
+{
+    if (!FormLehrplanNeu)
+        return;
+    FormLehrplanNeu->show();
+    FormLehrplanNeu->raise();
+    FormLehrplanNeu->activateWindow();
+}
 
-void TFormMain::SpeedButtonDokumenteClick() {}
+void TFormMain::SpeedButtonDokumenteClick()
+{
+    PopupAnMausposition(PopupMenuDokumente);
+}
 
 void TFormMain::MenuDateiDasiClick() {}
 
@@ -428,6 +464,8 @@ ProgressDisplay* TFormMain::progressDisplay()
 
 void TFormMain::FormClose()
 {
+    TmSysTas::pFreigeben(SysTas);
+    SysTas = nullptr;
     m_ended = true;
 }
 
