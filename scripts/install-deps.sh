@@ -7,6 +7,7 @@ packages=(
     libquazip1-qt6-dev zlib1g-dev libbz2-dev
     libgl-dev libxkbcommon-dev
     libbenchmark-dev
+    fonts-dejavu-core
     xdg-utils xvfb xauth poppler-utils
 )
 missing=()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "richtext/printtemplate.h"
 #include "richtext/richtextdocument.h"
 
 #include <QFile>
@@ -78,6 +79,25 @@ inline QString bookmarkText(const richtext::TextBlock& block, const QString& nam
     c.setPosition(block.bookmarks.at(i).start);
     c.setPosition(block.bookmarks.at(i).end, QTextCursor::KeepAnchor);
     return c.selectedText();
+}
+
+// The values of one print of a first-half report of curriculum part A, at
+// the company; without a report text.
+inline richtext::PrintValues samplePrintValues(richtext::ReportKind kind)
+{
+    richtext::PrintValues values;
+    values.kind = kind;
+    values.apprentice = u"Max Muster"_s;
+    values.trainer = u"Eva Meister"_s;
+    values.half = u"1. Hälfte"_s;
+    values.runningNumber = u"42"_s;
+    values.part = u"A"_s;
+    values.positionNumber = u"5"_s;
+    values.profilePart = u"Messen und Prüfen"_s;
+    values.tasks = u"Abgasverlust messen"_s;
+    values.guideline1 = u"4"_s;
+    values.atCompany = true;
+    return values;
 }
 
 } // namespace richtexttests

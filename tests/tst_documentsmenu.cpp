@@ -5,6 +5,7 @@
 #include "helpers/widgets/shell.h"
 #include "testsupport.h"
 #include "ui/main/LehrplanFormNeu.h"
+#include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
 
@@ -39,6 +40,7 @@ private:
     std::unique_ptr<TestProgramFolder> m_folder;
     QStringList m_shown;
     QList<QUrl> m_opened;
+    QTimer m_closeApprenticeForm;
 };
 
 namespace {
@@ -67,6 +69,12 @@ void TstDocumentsMenu::init()
 {
     m_folder = std::make_unique<TestProgramFolder>();
     TFormSplash::setCloseIntervalForTesting(1);
+    // The apprentice form opens modally for every new apprentice: the user closes it.
+    connect(&m_closeApprenticeForm, &QTimer::timeout, this, [] {
+        if (FormBenutzer && FormBenutzer->isVisible())
+            FormBenutzer->close();
+    });
+    m_closeApprenticeForm.start(10);
     m_shown.clear();
     m_opened.clear();
     setAlertHandlerForTesting([this](QMessageBox& box) {
@@ -88,6 +96,7 @@ void TstDocumentsMenu::init()
 
 void TstDocumentsMenu::cleanup()
 {
+    m_closeApprenticeForm.stop();
     destroyObjects();
     shell::setUrlOpenerForTesting({});
     setAlertHandlerForTesting({});

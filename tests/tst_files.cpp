@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -20,6 +21,7 @@ private slots:
     void deleteByMask_data();
     void deleteByMask();
     void deleteNothingWithoutFolderOrMask();
+    void queuedActionsWaitForTheDeletion();
 };
 
 namespace {
@@ -56,6 +58,9 @@ void TstFiles::readerPathByKeyOrder_data()
         << Keys{{kReader5, u"  "_s}, {kReader4, u"/opt/r4"_s}, {kAcrobat, u"x"_s}} << QString();
     QTest::newRow("Acrobat taken unchanged")
         << Keys{{kAcrobat, u" \"/opt/Acrobat/acro\" "_s}} << u"\"/opt/Acrobat/acro\""_s;
+    QTest::newRow("empty 4.0 ends the search too") << Keys{{kReader4, QString()}, {kAcrobat, u"x"_s}} << QString();
+    QTest::newRow("5.0 before the Acrobat key")
+        << Keys{{kReader5, u"/opt/r5"_s}, {kAcrobat, u"/opt/acro"_s}} << u"/opt/r5/AcroRd32.exe"_s;
 }
 
 void TstFiles::readerPathByKeyOrder()
@@ -114,6 +119,24 @@ void TstFiles::deleteNothingWithoutFolderOrMask()
     DateienLoeschen(dir.filePath(u"fehlt"_s), u"*.*"_s);
     DateienLoeschen(QString(), u"*.*"_s);
     QVERIFY(QFile::exists(dir.filePath(u"a.rtf"_s)));
+}
+
+void TstFiles::queuedActionsWaitForTheDeletion()
+{
+    // A click or a timer tick queued meanwhile must not run in the middle of a
+    // deletion (or of the reset that closed the database for it).
+    QTemporaryDir dir;
+    for (int i = 0; i < 20; ++i)
+        touch(dir.filePath(u"Bericht_%1.rtf"_s.arg(i)));
+    int ran = 0;
+    QTimer::singleShot(0, [&ran] { ++ran; });
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&ran] { ++ran; }, Qt::QueuedConnection);
+    DateienLoeschen(dir.path(), u"*.rtf"_s);
+    QCOMPARE(ran, 0);
+    QVERIFY(QDir(dir.path()).isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(ran, 2);
 }
 
 QTEST_GUILESS_MAIN(TstFiles)

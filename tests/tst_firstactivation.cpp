@@ -6,6 +6,7 @@
 #include "helpers/widgets/msystas.h"
 #include "testsupport.h"
 #include "ui/main/LehrplanFormNeu.h"
+#include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
 
@@ -36,12 +37,19 @@ private:
     std::unique_ptr<TestProgramFolder> m_folder;
     QStringList m_shown;
     QMessageBox::StandardButton m_answer = QMessageBox::No;
+    QTimer m_closeApprenticeForm;
 };
 
 void TstFirstActivation::init()
 {
     m_folder = std::make_unique<TestProgramFolder>();
     TFormSplash::setCloseIntervalForTesting(1);
+    // The apprentice form opens modally for every new apprentice: the user closes it.
+    connect(&m_closeApprenticeForm, &QTimer::timeout, this, [] {
+        if (FormBenutzer && FormBenutzer->isVisible())
+            FormBenutzer->close();
+    });
+    m_closeApprenticeForm.start(10);
     m_shown.clear();
     m_answer = QMessageBox::No;
     setAlertHandlerForTesting([this](QMessageBox& box) {
@@ -52,6 +60,7 @@ void TstFirstActivation::init()
 
 void TstFirstActivation::cleanup()
 {
+    m_closeApprenticeForm.stop();
     destroyObjects();
     setAlertHandlerForTesting({});
     TFormSplash::setCloseIntervalForTesting(0);
@@ -139,10 +148,11 @@ void TstFirstActivation::escOnTheMainWindow()
     QFETCH(bool, yes);
     start();
     QTRY_VERIFY(!FormSplash->isVisible());
+    QTRY_VERIFY(!FormBenutzer->isVisible());
     FormMain->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(FormMain));
     m_answer = yes ? QMessageBox::Yes : QMessageBox::No;
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(FormMain->focusWidget() ? FormMain->focusWidget() : FormMain, Qt::Key_Escape);
     QCOMPARE(m_shown, QStringList{u"Programm beenden ?"_s});
     QCOMPARE(FormMain->isVisible(), !yes);
     QCOMPARE(FormMain->programEnded(), yes);

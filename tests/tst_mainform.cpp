@@ -6,6 +6,7 @@
 #include "helpers/widgets/progressForm.h"
 #include "platform/ovcdbtable.h"
 #include "testsupport.h"
+#include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
 
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -54,6 +56,7 @@ private:
 
     std::unique_ptr<TestProgramFolder> m_folder;
     QStringList m_shown;
+    QTimer m_closeApprenticeForm;
 };
 
 void TstMainForm::init()
@@ -69,10 +72,17 @@ void TstMainForm::init()
         m_shown << box.text();
         return box.standardButton(box.defaultButton());
     });
+    // The apprentice form opens modally for every new apprentice: the user closes it.
+    connect(&m_closeApprenticeForm, &QTimer::timeout, this, [] {
+        if (FormBenutzer && FormBenutzer->isVisible())
+            FormBenutzer->close();
+    });
+    m_closeApprenticeForm.start(10);
 }
 
 void TstMainForm::cleanup()
 {
+    m_closeApprenticeForm.stop();
     destroyObjects();
     setAlertHandlerForTesting({});
     setCurrentDateTimeForTesting({});

@@ -40,7 +40,9 @@ QString boldText(const QTextDocument& document)
 } // namespace
 
 // Steps read "placeholder=value"; a trailing "!" adds bold to the inserted
-// value, a leading "*" replaces every following occurrence.
+// value, a leading "*" replaces every following occurrence, "|" resets the
+// finder, and a value that starts with "#" goes in by other means (as a
+// report text does) and is protected.
 void TstTextFinder::placeholders_data()
 {
     QTest::addColumn<QString>("text");
@@ -79,6 +81,17 @@ void TstTextFinder::placeholders_data()
     QTest::newRow("across paragraphs") << u"Kopf\n%%NameAzubi2%%\n%%NameAusbilder2%%"_s
                                        << QStringList{u"%%NameAzubi2%%=A"_s, u"%%NameAusbilder2%%=B"_s}
                                        << u"Kopf\nA\nB"_s << QString();
+    // Values are never searched again.
+    QTest::newRow("value after a reset") << u"%%A%% %%B%%"_s
+                                         << QStringList{u"%%A%%=%%B%%"_s, u"|"_s, u"%%B%%=2"_s, u"%%B%%=3"_s}
+                                         << u"%%B%% 2"_s << QString();
+    QTest::newRow("a miss inside values keeps the start")
+        << u"%%Y%% %%A%% %%X%%"_s << QStringList{u"%%A%%=%%Z%%"_s, u"|"_s, u"%%Z%%=z"_s, u"%%Y%%=y"_s}
+        << u"y %%Z%% %%X%%"_s << QString();
+    QTest::newRow("placeholder right behind a value")
+        << u"%%A%%%%X%%"_s << QStringList{u"%%A%%=%%X"_s, u"|"_s, u"%%X%%=1"_s} << u"%%X1"_s << QString();
+    QTest::newRow("protected text") << u"%%R%% %%D%%"_s << QStringList{u"%%R%%=#%%D%%"_s, u"|"_s, u"*%%D%%="_s}
+                                    << u"%%D%% "_s << QString();
 }
 
 void TstTextFinder::placeholders()
@@ -93,6 +106,10 @@ void TstTextFinder::placeholders()
     TextFinder finder(&document);
     finder.reset();
     for (QString step : steps) {
+        if (step == u"|") {
+            finder.reset();
+            continue;
+        }
         const bool every = step.startsWith(u'*');
         if (every)
             step.remove(0, 1);
@@ -105,6 +122,14 @@ void TstTextFinder::placeholders()
         do {
             if (!finder.findNext(placeholder))
                 break;
+            if (value.startsWith(u'#')) {
+                QTextCursor cursor = finder.found();
+                const int start = cursor.selectionStart();
+                cursor.insertText(value.mid(1));
+                cursor.setPosition(start, QTextCursor::KeepAnchor);
+                finder.protect(cursor);
+                continue;
+            }
             finder.replace(value);
             if (bold)
                 finder.addBold();

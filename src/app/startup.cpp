@@ -7,6 +7,7 @@
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/progressForm.h"
 #include "ui/main/LehrplanFormNeu.h"
+#include "ui/main/benutzerForm.h"
 #include "ui/main/mainForm.h"
 
 #include <QDir>
@@ -94,6 +95,7 @@ bool createObjects()
     FormMain = new TFormMain();
     if (FormMain->programEnded())
         return false;
+    FormBenutzer = new TFormBenutzer(DMData1, FormMain->FarbeHintergrund, FormMain);
     FormProgress = new TFormProgress(FormMain->FarbeHintergrund);
     FormSplash = new TFormSplash(FormMain->FarbeHintergrund);
     FormMain->setSplashWindow(FormSplash);
@@ -113,6 +115,8 @@ void destroyObjects()
     FormSplash = nullptr;
     delete FormProgress;
     FormProgress = nullptr;
+    delete FormBenutzer;
+    FormBenutzer = nullptr;
     delete FormMain;
     FormMain = nullptr;
     delete DMData1;

@@ -1,12 +1,18 @@
 #include "data/msysdat1.h"
 
 #include "data/schema.h"
+#include "helpers/files.h"
+#include "helpers/format.h"
 #include "helpers/sysco.h"
 #include "helpers/timeseam.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -303,4 +309,356 @@ void TDMData1::nachFehlschlagNeuLesen()
         table->refresh();
         table->first();
     }
+}
+
+namespace {
+
+// Walks an apprentice's halves and reports on their key index, whatever index
+// and filter the windows have set, and puts both tables back where they were.
+class ReportWalk
+{
+public:
+    ReportWalk(DataSetTable* abschnitte, DataSetTable* berichte)
+    {
+        m_tables[0].table = abschnitte;
+        m_tables[1].table = berichte;
+        for (Remembered& t : m_tables) {
+            t.filtered = t.table->filtered();
+            t.index = t.table->indexName();
+            t.bookmark = t.table->bookmark();
+            if (t.filtered)
+                t.table->setFiltered(false);
+            if (t.index != kPrimaryIndexName)
+                t.table->setIndexName(kPrimaryIndexName);
+        }
+    }
+
+    ~ReportWalk()
+    {
+        for (Remembered& t : m_tables) {
+            try {
+                if (!t.table->active())
+                    continue;
+                if (t.index != kPrimaryIndexName)
+                    t.table->setIndexName(t.index);
+                if (t.filtered)
+                    t.table->setFiltered(true);
+                t.table->gotoBookmark(t.bookmark);
+            } catch (const OrvikError&) {
+                // An error of the walk itself is on its way to the user already.
+            }
+        }
+    }
+
+    ReportWalk(const ReportWalk&) = delete;
+    ReportWalk& operator=(const ReportWalk&) = delete;
+
+private:
+    struct Remembered
+    {
+        DataSetTable* table = nullptr;
+        bool filtered = false;
+        QString index;
+        DataSetTable::Bookmark bookmark = -1;
+    };
+    std::array<Remembered, 2> m_tables;
+};
+
+// Blanks and control characters go at both ends, as the section names were
+// compared when they were first written.
+QString trimControls(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= u' ')
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// Only the letters A to Z count the same in either case.
+bool sameIgnoringAsciiCase(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode();
+        char16_t y = b.at(i).unicode();
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x - u'A' + u'a');
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y - u'A' + u'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+QString abschnittOrdner(const QString& bezeichnung)
+{
+    static const std::array<std::pair<QString, QString>, 4> bekannte = {{
+        {u"1. Jahr"_s, u"Aj_1"_s},
+        {u"2. Jahr 1. Hälfte"_s, u"Aj_2-1"_s},
+        {u"2. Jahr 2. Hälfte"_s, u"Aj_2-2"_s},
+        {u"3. Jahr"_s, u"Aj_3"_s},
+    }};
+    const QString name = trimControls(bezeichnung);
+    for (const auto& [abschnitt, ordner] : bekannte) {
+        if (sameIgnoringAsciiCase(name, abschnitt))
+            return ordner;
+    }
+    return bezeichnung;
+}
+
+QString benutzerOrdner(int benutzer)
+{
+    return FormatIntegers(u"Benutzer_%.03d"_s, {benutzer});
+}
+
+bool liegtIn(const QString& path, const QString& folder)
+{
+    return QDir::cleanPath(path).startsWith(QDir::cleanPath(folder) + u'/');
+}
+
+} // namespace
+
+void TDMData1::execute(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(OrvikDB->sql());
+    if (!q.prepare(sql))
+        throw DataSetError(u"Anweisung ungültig: %1"_s.arg(q.lastError().text()));
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw DataSetError(u"Datensätze konnten nicht gelöscht werden: %1"_s.arg(q.lastError().text()));
+}
+
+QString TDMData1::folderOf(const QString& pattern, int benutzer) const
+{
+    if (pattern.trimmed().isEmpty())
+        return {};
+    QString folder;
+    try {
+        folder = FormatIntegers(pattern, {benutzer});
+    } catch (const EConvertError&) {
+        return {};
+    }
+    if (folder.trimmed().isEmpty())
+        return {};
+    return QDir::isRelativePath(folder) ? ProgrammRelativerPfad(folder) : folder;
+}
+
+void TDMData1::visitOwnReports(const std::function<void()>& visit)
+{
+    ReportWalk walk(ABSTableAbschnitte, ABSTableBerichte);
+    const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
+    if (!ABSTableAbschnitte->findKey({benutzer}))
+        return;
+    for (; !ABSTableAbschnitte->eof() && ABSTableAbschnitteSiNrBenutzer->asInteger() == benutzer;
+         ABSTableAbschnitte->next()) {
+        const int abschnitt = ABSTableAbschnitteSiNrAbschnitt->asInteger();
+        if (!ABSTableBerichte->findKey({abschnitt}))
+            continue;
+        for (; !ABSTableBerichte->eof() && ABSTableBerichteSiNrAbschnitt->asInteger() == abschnitt;
+             ABSTableBerichte->next()) {
+            if (ABSTableBerichteSiNrBenutzer->asInteger() == benutzer)
+                visit();
+        }
+    }
+}
+
+void TDMData1::pAusbildungsbeginnSetzen(const QDateTime& Datum)
+{
+    ABSTableBenutzer->edit();
+    ABSTableBenutzerUdAusbildungsbeginn->setValue(Datum);
+    ABSTableBenutzer->post();
+
+    // His reports follow the new start week by week, in their order, as his
+    // creation dated them; reports whose week is right already are left alone.
+    QDateTime laufendesDatum = Datum;
+    try {
+        DataSetTransaction transaktion(*OrvikDB);
+        visitOwnReports([this, &laufendesDatum] {
+            const QDate tag = laufendesDatum.date();
+            const QDate montag = tag.addDays(1 - tag.dayOfWeek());
+            if (ABSTableBerichteAdVon->asDate() != montag || ABSTableBerichteAdBis->asDate() != montag.addDays(6) ||
+                ABSTableBerichteAiNrWoche->asInteger() != tag.weekNumber()) {
+                pWocheSetzen(laufendesDatum);
+                ABSTableBerichte->post();
+            }
+            laufendesDatum = laufendesDatum.addDays(7);
+        });
+        transaktion.commit();
+    } catch (...) {
+        ABSTableBerichte->cancel();
+        ABSTableBerichte->refresh();
+        throw;
+    }
+}
+
+QString TDMData1::pRTFDateiname()
+{
+    const QString von = ABSTableBerichteAdVon->asDate().toString(u"dd-MM-yyyy"_s);
+    const QString bis = ABSTableBerichteAdBis->asDate().toString(u"dd-MM-yyyy"_s);
+    // Only the numbers go through the format: dates and names stay as they are.
+    const QString datei = FormatIntegers(u"Bericht_%.02d_KW%.02d_("_s, {ABSTableBerichteAiNrBericht->asInteger(),
+                                                                        ABSTableBerichteAiNrWoche->asInteger()}) +
+                          von + u"_bis_"_s + bis + u").rtf"_s;
+    return benutzerOrdner(ABSTableBenutzerSiNrBenutzer->asInteger()) + u'/' +
+           abschnittOrdner(ABSTableAbschnitteAaBezeichnung->asString()) + u'/' + datei;
+}
+
+void TDMData1::pRTFDateienUmbenennen()
+{
+    if (ABSTableBenutzer->isEmpty())
+        return;
+    const FolderPatterns ordner = host().folderPatterns();
+    visitOwnReports([this, &ordner] { berichtUmbenennen(ordner); });
+}
+
+void TDMData1::berichtUmbenennen(const FolderPatterns& ordner)
+{
+    const QString alt = ABSTableBerichteUaRTFName->asString();
+    if (alt.isEmpty())
+        return;
+    const QString neu = pRTFDateiname();
+    if (neu == alt)
+        return;
+    if (!ordner.BasisPfad.isEmpty()) {
+        const QString altPfad = ordner.BasisPfad + u'/' + alt;
+        const QString neuPfad = ordner.BasisPfad + u'/' + neu;
+        if (QFileInfo(altPfad).isFile()) {
+            // A file that stays where it is keeps its name in the record, so
+            // that the report does not lose it; only his own folder is touched.
+            const QString eigenerOrdner =
+                ordner.BasisPfad + u'/' + benutzerOrdner(ABSTableBenutzerSiNrBenutzer->asInteger());
+            if (!liegtIn(altPfad, eigenerOrdner) || !liegtIn(neuPfad, eigenerOrdner) ||
+                !QFile::rename(altPfad, neuPfad))
+                return;
+        }
+    }
+    ABSTableBerichte->edit();
+    ABSTableBerichteUaRTFName->setValue(neu);
+    ABSTableBerichte->post();
+}
+
+void TDMData1::pBenutzerVerzeichnisseAnlegen()
+{
+    if (ABSTableBenutzer->isEmpty())
+        return;
+    const FolderPatterns ordner = host().folderPatterns();
+    const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
+    QStringList muster{ordner.BenutzerPfadFormat};
+    for (const QString& abschnitt : ordner.AbschnittPfadFormat)
+        muster << abschnitt;
+    for (const QString& pattern : muster) {
+        const QString folder = folderOf(pattern, benutzer);
+        // One level only: a missing parent makes nothing, and nobody is told.
+        if (!folder.isEmpty() && !QFileInfo::exists(folder))
+            QDir().mkdir(folder);
+    }
+}
+
+void TDMData1::pBenutzerLoeschen()
+{
+    benutzerLoeschen(true);
+}
+
+void TDMData1::benutzerLoeschen(bool resetWhenEmpty)
+{
+    DataSetTable& benutzerTabelle = *ABSTableBenutzer;
+    if (benutzerTabelle.isEmpty())
+        return;
+    const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
+    const DataSetTable::Bookmark er = benutzerTabelle.bookmark();
+    const std::array<DataSetTable*, 5> eigene = {ABSTableAbschnitte, ABSTableBerichte, ABSTableThemen, ABSTableCounter,
+                                                 ABSTableFachberichte};
+
+    // All his records go, or none of them.
+    try {
+        DataSetTransaction transaktion(*OrvikDB);
+        pAbschnitteLoeschen(benutzer);
+        pCounterLoeschen(benutzer);
+        deleteTechnicalReports(benutzer);
+        benutzerTabelle.deleteRecord();
+        transaktion.commit();
+    } catch (...) {
+        for (DataSetTable* table : eigene) {
+            if (table->active())
+                table->refresh();
+        }
+        if (benutzerTabelle.active()) {
+            benutzerTabelle.refresh();
+            benutzerTabelle.gotoBookmark(er);
+        }
+        throw;
+    }
+    for (DataSetTable* table : eigene) {
+        if (table->active())
+            table->refresh();
+    }
+
+    // His files and folders only once his records are gone; what cannot be
+    // removed stays, without a word.
+    const FolderPatterns ordner = host().folderPatterns();
+    for (const QString& pattern : ordner.AbschnittPfadFormat) {
+        const QString folder = folderOf(pattern, benutzer);
+        if (!folder.isEmpty())
+            DateienLoeschen(folder, u"*.rtf"_s);
+    }
+    QStringList folders;
+    for (const QString& pattern : ordner.AbschnittPfadFormat)
+        folders << folderOf(pattern, benutzer);
+    folders << folderOf(ordner.BenutzerPfadFormat, benutzer);
+    for (const QString& folder : folders) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            QDir().rmdir(folder); // only an empty folder goes
+    }
+
+    if (resetWhenEmpty && benutzerTabelle.isEmpty())
+        pDatenbankZuruecksetzen();
+}
+
+void TDMData1::pAbschnitteLoeschen(int benutzer)
+{
+    // The reports of his halves, then those of his that belong to no half of his.
+    pBerichteLoeschen(u"SiNrAbschnitt IN (SELECT SiNrAbschnitt FROM Abschnitte WHERE SiNrBenutzer = ?)"_s, {benutzer});
+    pBerichteLoeschen(u"SiNrBenutzer = ?"_s, {benutzer});
+    execute(u"DELETE FROM Abschnitte WHERE SiNrBenutzer = ?"_s, {benutzer});
+}
+
+void TDMData1::pBerichteLoeschen(const QString& reportsWhere, const QVariantList& values)
+{
+    pThemenLoeschen(reportsWhere, values);
+    execute(u"DELETE FROM Berichte WHERE "_s + reportsWhere, values);
+}
+
+void TDMData1::pThemenLoeschen(const QString& reportsWhere, const QVariantList& values)
+{
+    execute(u"DELETE FROM Themen WHERE SiNrBericht IN (SELECT SiNrBericht FROM Berichte WHERE "_s + reportsWhere + u')',
+            values);
+}
+
+void TDMData1::pCounterLoeschen(int benutzer)
+{
+    execute(u"DELETE FROM Counter WHERE SiNrBenutzer = ?"_s, {benutzer});
+}
+
+void TDMData1::deleteTechnicalReports(int benutzer)
+{
+    execute(u"DELETE FROM Fachberichte WHERE SiNrBenutzer = ?"_s, {benutzer});
+}
+
+void TDMData1::pDatenbankZuruecksetzen()
+{
+    while (ABSTableBenutzer->active() && !ABSTableBenutzer->isEmpty()) {
+        ABSTableBenutzer->first();
+        benutzerLoeschen(false);
+    }
+    pDatenbankSchliessen();
+    // Only the files of the database folder itself; its sub-folders stay.
+    if (!DatenbankPfad.isEmpty())
+        DateienLoeschen(DatenbankPfad, u"*.*"_s);
+    pDatenbankOeffnen();
 }

@@ -8,6 +8,19 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
+#include <functional>
+
+// Where an apprentice's document folders lie. Each pattern is a Format pattern
+// with one integer placeholder, the apprentice's number; an empty pattern names
+// no folder. Report file names are relative to BasisPfad.
+struct FolderPatterns
+{
+    QString BasisPfad;
+    QString BenutzerPfadFormat;
+    std::array<QString, 4> AbschnittPfadFormat;
+};
+
 // What the data store needs of the main window; the main window fills it in,
 // tests hand in their own.
 class TDMData1Host
@@ -21,6 +34,8 @@ public:
     virtual void CloseMainWindow() = 0;
     virtual void RefreshMainWindow() {}
     virtual ProgressDisplay* progressDisplay() { return nullptr; }
+    // Without patterns no folder is made, moved into or removed.
+    virtual FolderPatterns folderPatterns() { return {}; }
 };
 
 class TDMData1 : public QObject
@@ -42,6 +57,23 @@ public:
     // weekly reports from the curriculum and one technical report per row.
     void pBenutzerAnlegen();
     void pWocheSetzen(const QDateTime& Datum);
+
+    // The current apprentice's training start; his weekly reports are dated
+    // again from it, one week each, in their order.
+    void pAusbildungsbeginnSetzen(const QDateTime& Datum);
+    // The current report's file name relative to the base folder:
+    // Benutzer_007/1. Hälfte/Bericht_03_KW36_(31-08-2015_bis_06-09-2015).rtf
+    QString pRTFDateiname();
+    // Gives the files of all the current apprentice's reports their current names.
+    void pRTFDateienUmbenennen();
+    // Makes the current apprentice's folder and then his section folders.
+    void pBenutzerVerzeichnisseAnlegen();
+
+    // Removes the current apprentice with all his records in one transaction,
+    // then his report files and folders; resets the database when he was the last.
+    void pBenutzerLoeschen();
+    // Replaces the database by a fresh copy of the template.
+    void pDatenbankZuruecksetzen();
 
     QString datenPfad() const { return DatenPfad; }
     QString datenbankPfad() const { return DatenbankPfad; }
@@ -70,6 +102,20 @@ private:
     void pBerichteAnlegen(qint16 Haelfte, QDateTime& laufendesDatum, int& laufendeNummer);
     void pFachberichteAnlegen();
     void nachFehlschlagNeuLesen();
+
+    void benutzerLoeschen(bool resetWhenEmpty);
+    void pAbschnitteLoeschen(int benutzer);
+    void pBerichteLoeschen(const QString& reportsWhere, const QVariantList& values);
+    void pThemenLoeschen(const QString& reportsWhere, const QVariantList& values);
+    void pCounterLoeschen(int benutzer);
+    void deleteTechnicalReports(int benutzer);
+    void execute(const QString& sql, const QVariantList& values);
+    // Makes each of the current apprentice's own reports current in turn, in the
+    // order of his halves and their reports, whatever the windows' filters;
+    // leaves both tables where they were.
+    void visitOwnReports(const std::function<void()>& visit);
+    void berichtUmbenennen(const FolderPatterns& ordner);
+    QString folderOf(const QString& pattern, int benutzer) const;
 
     TDMData1Host* m_host;
     QString DatenPfad;

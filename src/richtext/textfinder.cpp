@@ -27,12 +27,19 @@ bool TextFinder::findNext(const QString& text)
     if (!m_document || text.isEmpty())
         return false;
     // No find flags: case-insensitive and not bound to whole words.
-    const QTextCursor match = m_document->find(text, position());
-    if (match.isNull())
-        return false;
-    m_found = match;
-    m_start.setPosition(match.selectionEnd());
-    return true;
+    int from = position();
+    for (;;) {
+        const QTextCursor match = m_document->find(text, from);
+        if (match.isNull())
+            return false;
+        if (!touchesValue(match)) {
+            m_found = match;
+            m_start.setPosition(match.selectionEnd());
+            return true;
+        }
+        // A placeholder may still begin inside the passed-over match.
+        from = match.selectionStart() + 1;
+    }
 }
 
 void TextFinder::replace(const QString& value)
@@ -52,6 +59,24 @@ void TextFinder::replace(const QString& value)
     m_found.setPosition(start);
     m_found.setPosition(end, QTextCursor::KeepAnchor);
     m_start.setPosition(end);
+    protect(m_found);
+}
+
+void TextFinder::protect(const QTextCursor& range)
+{
+    if (!range.isNull() && range.hasSelection())
+        m_values.append(range);
+}
+
+bool TextFinder::touchesValue(const QTextCursor& match) const
+{
+    const int start = match.selectionStart();
+    const int end = match.selectionEnd();
+    for (const QTextCursor& value : m_values) {
+        if (value.document() == match.document() && value.selectionStart() < end && start < value.selectionEnd())
+            return true;
+    }
+    return false;
 }
 
 void TextFinder::addBold()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QTextCursor>
 
 class QString;
@@ -12,6 +13,11 @@ namespace richtext {
 // last inserted value) ended, ignores letter case and word boundaries, and a
 // miss leaves the start untouched. Placeholders that stand before the last one
 // found are therefore not found again.
+//
+// Values put in are text, never searched again: a match that touches text
+// that replace() put in, or a range handed to protect(), is passed over, also
+// after reset() and in every document the finder is moved to. A name that
+// reads "%%NameAusbilder%%" thus prints as it is.
 class TextFinder
 {
 public:
@@ -36,10 +42,18 @@ public:
     // Bold for the last match or the inserted value.
     void addBold();
 
+    // Keeps every later search off the selected text, as if replace() had
+    // put it in (for text put in by other means, such as a report text).
+    // The range follows edits of its document.
+    void protect(const QTextCursor& range);
+
 private:
+    bool touchesValue(const QTextCursor& match) const;
+
     QTextDocument* m_document = nullptr;
     QTextCursor m_found;
     QTextCursor m_start;
+    QList<QTextCursor> m_values;
 };
 
 } // namespace richtext

@@ -110,13 +110,16 @@ bool TmSysTas::AppMessage(QObject* receiver, QEvent* event)
     // An open menu keeps its keys.
     if (QApplication::activePopupWidget())
         return false;
-    QWidget* window = QApplication::activeWindow();
-    if (!window || isStandardDialog(window))
+    // The window that gets the key is the active one; its focused control
+    // gets the key first, or the window itself when none has the focus.
+    auto* target = static_cast<QWidget*>(receiver);
+    QWidget* window = target->window();
+    if (isStandardDialog(window))
         return false;
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = window->focusWidget();
     // Once per key, where it arrives first: a key the control leaves to its
     // parents passes here again.
-    if (receiver != (focus ? focus : window))
+    if (target != (focus ? focus : window))
         return false;
 
     auto* key = static_cast<QKeyEvent*>(event);

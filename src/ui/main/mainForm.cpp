@@ -8,6 +8,7 @@
 #include "helpers/widgets/shell.h"
 #include "platform/ovcdbtable.h"
 #include "ui/main/LehrplanFormNeu.h"
+#include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/documentsMenu.h"
 #include "ui_mainForm.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -113,13 +115,15 @@ void TFormMain::FormCreate()
     setWindowTitle(u"Orvik V. "_s + DateiVersion(programFile()));
     HilfePfad = ProgrammRelativerPfad(PfadMitBackslash(u"../hilfe"_s) + u'.').trimmed();
     // The apprentices' document folders lie in the data folder, one per apprentice,
-    // with a folder for each half of the training below it.
+    // with a folder for each half of the training below it, named as the
+    // report file names name them. A percent sign of the data folder's path
+    // stays a character of the pattern.
     BasisPfad = DMData1->datenPfad();
-    BenutzerPfadFormat = (BasisPfad + u"/Benutzer_%.03d"_s).trimmed();
+    BenutzerPfadFormat = (QString(BasisPfad).replace(u'%', u"%%"_s) + u"/Benutzer_%.03d"_s).trimmed();
     AbschnittPfadFormat1 = BenutzerPfadFormat + u"/1. Hälfte"_s;
     AbschnittPfadFormat2 = BenutzerPfadFormat + u"/2. Hälfte"_s;
-    AbschnittPfadFormat3 = BenutzerPfadFormat + u"/Fachberichte"_s;
-    AbschnittPfadFormat4 = BenutzerPfadFormat + u"/Sonstiges"_s;
+    AbschnittPfadFormat3.clear();
+    AbschnittPfadFormat4.clear();
 
     setupUserList();
     PopupMenuDokumente = createDocumentsMenu(
@@ -172,9 +176,11 @@ void TFormMain::FormCreate()
 
     if (!DMData1->pDatenbankOeffnen())
         return;
-    DMData1->ABSTableBenutzer->setIndexName(u"idxPrimaryKey"_s);
-    // Folders for every apprentice are made once the data store can make them.
-    DMData1->ABSTableBenutzer->first();
+    DataSetTable* benutzer = DMData1->ABSTableBenutzer;
+    benutzer->setIndexName(u"idxPrimaryKey"_s);
+    for (benutzer->first(); !benutzer->eof(); benutzer->next())
+        DMData1->pBenutzerVerzeichnisseAnlegen();
+    benutzer->first();
     ErsteAktivierungOffen = true;
 }
 
@@ -206,16 +212,7 @@ void TFormMain::FormActivate()
     if (ErsteAktivierungOffen) {
         repaint();
         pBenutzerFilterSetzen();
-        // Activations while it runs (the modal splash closing) come before the
-        // reset and must not add an apprentice that the reset deletes.
-        m_firstActivationRunning = true;
-        try {
-            pErsteAktivierung();
-        } catch (...) {
-            m_firstActivationRunning = false;
-            throw;
-        }
-        m_firstActivationRunning = false;
+        pErsteAktivierung();
         for (TFrameBerichtsliste* frame :
              {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)}) {
             frame->PanelMainBottom->setFixedWidth(width());
@@ -224,6 +221,8 @@ void TFormMain::FormActivate()
     }
     DMData1->ABSTableBerichte->setFiltered(true);
     DMData1->ABSTableFachberichte->setFiltered(true);
+    // Activations while the first one still runs (the modal splash closing)
+    // leave the first apprentice to the first activation's end.
     if (DMData1->ABSTableBenutzer->isEmpty() && !m_creating && !m_firstActivationRunning)
         SpeedButtonBenutzerPlusClick();
 }
@@ -231,6 +230,8 @@ void TFormMain::FormActivate()
 void TFormMain::pErsteAktivierung()
 {
     ErsteAktivierungOffen = false;
+    m_firstActivationRunning = true;
+    const auto done = qScopeGuard([this] { m_firstActivationRunning = false; });
     // Without a window manager maximising does nothing: take the screen's room ourselves.
     if (const QScreen* available = screen())
         setGeometry(available->availableGeometry());
@@ -252,14 +253,14 @@ void TFormMain::pErsteAktivierung()
     FrameBerichte->OvcDbTableBerichte->setFocus();
     FrameBerichte->OvcDbTableBerichte->repaint();
     FrameBerichte->pRefreshLabels();
-    if (!m_splash)
-        return;
     if (!DMData1->ABSTableBenutzer->isEmpty()) {
-        m_splash->show();
+        if (m_splash)
+            m_splash->show();
     } else {
-        m_splash->exec();
-        // The reset from the template (pDatenbankZuruecksetzen) follows here
-        // once the data store can reset.
+        if (m_splash)
+            m_splash->exec();
+        // Once the splash has closed, the database starts afresh from the template.
+        DMData1->pDatenbankZuruecksetzen();
     }
 }
 
@@ -300,7 +301,16 @@ void TFormMain::SpeedButtonBenutzerPlusClick()
         throw;
     }
     m_creating = false;
-    // The apprentice form for the new apprentice comes with that form.
+    // His folders are there from the start, not only after the next program start.
+    DMData1->pBenutzerVerzeichnisseAnlegen();
+    if (FormBenutzer) {
+        // Open for another apprentice, it is closed (and stores) before it
+        // opens modally for the new one.
+        if (FormBenutzer->isVisible())
+            FormBenutzer->close();
+        FormBenutzer->NeuerBenutzer = true;
+        FormBenutzer->exec();
+    }
     pBenutzerFilterSetzen();
     if (FrameBerichte) {
         DMData1->ABSTableBerichte->first();
@@ -311,11 +321,24 @@ void TFormMain::SpeedButtonBenutzerPlusClick()
 
 void TFormMain::SpeedButtonBenutzerMinusClick()
 {
-    if (DMData1->ABSTableBenutzer->isEmpty()) {
+    DataSetTable* benutzer = DMData1->ABSTableBenutzer;
+    bool entfernt = false;
+    if (benutzer->isEmpty()) {
         ::AlertInfo(kAtLeastOneUser);
+    } else {
+        // The name in single quotes, a quote inside it doubled; it is never a format.
+        const QString name = u'\'' + DMData1->ABSTableBenutzerUaName->asString().replace(u'\'', u"''"_s) + u'\'';
+        if (AlertFrage(u"Sind sie sicher, dass sie den Benutzer "_s + name +
+                       u" löschen wollen ? Alle seine erstellten Berichte werden mit gelöscht."_s)) {
+            DMData1->pBenutzerLoeschen();
+            entfernt = true;
+        }
     }
-    // Removing an apprentice comes with the deletion in the data store.
     pBenutzerFilterSetzen();
+    // With the last one gone, a new first apprentice follows at once, as the
+    // window's next activation would start him.
+    if (entfernt && benutzer->active() && benutzer->isEmpty() && !m_creating)
+        SpeedButtonBenutzerPlusClick();
 }
 
 void TFormMain::OvcDbTableBenutzerClick()
@@ -331,7 +354,12 @@ void TFormMain::OvcDbTableBenutzerDblClick()
         ::AlertInfo(kAtLeastOneUser);
         return;
     }
-    // The apprentice form is shown here once it exists.
+    if (!FormBenutzer)
+        return;
+    // Its fields are bound to the current apprentice: opening is all there is to it.
+    FormBenutzer->show();
+    FormBenutzer->raise();
+    FormBenutzer->activateWindow();
 }
 
 void TFormMain::SpeedButtonLehrplanClick()
@@ -460,6 +488,13 @@ ProgressDisplay* TFormMain::progressDisplay()
     if (!m_progress)
         m_progress = std::make_unique<ProgressFormDisplay>(FormProgress);
     return m_progress.get();
+}
+
+FolderPatterns TFormMain::folderPatterns()
+{
+    return FolderPatterns{BasisPfad,
+                          BenutzerPfadFormat,
+                          {AbschnittPfadFormat1, AbschnittPfadFormat2, AbschnittPfadFormat3, AbschnittPfadFormat4}};
 }
 
 void TFormMain::FormClose()

@@ -76,6 +76,7 @@ public:
     void CloseMainWindow() override;
     void RefreshMainWindow() override;
     ProgressDisplay* progressDisplay() override;
+    FolderPatterns folderPatterns() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -99,8 +100,8 @@ private:
     std::unique_ptr<ProgressDisplay> m_progress;
     QWindow* m_lastFocusWindow = nullptr;
     bool m_creating = false;
-    bool m_ended = false;
     bool m_firstActivationRunning = false;
+    bool m_ended = false;
     QPointer<QDialog> m_splash;
 };
 

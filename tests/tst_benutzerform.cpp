@@ -1,0 +1,479 @@
+#include "app/splashForm.h"
+#include "app/startup.h"
+#include "data/msysdat1.h"
+#include "datamodulehost.h"
+#include "helpers/sysco.h"
+#include "helpers/timeseam.h"
+#include "helpers/widgets/alerts.h"
+#include "platform/ovcdbtable.h"
+#include "testsupport.h"
+#include "ui/main/benutzerForm.h"
+#include "ui/main/mainForm.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+void type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+QLineEdit* field(const QString& name)
+{
+    return FormBenutzer->findChild<QLineEdit*>(name);
+}
+
+const QString kName = u"OvcDbSimpleFieldNameAuszubildender"_s;
+const QString kAusbilder = u"OvcDbSimpleFieldAusbilder"_s;
+
+} // namespace
+
+// The apprentice form, and adding, editing and removing apprentices from the
+// real main window, as a user does.
+class TstBenutzerForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartEndsInTheApprenticeForm();
+    void windowAsDescribed();
+    void percentInTheProgramPathStaysLiteral();
+    void everyCloseStores_data();
+    void everyCloseStores();
+    void fieldsFollowTheSelectedApprentice();
+    void editingFromListMenuAndPopup();
+    void newApprenticeWhileTheFormIsOpen();
+    void endingTheProgramStoresTheOpenForm();
+    void newApprenticeStartsToday();
+    void withoutConnectionTheFormSaysSo();
+    void removingOneOfTwo();
+    void declinedRemovalChangesNothing();
+    void removingTheLastStartsAfresh();
+
+private:
+    void start();
+    QString stored(const QString& field, int benutzer);
+    int count(const QString& sql);
+    QString folderOf(int benutzer) const
+    {
+        return m_folder->path(u"data/Benutzer_%1"_s.arg(benutzer, 3, 10, QChar(u'0')));
+    }
+
+    std::unique_ptr<TestProgramFolder> m_folder;
+    QStringList m_asked;
+    QMessageBox::StandardButton m_answer = QMessageBox::Yes;
+    // What the user does once the form shows modally; by default he closes it.
+    std::function<void()> m_onModalForm;
+    QTimer m_user;
+    int m_modalShows = 0;
+};
+
+void TstBenutzerForm::init()
+{
+    m_folder = std::make_unique<TestProgramFolder>();
+    setCurrentDateTimeForTesting(QDateTime(QDate(2016, 4, 13), QTime(9, 0)));
+    TFormSplash::setCloseIntervalForTesting(1); // the splash's two seconds are no test's business
+    m_asked.clear();
+    m_answer = QMessageBox::Yes;
+    m_modalShows = 0;
+    m_onModalForm = [] { FormBenutzer->close(); };
+    setAlertHandlerForTesting([this](QMessageBox& box) {
+        m_asked << box.text();
+        return box.standardButtons().testFlag(m_answer) ? m_answer : box.standardButton(box.defaultButton());
+    });
+    connect(&m_user, &QTimer::timeout, this, [this] {
+        if (FormBenutzer && FormBenutzer->isVisible() && FormBenutzer->isModal() && m_onModalForm) {
+            ++m_modalShows;
+            m_onModalForm();
+            if (FormBenutzer->isVisible()) // what the action left open, the user closes
+                FormBenutzer->close();
+        }
+    });
+    m_user.start(10);
+}
+
+void TstBenutzerForm::cleanup()
+{
+    m_user.stop();
+    m_user.disconnect();
+    destroyObjects();
+    setAlertHandlerForTesting({});
+    setCurrentDateTimeForTesting({});
+    m_folder.reset();
+}
+
+void TstBenutzerForm::start()
+{
+    QVERIFY(createObjects());
+    FormMain->show();
+    QTRY_VERIFY(FrameBerichte != nullptr);
+    QTRY_COMPARE(m_modalShows, 1);
+    QTRY_VERIFY(!FormBenutzer->isVisible());
+    FormMain->OvcDbTableBenutzer->syncNow();
+}
+
+QString TstBenutzerForm::stored(const QString& field, int benutzer)
+{
+    QSqlQuery q(DMData1->OrvikDB->sql());
+    q.prepare(u"SELECT %1 FROM Benutzer WHERE SiNrBenutzer = ?"_s.arg(field));
+    q.addBindValue(benutzer);
+    return q.exec() && q.next() ? q.value(0).toString() : u"?"_s;
+}
+
+int TstBenutzerForm::count(const QString& sql)
+{
+    QSqlQuery q(DMData1->OrvikDB->sql());
+    return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+}
+
+void TstBenutzerForm::firstStartEndsInTheApprenticeForm()
+{
+    QString caption;
+    QString id;
+    m_onModalForm = [&] {
+        caption = FormBenutzer->windowTitle();
+        id = field(u"OvcDbPictureFieldID"_s)->text();
+        type(field(kName), u"Jan Ruß"_s);
+        type(field(kAusbilder), u"Meister O'Kehr \\ 100%"_s);
+        type(field(u"OvcDbSimpleFieldPLZOrtAzubi"_s), u"12345 Rußheim"_s);
+        QTest::mouseClick(FormBenutzer->findChild<QToolButton*>(u"SpeedButtonAbbruch"_s), Qt::LeftButton);
+    };
+    start();
+
+    QCOMPARE(caption, u"Orvik - Benutzerangaben"_s);
+    QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 1);
+    const int benutzer = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
+    QCOMPARE(id, QString::number(benutzer));
+    QCOMPARE(stored(u"UaName"_s, benutzer), u"<Neuer Benutzer>Jan Ruß"_s);
+    QCOMPARE(stored(u"UaAusbilder"_s, benutzer), u"Meister O'Kehr \\ 100%"_s);
+    QCOMPARE(stored(u"UaPLZOrtAzubi"_s, benutzer), u"12345 Rußheim"_s);
+    QCOMPARE(stored(u"UdAusbildungsbeginn"_s, benutzer), u"2016-04-13"_s);
+    QVERIFY(!FormBenutzer->NeuerBenutzer);
+    QVERIFY(QFileInfo(folderOf(benutzer) + u"/1. Hälfte"_s).isDir());
+    QVERIFY(QFileInfo(folderOf(benutzer) + u"/2. Hälfte"_s).isDir());
+    // The list shows the name as stored, literally.
+    QCOMPARE(FormMain->OvcDbTableBenutzer->model()->index(0, 2).data().toString(), u"<Neuer Benutzer>Jan Ruß"_s);
+}
+
+void TstBenutzerForm::percentInTheProgramPathStaysLiteral()
+{
+    // Installed below a folder whose name looks like a format.
+    const QString root = m_folder->path(u"Orvik 100%d %s"_s);
+    for (const QString& sub : {u"bin"_s, u"dbBase"_s})
+        QVERIFY(QDir().mkpath(root + u'/' + sub));
+    QVERIFY(QFile::copy(m_folder->templateFile(), root + u"/dbBase/Orvik.abs"_s));
+    setProgramFileForTesting(root + u"/bin/orvik"_s);
+    start();
+    QCOMPARE(FormMain->BasisPfad, root + u"/data"_s);
+    QVERIFY(QFileInfo(root + u"/data/Benutzer_001/2. Hälfte"_s).isDir());
+    FormMain->SpeedButtonBenutzerMinusClick();
+    QVERIFY(QFileInfo(root + u"/data/Benutzer_001/1. Hälfte"_s).isDir()); // the new first apprentice's
+    QCOMPARE(m_modalShows, 2);
+}
+
+void TstBenutzerForm::windowAsDescribed()
+{
+    start();
+    QCOMPARE(FormBenutzer->size(), QSize(353, 241));
+    QCOMPARE(FormBenutzer->palette().color(QPalette::Window), FormMain->FarbeHintergrund);
+    auto* close = FormBenutzer->findChild<QToolButton*>(u"SpeedButtonAbbruch"_s);
+    QCOMPARE(close->toolTip(), u"Fenster schliessen."_s);
+    QCOMPARE(close->accessibleName(), u"Fenster schliessen."_s);
+    QLineEdit* id = field(u"OvcDbPictureFieldID"_s);
+    QVERIFY(!id->isEnabled());
+    QCOMPARE(id->toolTip(), u"Ihre Benutzerkennung. Sie wird im Dateinamen für die Berichtsrückseiten verwendet."_s);
+
+    // Six entry fields of 40 characters in this tab order.
+    const QStringList order = {
+        kName,      u"OvcDbSimpleFieldStrasseHausnummerAzubi"_s,     u"OvcDbSimpleFieldPLZOrtAzubi"_s,
+        kAusbilder, u"OvcDbSimpleFieldStrasseHausnummerAusbilder"_s, u"OvcDbSimpleFieldPLZOrtAusbilder"_s};
+    FormMain->OvcDbTableBenutzerDblClick();
+    QTRY_VERIFY(FormBenutzer->isVisible());
+    field(kName)->setFocus();
+    QStringList visited;
+    QWidget* w = field(kName);
+    for (int i = 0; i < order.size(); ++i) {
+        visited << w->objectName();
+        QCOMPARE(qobject_cast<QLineEdit*>(w)->maxLength(), 40);
+        QVERIFY(!w->toolTip().isEmpty());
+        w = w->nextInFocusChain();
+        while (w->focusPolicy() == Qt::NoFocus || !w->isEnabled())
+            w = w->nextInFocusChain();
+    }
+    QCOMPARE(visited, order);
+    QCOMPARE(field(kAusbilder)->toolTip(), u"Bitte geben sie hier den Namen ihres Ausbilders ein."_s);
+
+    // Longer input is cut at 40 characters.
+    field(kName)->selectAll();
+    type(field(kName), QString(45, u'x'));
+    FormBenutzer->close();
+    QCOMPARE(stored(u"UaName"_s, DMData1->ABSTableBenutzerSiNrBenutzer->asInteger()), QString(40, u'x'));
+}
+
+void TstBenutzerForm::everyCloseStores_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("close button") << u"button"_s;
+    QTest::newRow("Esc") << u"esc"_s;
+    QTest::newRow("close box") << u"box"_s;
+}
+
+void TstBenutzerForm::everyCloseStores()
+{
+    QFETCH(QString, way);
+    start();
+    const int benutzer = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
+    QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButton3"_s), Qt::LeftButton);
+    QTRY_VERIFY(FormBenutzer->isVisible());
+    QVERIFY(!FormBenutzer->isModal());
+    QLineEdit* strasse = field(u"OvcDbSimpleFieldStrasseHausnummerAusbilder"_s);
+    strasse->setFocus();
+    type(strasse, u"Kaminweg 3"_s);
+    QCOMPARE(stored(u"UaStrasseHausnummerAusbilder"_s, benutzer), QString());
+
+    if (way == u"button"_s)
+        QTest::mouseClick(FormBenutzer->findChild<QToolButton*>(u"SpeedButtonAbbruch"_s), Qt::LeftButton);
+    else if (way == u"esc"_s)
+        QTest::keyClick(strasse, Qt::Key_Escape);
+    else
+        FormBenutzer->windowHandle()->close();
+
+    QTRY_VERIFY(!FormBenutzer->isVisible());
+    QCOMPARE(stored(u"UaStrasseHausnummerAusbilder"_s, benutzer), u"Kaminweg 3"_s);
+    QCOMPARE(DMData1->ABSTableBenutzer->state(), DataSetTable::State::Browse);
+    // An existing apprentice keeps his training start; the form opens again as it was left.
+    QCOMPARE(stored(u"UdAusbildungsbeginn"_s, benutzer), u"2016-04-13"_s);
+    FormMain->OvcDbTableBenutzerDblClick();
+    QTRY_VERIFY(FormBenutzer->isVisible());
+    QCOMPARE(field(u"OvcDbSimpleFieldStrasseHausnummerAusbilder"_s)->text(), u"Kaminweg 3"_s);
+}
+
+void TstBenutzerForm::fieldsFollowTheSelectedApprentice()
+{
+    start();
+    const int first = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
+    m_onModalForm = [] { type(field(kName), u" Zwei"_s); };
+    QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButtonBenutzerPlus"_s), Qt::LeftButton);
+    const int second = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
+    QCOMPARE(stored(u"UaName"_s, second), u"<Neuer Benutzer> Zwei"_s);
+
+    FormMain->OvcDbTableBenutzerDblClick();
+    QTRY_VERIFY(FormBenutzer->isVisible());
+    QCOMPARE(field(kName)->text(), u"<Neuer Benutzer> Zwei"_s);
+    QCOMPARE(field(u"OvcDbPictureFieldID"_s)->text(), QString::number(second));
+
+    // Typing, then picking the other apprentice in the list while the field is still being edited.
+    field(kAusbilder)->setFocus();
+    type(field(kAusbilder), u"Frau Zug"_s);
+    TOvcDbTable* list = FormMain->OvcDbTableBenutzer;
+    list->syncNow();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 2)).center());
+
+    QCOMPARE(DMData1->ABSTableBenutzerSiNrBenutzer->asInteger(), first);
+    QCOMPARE(stored(u"UaAusbilder"_s, second), u"Frau Zug"_s);
+    QCOMPARE(field(kName)->text(), u"<Neuer Benutzer>"_s);
+    QCOMPARE(field(kAusbilder)->text(), QString());
+    QCOMPARE(field(u"OvcDbPictureFieldID"_s)->text(), QString::number(first));
+    QCOMPARE(stored(u"UaAusbilder"_s, first), QString());
+}
+
+void TstBenutzerForm::editingFromListMenuAndPopup()
+{
+    start();
+    auto opensModeless = [](const std::function<void()>& how) {
+        how();
+        QTRY_VERIFY(FormBenutzer->isVisible());
+        QVERIFY(!FormBenutzer->isModal());
+        FormBenutzer->close();
+        QTRY_VERIFY(!FormBenutzer->isVisible());
+    };
+    TOvcDbTable* list = FormMain->OvcDbTableBenutzer;
+    opensModeless([list] {
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 2)).center());
+    });
+    opensModeless([] { FormMain->findChild<QAction*>(u"MenuBenutzerBenutzerangaben"_s)->trigger(); });
+    opensModeless([] { FormMain->findChild<QAction*>(u"PopupBenutzerBenutzerangaben"_s)->trigger(); });
+    QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 1);
+}
+
+void TstBenutzerForm::newApprenticeWhileTheFormIsOpen()
+{
+    start();
+    const int first = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
+    FormMain->OvcDbTableBenutzerDblClick();
+    QTRY_VERIFY(FormBenutzer->isVisible());
+    type(field(kName), u" Eins"_s);
+    QString shownModally;
+    m_onModalForm = [&] { shownModally = field(kName)->text(); };
+    QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButtonBenutzerPlus"_s), Qt::LeftButton);
+
+    QCOMPARE(stored(u"UaName"_s, first), u"<Neuer Benutzer> Eins"_s);
+    QCOMPARE(shownModally, u"<Neuer Benutzer>"_s);
+    QCOMPARE(m_modalShows, 2);
+    QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 2);
+    QVERIFY(!FormBenutzer->isVisible());
+}
+
+void TstBenutzerForm::endingTheProgramStoresTheOpenForm()
+{
+    start();
+    const int benutzer = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
+    FormMain->OvcDbTableBenutzerDblClick();
+    QTRY_VERIFY(FormBenutzer->isVisible());
+    type(field(u"OvcDbSimpleFieldPLZOrtAusbilder"_s), u"79100 Freiburg"_s);
+    FormMain->findChild<QAction*>(u"MenuDateiBeenden"_s)->trigger();
+    destroyObjects();
+
+    RecordingHost host;
+    TDMData1 data(&host);
+    QVERIFY(data.pDatenbankOeffnen());
+    QSqlQuery q(data.OrvikDB->sql());
+    QVERIFY(q.exec(u"SELECT UaPLZOrtAusbilder FROM Benutzer WHERE SiNrBenutzer = %1"_s.arg(benutzer)) && q.next());
+    QCOMPARE(q.value(0).toString(), u"79100 Freiburg"_s);
+}
+
+void TstBenutzerForm::newApprenticeStartsToday()
+{
+    // Created late on one day, his form opened after midnight: the training start
+    // is the day the form opened, and his reports are dated from it.
+    RecordingHost host;
+    std::unique_ptr<TDMData1> data = std::make_unique<TDMData1>(&host);
+    QVERIFY(data->pDatenbankOeffnen());
+    setCurrentDateTimeForTesting(QDateTime(QDate(2016, 4, 17), QTime(23, 59)));
+    data->pBenutzerAnlegen();
+    setCurrentDateTimeForTesting(QDateTime(QDate(2016, 4, 18), QTime(0, 1)));
+    TFormBenutzer form(data.get(), QColor(0xD3, 0xD8, 0xF1));
+    FormBenutzer = &form;
+    form.NeuerBenutzer = true;
+    form.exec();
+    FormBenutzer = nullptr;
+    QCOMPARE(m_modalShows, 1);
+    QCOMPARE(data->ABSTableBenutzerUdAusbildungsbeginn->asDate(), QDate(2016, 4, 18));
+    DataSetTable& berichte = *data->ABSTableBerichte;
+    berichte.first();
+    QCOMPARE(data->ABSTableBerichteAdVon->asDate(), QDate(2016, 4, 18));
+    QCOMPARE(data->ABSTableBerichteAiNrWoche->asInteger(), 16);
+    berichte.last();
+    QCOMPARE(data->ABSTableBerichteAdVon->asDate(), QDate(2016, 4, 18).addDays(7 * 155));
+
+    // Opened again for him as an existing apprentice, the form leaves the date alone.
+    setCurrentDateTimeForTesting(QDateTime(QDate(2016, 5, 2), QTime(8, 0)));
+    form.show();
+    form.activateWindow();
+    QTRY_VERIFY(form.isActiveWindow());
+    form.close();
+    QCOMPARE(data->ABSTableBenutzerUdAusbildungsbeginn->asDate(), QDate(2016, 4, 18));
+}
+
+void TstBenutzerForm::withoutConnectionTheFormSaysSo()
+{
+    RecordingHost host;
+    TDMData1 data(&host); // never opened
+    TFormBenutzer form(&data, QColor(0xD3, 0xD8, 0xF1));
+    form.NeuerBenutzer = true;
+    form.show();
+    form.activateWindow();
+    QTRY_COMPARE(m_asked, QStringList{u"Verbindung zu Datenbank konnte nicht hergestellt werden."_s});
+    QCOMPARE(form.findChild<QLineEdit*>(kName)->text(), QString());
+    QVERIFY(form.findChild<QLineEdit*>(kName)->isReadOnly());
+    // Closing still closes: there is nothing it could store.
+    form.close();
+    QVERIFY(!form.isVisible());
+    QVERIFY(!form.NeuerBenutzer);
+}
+
+void TstBenutzerForm::removingOneOfTwo()
+{
+    m_onModalForm = [] {
+        field(kName)->selectAll();
+        type(field(kName), u"Ute 'Uschi' O'Neil 50% \\"_s);
+    };
+    start();
+    const int first = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
+    m_onModalForm = [] { FormBenutzer->close(); };
+    QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButtonBenutzerPlus"_s), Qt::LeftButton);
+    const int second = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
+    const int secondReports = count(u"SELECT count(*) FROM Berichte WHERE SiNrBenutzer = %1"_s.arg(second));
+    QCOMPARE(secondReports, 156);
+    DMData1->ABSTableBenutzer->first();
+    FormMain->OvcDbTableBenutzerClick();
+    m_asked.clear();
+
+    QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButtonBenutzerMinus"_s), Qt::LeftButton);
+
+    QCOMPARE(m_asked, QStringList{u"Sind sie sicher, dass sie den Benutzer 'Ute ''Uschi'' O''Neil 50% \\' löschen "
+                                  "wollen ? Alle seine erstellten Berichte werden mit gelöscht."_s});
+    for (const QString& table : {u"Benutzer"_s, u"Abschnitte"_s, u"Berichte"_s, u"Fachberichte"_s, u"Counter"_s})
+        QCOMPARE(count(u"SELECT count(*) FROM %1 WHERE SiNrBenutzer = %2"_s.arg(table).arg(first)), 0);
+    QCOMPARE(count(u"SELECT count(*) FROM Berichte WHERE SiNrBenutzer = %1"_s.arg(second)), 156);
+    QCOMPARE(count(u"SELECT count(*) FROM Fachberichte WHERE SiNrBenutzer = %1"_s.arg(second)), 25);
+    QCOMPARE(count(u"SELECT count(*) FROM Abschnitte WHERE SiNrBenutzer = %1"_s.arg(second)), 2);
+    QVERIFY(!QFileInfo::exists(folderOf(first)));
+    QVERIFY(QFileInfo(folderOf(second) + u"/2. Hälfte"_s).isDir());
+    // The lists now show the one who is left.
+    QCOMPARE(DMData1->ABSTableBenutzerSiNrBenutzer->asInteger(), second);
+    QCOMPARE(DMData1->ABSTableBerichte->filter(), u"SiNrBenutzer = %1"_s.arg(second));
+    QCOMPARE(DMData1->ABSTableBerichte->recordCount(), 156);
+    QCOMPARE(m_modalShows, 2);
+}
+
+void TstBenutzerForm::declinedRemovalChangesNothing()
+{
+    start();
+    const int before = count(u"SELECT (SELECT count(*) FROM Benutzer) + (SELECT count(*) FROM Berichte) + "
+                             "(SELECT count(*) FROM Fachberichte) + (SELECT count(*) FROM Abschnitte)"_s);
+    m_answer = QMessageBox::No;
+    FormMain->findChild<QAction*>(u"MenuBenutzerEntfernen"_s)->trigger();
+    QCOMPARE(m_asked.size(), 1);
+    QCOMPARE(count(u"SELECT (SELECT count(*) FROM Benutzer) + (SELECT count(*) FROM Berichte) + "
+                   "(SELECT count(*) FROM Fachberichte) + (SELECT count(*) FROM Abschnitte)"_s),
+             before);
+    QVERIFY(QFileInfo(folderOf(DMData1->ABSTableBenutzerSiNrBenutzer->asInteger())).isDir());
+    QCOMPARE(m_modalShows, 1);
+}
+
+void TstBenutzerForm::removingTheLastStartsAfresh()
+{
+    start();
+    const int first = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
+    QFile stray(m_folder->path(u"data/Datenbank/Orvik.abs.alt"_s));
+    QVERIFY(stray.open(QIODevice::WriteOnly));
+    stray.close();
+    QString shownFor;
+    m_onModalForm = [&] { shownFor = field(u"OvcDbPictureFieldID"_s)->text(); };
+
+    QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButtonBenutzerMinus"_s), Qt::LeftButton);
+
+    // A fresh database from the template, and one new apprentice in it, shown in his form.
+    QCOMPARE(m_modalShows, 2);
+    QVERIFY(!stray.exists());
+    QCOMPARE(count(u"SELECT count(*) FROM Benutzer"_s), 1);
+    QCOMPARE(count(u"SELECT count(*) FROM Berichte"_s), 156);
+    QCOMPARE(count(u"SELECT count(*) FROM Fachberichte"_s), 25);
+    const int now = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
+    QCOMPARE(shownFor, QString::number(now));
+    QVERIFY(QFileInfo(folderOf(now) + u"/1. Hälfte"_s).isDir());
+    QVERIFY(!QFileInfo::exists(folderOf(first)) || now == first);
+    QCOMPARE(DMData1->ABSTableBerichte->recordCount(), 156);
+    QTest::qWait(50); // later activations add nobody
+    QCOMPARE(count(u"SELECT count(*) FROM Benutzer"_s), 1);
+}
+
+QTEST_MAIN(TstBenutzerForm)
+#include "tst_benutzerform.moc"
