@@ -57,7 +57,7 @@ class VersionFileFetch : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int kTimeoutMs = 5000;
+    static constexpr int kTimeoutMs = 3000;
     static constexpr qint64 kMaxBytes = 64 * 1024;
 
     explicit VersionFileFetch(QObject* parent = nullptr);
