@@ -172,7 +172,11 @@ void TstSplashForm::newerVersionShowsTheNotice()
     QString online, installed;
     int alphaDuringNotice = -1;
     bool timersOff = false;
+    bool overTheSplash = false;
+    bool okHasTheFocus = false;
     whenNoticeShows([&] {
+        overTheSplash = FormUpdatenotification->windowHandle()->transientParent() == m_splash->windowHandle();
+        okHasTheFocus = FormUpdatenotification->focusWidget() == FormUpdatenotification->ButtonOk;
         online = FormUpdatenotification->LabelVersionOnline->text();
         installed = FormUpdatenotification->LabelVersionInstalliert->text();
         alphaDuringNotice = m_splash->alphaBlendValue();
@@ -187,6 +191,8 @@ void TstSplashForm::newerVersionShowsTheNotice()
     QCOMPARE(installed, u"V. 2.0.0.10"_s);
     QCOMPARE(alphaDuringNotice, 255);
     QVERIFY(timersOff);
+    QVERIFY(overTheSplash);
+    QVERIFY(okHasTheFocus);
     QCOMPARE(m_opened, (QList<QUrl>{orvikweb::setupDownloadUrl(), orvikweb::webSiteUrl()}));
     QCOMPARE(m_opened.at(0).scheme(), u"https"_s);
 

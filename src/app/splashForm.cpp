@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -161,6 +162,11 @@ void TFormSplash::versionArrived(const QString& text)
             formatVersion(FormUpdatenotification->installedFormat(), installed));
         FormUpdatenotification->LabelVersionOnline->setText(
             formatVersion(FormUpdatenotification->onlineFormat(), online));
+        // Over the splash, which stays on top of every other window; centred
+        // on the main window all the same.
+        FormUpdatenotification->winId();
+        if (QWindow* notice = FormUpdatenotification->windowHandle())
+            notice->setTransientParent(windowHandle());
         FormUpdatenotification->exec();
     }
     if (isVisible() && !Ausblenden)

@@ -7,6 +7,7 @@
 
 #include "ui_updatenotificationForm.h"
 
+#include <QFontMetrics>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -14,7 +15,8 @@ using namespace Qt::StringLiterals;
 TFormUpdatenotification* FormUpdatenotification = nullptr;
 
 TFormUpdatenotification::TFormUpdatenotification(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       ui(std::make_unique<Ui::TFormUpdatenotification>())
 {
     ui->setupUi(this);
@@ -24,6 +26,12 @@ TFormUpdatenotification::TFormUpdatenotification(QWidget* parent)
     LabelVersionInstalliert = ui->LabelVersionInstalliert;
     LabelURLDownload = ui->LabelURLDownload;
     ButtonOk = ui->ButtonOk;
+    // The notice's font may run wider here than the one it was laid out for.
+    QFont hint = LabelHinweisVersion->font();
+    while (QFontMetrics(hint).horizontalAdvance(LabelHinweisVersion->text()) > LabelHinweisVersion->width() &&
+           hint.pointSizeF() > 6)
+        hint.setPointSizeF(hint.pointSizeF() - 0.5);
+    LabelHinweisVersion->setFont(hint);
     m_onlineFormat = LabelVersionOnline->text();
     m_installedFormat = LabelVersionInstalliert->text();
 
@@ -33,6 +41,9 @@ TFormUpdatenotification::TFormUpdatenotification(QWidget* parent)
     link.setColor(QPalette::Link, QColor(0, 0, 255));
     LabelURLDownload->setPalette(link);
     LabelURLDownload->setAccessibleName(host);
+    // A click follows the link; the keyboard stays on "&Ok".
+    LabelURLDownload->setFocusPolicy(Qt::NoFocus);
+    ButtonOk->setFocus();
     connect(LabelURLDownload, &QLabel::linkActivated, this,
             [this] { runCommand([this] { LabelURLDownloadClick(); }); });
     connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
