@@ -8,7 +8,7 @@ packages=(
     libgl-dev libxkbcommon-dev
     libbenchmark-dev
     fonts-dejavu-core
-    xdg-utils xvfb xauth poppler-utils
+    xdg-utils xvfb xauth openbox x11-utils poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -268,7 +268,12 @@ void TstBenutzerForm::fieldsFollowTheSelectedApprentice()
 {
     start();
     const int first = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
-    m_onModalForm = [] { type(field(kName), u" Zwei"_s); };
+    // The form opens with the name selected, as a field does that takes the
+    // focus on opening: the user goes to its end first.
+    m_onModalForm = [] {
+        QTest::keyClick(field(kName), Qt::Key_End);
+        type(field(kName), u" Zwei"_s);
+    };
     QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButtonBenutzerPlus"_s), Qt::LeftButton);
     const int second = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
     QCOMPARE(stored(u"UaName"_s, second), u"<Neuer Benutzer> Zwei"_s);

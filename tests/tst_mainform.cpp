@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QToolButton>
@@ -47,6 +48,8 @@ private slots:
     void commandsWithoutApprentice();
     void comingBackPutsListsOnFirstReport();
     void failedCreationIsShownAndLeavesNothing();
+    void reportGridsNeverScrollSideways();
+    void descriptionWrapsInsideItsPanel();
 
 private:
     void start();
@@ -120,7 +123,8 @@ void TstMainForm::firstStartCreatesExactlyOneApprentice()
     start();
     QCOMPARE(FormMain->windowTitle(), u"Orvik V. 2.0.0.10"_s);
     QVERIFY(FormMain->isMaximized());
-    QCOMPARE(FormMain->minimumSize(), QSize(1024, 768));
+    // The smallest size is the outer one, the window's frame included.
+    QCOMPARE(FormMain->minimumSize().grownBy(FormMain->windowHandle()->frameMargins()), QSize(1024, 768));
     QTest::qWait(50); // later activations must not add a second apprentice
     QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 1);
     QCOMPARE(DMData1->ABSTableBenutzerUaName->asString(), u"<Neuer Benutzer>"_s);
@@ -226,6 +230,18 @@ void TstMainForm::yearSectionChoice()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 2)).center());
     QCOMPARE(DMData1->ABSTableBerichte->filter(), u"SiNrBenutzer = 1"_s);
     QCOMPARE(DMData1->ABSTableBerichte->recordCount(), 156);
+    // The radio group shows the filter in force.
+    QVERIFY(FormMain->findChild<QRadioButton*>(u"RadioGroupJahresabschnittItem0"_s)->isChecked());
+    // Choosing the former item again applies it at once.
+    if (item != 0) {
+        choose(item);
+        QCOMPARE(DMData1->ABSTableBerichte->filter(), filter);
+        QCOMPARE(DMData1->ABSTableBerichte->recordCount(), weekly);
+        // So does adding an apprentice: his reports, all of them, under "Alle".
+        addApprentice();
+        QCOMPARE(DMData1->ABSTableBerichte->recordCount(), 156);
+        QVERIFY(FormMain->findChild<QRadioButton*>(u"RadioGroupJahresabschnittItem0"_s)->isChecked());
+    }
 }
 
 void TstMainForm::filterTextsWithoutApprentice()
@@ -348,7 +364,9 @@ void TstMainForm::detailPanelShowsCurrentReport()
     QCOMPARE(FrameBerichte->LabelNrTA->text(), DMData1->ABSTableBerichteAiNrtTA->asString());
     QCOMPARE(FrameBerichte->LabelBezeichnung->text(), DMData1->ABSTableBerichteAaTeilAusbildungsberuf->asString());
     QCOMPARE(FrameBerichte->LabelBeschreibung->text(), DMData1->ABSTableBerichteAaBezeichnung->asString());
-    QCOMPARE(FrameBerichte->LabelBeschreibung->width(), FormMain->width() - 20);
+    const QWidget* panel = FrameBerichte->LabelBeschreibung->parentWidget();
+    QCOMPARE(FrameBerichte->LabelBeschreibung->width(),
+             panel->contentsRect().right() + 1 - FrameBerichte->LabelBeschreibung->x());
     QCOMPARE(FrameBerichte->LabelBezeichnung->width(), 214);
 }
 
@@ -405,6 +423,72 @@ void TstMainForm::failedCreationIsShownAndLeavesNothing()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 2 + 156 + 25);
     QVERIFY(!FormProgress->isVisible());
+}
+
+void TstMainForm::reportGridsNeverScrollSideways()
+{
+    start();
+    TOvcDbTable* grid = FrameBerichte->OvcDbTableBerichte;
+    QTRY_COMPARE(grid->columnWidth(22), grid->columns().at(22).width);
+    // The fitted columns end within the grid, left of its scroll bar.
+    QVERIFY(grid->columnViewportPosition(22) + grid->columnWidth(22) <= grid->viewport()->width());
+
+    // The current cell in the last column: the number column stays in view.
+    const QModelIndex cell = grid->model()->index(3, 22);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    QCOMPARE(grid->currentIndex(), cell);
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    QTest::keyClick(grid, Qt::Key_End);
+    DMData1->ABSTableBerichte->setRecNo(150);
+    grid->syncNow();
+    QCOMPARE(grid->currentIndex().column(), 22);
+    QCOMPARE(grid->horizontalScrollBar()->value(), 0);
+    QCOMPARE(grid->columnViewportPosition(5), 0);
+
+    // The technical list, unfitted until it is brought forward, does not shift either.
+    QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButton1"_s), Qt::LeftButton);
+    TOvcDbTable* technical = FrameFachberichte->OvcDbTableFachberichte;
+    const QModelIndex technicalCell = technical->model()->index(2, 6);
+    QTest::mouseClick(technical->viewport(), Qt::LeftButton, {}, technical->visualRect(technicalCell).center());
+    QCOMPARE(technical->horizontalScrollBar()->value(), 0);
+    QCOMPARE(technical->columnViewportPosition(2), 0);
+}
+
+void TstMainForm::descriptionWrapsInsideItsPanel()
+{
+    start();
+    FormMain->showNormal();
+    FormMain->resize(1024, 768);
+    QTRY_COMPARE(FormMain->width(), 1024);
+
+    // The weekly report with the longest description.
+    DataSetTable* t = DMData1->ABSTableBerichte;
+    const int field = t->fieldByName(u"AaBezeichnung"_s).index();
+    int longest = 0;
+    for (int row = 1; row < t->rowCount(); ++row) {
+        if (t->valueAt(row, field).toString().size() > t->valueAt(longest, field).toString().size())
+            longest = row;
+    }
+    TOvcDbTable* grid = FrameBerichte->OvcDbTableBerichte;
+    const QModelIndex row = grid->model()->index(longest, 5);
+    grid->scrollTo(row);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(row).center());
+    QTest::qWait(20);
+
+    QLabel* label = FrameBerichte->LabelBeschreibung;
+    const QString text = label->text();
+    QVERIFY(text.size() > 150);
+    // The label and its panel end within the window, and the text wraps within the label.
+    const QWidget* panel = label->parentWidget();
+    QCOMPARE(label->geometry().right(), panel->contentsRect().right());
+    QVERIFY(panel->mapTo(FormMain, QPoint(panel->width(), 0)).x() <= FormMain->width());
+    QVERIFY(FrameBerichte->PanelMainBottom->mapTo(FormMain, QPoint(FrameBerichte->PanelMainBottom->width(), 0)).x() <=
+            FormMain->width());
+    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
+                                                           Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+    QVERIFY(needed.width() <= label->width());
+    QVERIFY(needed.height() > label->fontMetrics().height()); // it does wrap
+    QCOMPARE(label->height(), label->heightForWidth(label->width()));
 }
 
 QTEST_MAIN(TstMainForm)

@@ -53,6 +53,8 @@ private slots:
     void fitsThirdVisibleColumn_data();
     void fitsThirdVisibleColumn();
     void fittingWithoutEnoughColumnsOrGrid();
+    void neverScrollsSideways_data();
+    void neverScrollsSideways();
 
 private:
     void schreibe(int nr);
@@ -450,6 +452,51 @@ void TstOvcDbTable::fittingWithoutEnoughColumnsOrGrid()
     OvcSpalteAnpassen(grid.get(), 3, 100);
     QCOMPARE(grid->columns().at(6).width, 100 - 115 - 18);
     QCOMPARE(grid->columnWidth(6), 0);
+}
+
+void TstOvcDbTable::neverScrollsSideways_data()
+{
+    QTest::addColumn<bool>("fitted");
+    QTest::newRow("last column far wider than the grid") << false;
+    QTest::newRow("fitted columns") << true;
+}
+
+void TstOvcDbTable::neverScrollsSideways()
+{
+    QFETCH(bool, fitted);
+    zeigen();
+    if (fitted)
+        OvcSpalteAnpassen(grid.get(), 3, grid->width() - grid->rowIndicatorWidth());
+    QCOMPARE(grid->rowIndicatorWidth(), 11);
+    const auto numberColumnInView = [this] {
+        QCOMPARE(grid->horizontalScrollBar()->value(), 0);
+        QCOMPARE(grid->horizontalHeader()->offset(), 0);
+        QCOMPARE(grid->columnViewportPosition(2), 0);
+    };
+
+    // The current cell in the last column, by a click, by the keyboard and by the table moving.
+    const QModelIndex last = grid->model()->index(1, 6);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(last).center());
+    QCOMPARE(grid->currentIndex().column(), 6);
+    numberColumnInView();
+    QTest::keyClick(grid.get(), Qt::Key_End);
+    QTest::keyClick(grid.get(), Qt::Key_Right);
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    QCOMPARE(grid->currentIndex().column(), 6);
+    numberColumnInView();
+    table->setRecNo(8);
+    grid->syncNow();
+    QCOMPARE(grid->currentIndex(), grid->model()->index(7, 6));
+    numberColumnInView();
+    grid->scrollTo(grid->model()->index(9, 6), QAbstractItemView::PositionAtCenter);
+    grid->horizontalScrollBar()->setValue(50);
+    numberColumnInView();
+    if (fitted) {
+        // The fitted columns fill the grid up to its scroll bar.
+        const int right = grid->columnViewportPosition(6) + grid->columnWidth(6);
+        QVERIFY2(right <= grid->viewport()->width(),
+                 qPrintable(u"%1 > %2"_s.arg(right).arg(grid->viewport()->width())));
+    }
 }
 
 QTEST_MAIN(TstOvcDbTable)

@@ -3,6 +3,8 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
+#include <QWindow>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -12,6 +14,21 @@ namespace {
 const QString kTitel = u"Neuer Benutzer wird angelegt... Bitte warten..."_s;
 const QString kWochenStatus = u"Bericht für Woche @2 wird angelegt..."_s;
 const QColor kHintergrund(0xD3, 0xD8, 0xF1);
+
+// The texts a label had each time it was painted.
+class PaintedTexts : public QObject
+{
+public:
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            texts << static_cast<QLabel*>(watched)->text();
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject
@@ -52,6 +69,9 @@ private slots:
     void furtherDirectiveFails_data();
     void furtherDirectiveFails();
     void repaintsAtOnceWhileCounting();
+    void shownMeansOnScreen();
+    void firstAndLastCountArePainted();
+    void centredEachTimeItShows();
 
 private:
     std::unique_ptr<TFormProgress> form;
@@ -243,6 +263,43 @@ void TstProgressForm::repaintsAtOnceWhileCounting()
     counter.count = 0;
     form->pSchritt(2);
     QCOMPARE(counter.count, 0);
+}
+
+void TstProgressForm::shownMeansOnScreen()
+{
+    // The caller steps on without an event loop: what show() leaves unexposed
+    // would never be painted.
+    for (int i = 0; i < 2; ++i) {
+        form->show();
+        QVERIFY(form->windowHandle()->isExposed());
+        form->close();
+    }
+}
+
+void TstProgressForm::firstAndLastCountArePainted()
+{
+    form->pInitialisieren(kTitel, kWochenStatus, 52, 1, 156, 1);
+    form->ProgressBar1->setVisible(false);
+    form->show();
+    PaintedTexts painted;
+    form->LabelState->installEventFilter(&painted);
+    for (int i = 0; i < 156; ++i)
+        form->pSchritt(2);
+    QVERIFY(!painted.texts.isEmpty());
+    QCOMPARE(painted.texts.first(), u"Bericht für Woche 001/156 wird angelegt..."_s);
+    QCOMPARE(painted.texts.last(), u"Bericht für Woche 156/156 wird angelegt..."_s);
+    QVERIFY(painted.texts.size() <= 156);
+}
+
+void TstProgressForm::centredEachTimeItShows()
+{
+    const QRect area = form->screen()->availableGeometry();
+    for (int i = 0; i < 2; ++i) {
+        form->show();
+        QVERIFY((form->frameGeometry().center() - area.center()).manhattanLength() <= 1);
+        form->close();
+        form->move(area.topLeft());
+    }
 }
 
 QTEST_MAIN(TstProgressForm)

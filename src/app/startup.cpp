@@ -9,6 +9,9 @@
 #include "ui/main/LehrplanFormNeu.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/mainForm.h"
+#include "ui/reports/berichtsForm1Neu.h"
+#include "ui/reports/fachberichtForm.h"
+#include "ui/reports/richtextForm.h"
 
 #include <QDir>
 #include <QLibraryInfo>
@@ -99,7 +102,10 @@ bool createObjects()
     FormProgress = new TFormProgress(FormMain->FarbeHintergrund);
     FormSplash = new TFormSplash(FormMain->FarbeHintergrund);
     FormMain->setSplashWindow(FormSplash);
+    FormBerichtNeu = new TFormBerichtNeu(FormMain);
+    BerichtsFormSchreiben = new TBerichtsFormSchreiben(FormMain);
     FormLehrplanNeu = new TFormLehrplanNeu();
+    FormFachbericht = new TFormFachbericht(FormMain);
     FormUpdatenotification = new TFormUpdatenotification(FormMain);
     return true;
 }
@@ -109,8 +115,14 @@ void destroyObjects()
     // In the reverse order of creation; the data module closes the database last.
     delete FormUpdatenotification;
     FormUpdatenotification = nullptr;
+    delete FormFachbericht;
+    FormFachbericht = nullptr;
     delete FormLehrplanNeu;
     FormLehrplanNeu = nullptr;
+    delete BerichtsFormSchreiben;
+    BerichtsFormSchreiben = nullptr;
+    delete FormBerichtNeu;
+    FormBerichtNeu = nullptr;
     delete FormSplash;
     FormSplash = nullptr;
     delete FormProgress;

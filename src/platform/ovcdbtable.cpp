@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -315,6 +316,17 @@ void TOvcDbTable::setRowIndicatorWidth(int width)
 {
     verticalHeader()->setFixedWidth(width);
     verticalHeader()->setVisible(width > 0);
+}
+
+int TOvcDbTable::rowIndicatorWidth() const
+{
+    return verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
+}
+
+void TOvcDbTable::updateGeometries()
+{
+    QTableView::updateGeometries();
+    horizontalScrollBar()->setRange(0, 0);
 }
 
 void TOvcDbTable::setScrollBars(OvcScrollBars scrollBars)

@@ -109,6 +109,7 @@ public:
     void setHeaderHeight(int height);
     void setDefaultRowHeight(int height);
     void setRowIndicatorWidth(int width);
+    int rowIndicatorWidth() const;
     void setScrollBars(OvcScrollBars scrollBars);
     OvcScrollBars scrollBars() const { return m_scrollBars; }
     void setHeaderColors(const QColor& background, const QColor& text);
@@ -132,6 +133,9 @@ signals:
     void activeCellChanged(int rowNum, int colNum);
 
 protected:
+    // The grid never scrolls sideways: columns wider than the grid are cut at
+    // its right edge, and the first columns always stay in view.
+    void updateGeometries() override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

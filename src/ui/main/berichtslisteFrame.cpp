@@ -3,9 +3,15 @@
 #include "helpers/tools.h"
 #include "helpers/widgets/alerts.h"
 #include "platform/toolsgrid.h"
+#include "ui/reports/berichtsForm1Neu.h"
+#include "ui/reports/fachberichtForm.h"
 #include "ui_berichtslisteFrame.h"
 
+#include <QEvent>
 #include <QMenu>
+
+#include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -136,7 +142,19 @@ TFrameBerichtsliste::TFrameBerichtsliste(DataSource* source, const Differences& 
     connect(m_grid, &TOvcDbTable::tableDoubleClicked, this,
             asCommand(this, &TFrameBerichtsliste::PopupBerichteOeffnenClick));
     connect(m_grid, &TOvcDbTable::tableClicked, this, asCommand(this, &TFrameBerichtsliste::showDetails));
+    // A report the user chose himself wins over the one last opened.
+    connect(m_grid, &TOvcDbTable::tableClicked, this, [this] { m_openedReport = -1; });
     connect(m_grid, &TOvcDbTable::activeCellChanged, this, asCommand(this, &TFrameBerichtsliste::showDetails));
+
+    // The description's width follows its panel's.
+    ui->PanelThemen->installEventFilter(this);
+}
+
+bool TFrameBerichtsliste::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->PanelThemen && event->type() == QEvent::Resize)
+        pRefreshLabels();
+    return QWidget::eventFilter(watched, event);
 }
 
 TFrameBerichtsliste::~TFrameBerichtsliste() = default;
@@ -187,7 +205,9 @@ void TFrameBerichtsliste::pRefreshLabels()
         label->resize(width, label->heightForWidth(width));
     };
     fit(LabelBezeichnung, 214);
-    fit(LabelBeschreibung, window()->width() - 20);
+    // The description wraps where its panel ends, so that it can be read whole.
+    const QWidget* panel = LabelBeschreibung->parentWidget();
+    fit(LabelBeschreibung, std::max(0, panel->contentsRect().right() + 1 - LabelBeschreibung->x()));
     LabelBeschreibung->update();
     LabelBeschreibung->repaint();
     LabelBezeichnung->update();
@@ -195,15 +215,38 @@ void TFrameBerichtsliste::pRefreshLabels()
 
 void TFrameBerichtsliste::pBreiteAnpassen(int /*column: always the third visible one*/, int width)
 {
-    OvcSpalteAnpassen(m_grid, 3, width);
+    // The row indicator takes its part of the grid's width: without it the
+    // columns would run past the grid's right edge.
+    OvcSpalteAnpassen(m_grid, 3, width - m_grid->rowIndicatorWidth());
 }
 
 void TFrameBerichtsliste::PopupBerichteOeffnenClick()
 {
     DataSetTable* t = table();
-    if (!t || t->isEmpty())
+    QDialog* sheet = reportSheet();
+    if (!t || t->isEmpty() || !sheet)
         return;
-    emit openReportRequested();
+    const DataSetTable::Bookmark opened = t->bookmark();
+    sheet->exec();
+    // The list stays on the report, now black when written and grey when not,
+    // also once the main window has taken over again.
+    m_openedReport = opened;
+    goBackTo(opened);
+}
+
+void TFrameBerichtsliste::returnToOpenedReport()
+{
+    goBackTo(std::exchange(m_openedReport, -1));
+}
+
+void TFrameBerichtsliste::goBackTo(DataSetTable::Bookmark report)
+{
+    DataSetTable* t = table();
+    if (report < 0 || !t || !t->active())
+        return;
+    if (t->bookmark() != report)
+        t->gotoBookmark(report);
+    m_grid->syncNow();
 }
 
 void TFrameBerichtsliste::Berichtlschen1Click()
@@ -243,6 +286,11 @@ TFrameBerichte::TFrameBerichte(DataSource* source, QWidget* parent)
 {
 }
 
+QDialog* TFrameBerichte::reportSheet() const
+{
+    return FormBerichtNeu;
+}
+
 TFrameFachberichte::TFrameFachberichte(DataSource* source, QWidget* parent)
     : TFrameBerichtsliste(source,
                           Differences{u"FrameFachberichte"_s,
@@ -259,4 +307,9 @@ TFrameFachberichte::TFrameFachberichte(DataSource* source, QWidget* parent)
 {
     // The technical list's main panel carries the plain name.
     findChild<QFrame*>(u"PanelMainFrame"_s)->setObjectName(u"PanelMain"_s);
+}
+
+QDialog* TFrameFachberichte::reportSheet() const
+{
+    return FormFachbericht;
 }

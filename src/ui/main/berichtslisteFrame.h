@@ -10,6 +10,7 @@ namespace Ui {
 class TFrameBerichtsliste;
 }
 class QAction;
+class QDialog;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -45,9 +46,9 @@ public:
     // The font colour of a record's row: black once the report has text or a place ticked.
     QColor rowColour(int recNo) const;
 
-signals:
-    // Asks for the current report's form; connected once the report forms exist.
-    void openReportRequested();
+    // Goes back to the report last opened, once the main window has taken over
+    // again from its sheet and switched the filters on.
+    void returnToOpenedReport();
 
 protected:
     struct Differences
@@ -65,16 +66,24 @@ protected:
 
     TFrameBerichtsliste(DataSource* source, const Differences& differences, QList<OvcColumn> columns, QWidget* parent);
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     // Shows the current report in the detail panel; the grid's click and active cell call it.
     void showDetails();
     // Empties the report text, its written flag and its places of learning.
     void clearReport();
 
+    // The sheet that opens the current report.
+    virtual QDialog* reportSheet() const = 0;
+
     Differences m_differences;
 
 private:
     std::unique_ptr<Ui::TFrameBerichtsliste> ui;
+    void goBackTo(DataSetTable::Bookmark report);
+
     TOvcDbTable* m_grid;
+    DataSetTable::Bookmark m_openedReport = -1;
 };
 
 // The weekly reports of the current apprentice.
@@ -86,6 +95,9 @@ public:
     TFrameBerichte(DataSource* source, QWidget* parent);
 
     TOvcDbTable* OvcDbTableBerichte;
+
+protected:
+    QDialog* reportSheet() const override;
 };
 
 // The technical reports of the current apprentice.
@@ -97,4 +109,7 @@ public:
     TFrameFachberichte(DataSource* source, QWidget* parent);
 
     TOvcDbTable* OvcDbTableFachberichte;
+
+protected:
+    QDialog* reportSheet() const override;
 };

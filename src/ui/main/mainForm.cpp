@@ -36,6 +36,9 @@ namespace {
 
 const QString kAtLeastOneUser = u"Bitte legen sie (mit +) mindestens einen Benutzer an !"_s;
 
+// The smallest the window may be, its frame included.
+constexpr QSize kMinimumOuterSize(1024, 768);
+
 } // namespace
 
 TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TFormMain>())
@@ -184,9 +187,19 @@ void TFormMain::FormCreate()
     ErsteAktivierungOffen = true;
 }
 
+void TFormMain::FormConstrainedResize()
+{
+    // Qt limits the inside of the window; the window manager's frame comes on top.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize inner = kMinimumOuterSize.shrunkBy(frame);
+    if (minimumSize() != inner)
+        setMinimumSize(inner);
+}
+
 void TFormMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    FormConstrainedResize();
     // The first show is the first activation, also where no window manager hands out the focus.
     if (ErsteAktivierungOffen)
         QTimer::singleShot(0, this, [this] {
@@ -197,9 +210,13 @@ void TFormMain::showEvent(QShowEvent* event)
 
 void TFormMain::onFocusWindowChanged(QWindow* window)
 {
+    // A menu or popup menu belongs to the window it opens from: opening and
+    // closing one is no change of the active window.
+    if (window && (window->type() == Qt::Popup || window->type() == Qt::ToolTip))
+        return;
     QWindow* previous = m_lastFocusWindow;
     m_lastFocusWindow = window;
-    if (!window || window != windowHandle() || m_ended)
+    if (!window || window != windowHandle() || window == previous || m_ended)
         return;
     // Coming back from outside the program is no activation of the window.
     if (!previous && !ErsteAktivierungOffen)
@@ -213,14 +230,19 @@ void TFormMain::FormActivate()
         repaint();
         pBenutzerFilterSetzen();
         pErsteAktivierung();
+        // The detail panels span their frames' width; a panel as wide as the
+        // window would run past the window's right edge.
         for (TFrameBerichtsliste* frame :
-             {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)}) {
-            frame->PanelMainBottom->setFixedWidth(width());
+             {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)})
             frame->PanelMainBottom->setVisible(true);
-        }
     }
     DMData1->ABSTableBerichte->setFiltered(true);
     DMData1->ABSTableFachberichte->setFiltered(true);
+    for (TFrameBerichtsliste* frame :
+         {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)}) {
+        if (frame)
+            frame->returnToOpenedReport();
+    }
     // Activations while the first one still runs (the modal splash closing)
     // leave the first apprentice to the first activation's end.
     if (DMData1->ABSTableBenutzer->isEmpty() && !m_creating && !m_firstActivationRunning)
@@ -232,9 +254,10 @@ void TFormMain::pErsteAktivierung()
     ErsteAktivierungOffen = false;
     m_firstActivationRunning = true;
     const auto done = qScopeGuard([this] { m_firstActivationRunning = false; });
+    FormConstrainedResize();
     // Without a window manager maximising does nothing: take the screen's room ourselves.
     if (const QScreen* available = screen())
-        setGeometry(available->availableGeometry());
+        setGeometry(available->availableGeometry().marginsRemoved(windowHandle()->frameMargins()));
     showMaximized();
     if (!FrameFachberichte) {
         FrameFachberichte = new TFrameFachberichte(DMData1->DataSourceFachberichte, ui->PanelMain);
@@ -423,9 +446,12 @@ void setSectionFilter(DataSetTable* table, int item)
 
 void TFormMain::pBenutzerFilterSetzen()
 {
-    // The apprentice filter is the choice "Alle", whatever the radio group shows.
+    // The apprentice filter is the choice "Alle", and the radio group says so:
+    // it never shows a filter that is not in force.
     setSectionFilter(DMData1->ABSTableBerichte, 0);
     setSectionFilter(DMData1->ABSTableFachberichte, 0);
+    ui->RadioGroupJahresabschnittItem0->setChecked(true);
+    m_lastSection = 0;
 }
 
 void TFormMain::pFilter()
@@ -446,18 +472,24 @@ void TFormMain::RadioGroupJahresabschnittClick()
 
 void TFormMain::FormResize()
 {
+    // The detail panels follow their frames' width by themselves; only the grid is fitted.
     if (!FrameBerichte)
         return;
-    for (TFrameBerichtsliste* frame :
-         {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)})
-        frame->PanelMainBottom->setFixedWidth(width());
     FrameBerichte->pBreiteAnpassen(3, ui->PanelMain->width() - 2);
 }
 
 void TFormMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    FormConstrainedResize();
     FormResize();
+}
+
+void TFormMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // The window manager frames the window and moves it in one go.
+    FormConstrainedResize();
 }
 
 void TFormMain::AlertInfo(const QString& text)

@@ -81,12 +81,14 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
     void FormActivate();
     void FormResize();
+    void FormConstrainedResize();
     void FormClose();
     void pErsteAktivierung();
     void showReportList(bool weekly);

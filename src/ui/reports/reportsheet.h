@@ -1,0 +1,134 @@
+#pragma once
+
+#include "data/dataset.h"
+#include "richtext/printtemplate.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+
+class DataSetQuery;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class TDMData1;
+namespace richtext {
+class RichTextEditor;
+class RichTextToolBar;
+} // namespace richtext
+
+// What the weekly and the technical record sheet share: the head names, the
+// report text in its editor with the small tool bar, the print and full-size
+// buttons, the remarks and signatures, the activation geometry, the store
+// steps and the full-size round trip. Each sheet adds what the other lacks.
+//
+// The sheet works on the current record of its report table. Every close
+// stores; a close whose store fails (a number that is none, a database error)
+// is refused with the error shown, and the sheet stays open with everything
+// typed. A stored text that cannot be read opens an empty editor and is left
+// as it is until the user writes something new.
+class ReportSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ~ReportSheet() override;
+
+    int EntwurfBreite = 0;
+    int EntwurfHoehe = 0;
+
+    // Fills every field of the sheet from the current records.
+    virtual void pFelderFuellen() = 0;
+    // The save step before printing: the text in the native format.
+    void pSpeichern();
+    // Full-size editing of the report text.
+    void SpeedButton1Click();
+    void SpeedButtonBerichtDruckenClick();
+
+    richtext::RichTextEditor* reportEditor() const { return m_editor; }
+    // The record the sheet was filled from; its table and key.
+    DataSetTable* reportTable() const;
+
+    // Every way of closing (close box, Esc, accept) stores first.
+    void done(int result) override;
+
+    // What a print of the report puts into its template: the records as
+    // stored, the sheet's captions as shown.
+    virtual richtext::PrintValues printValues() const = 0;
+
+protected:
+    struct Differences
+    {
+        QString objectName;
+        DataSetTable* TDMData1::*table; // the report table
+        QString textField;              // the report text's memo field
+        QString fullSizeCaption;        // the full-size editor's caption
+        bool scaledWithScreen;          // the layout follows the screen's pixel density
+    };
+    // The widgets both window descriptions hold.
+    struct SharedWidgets
+    {
+        QLabel* name;
+        QLabel* name2;
+        QLabel* trainer;
+        QLabel* trainer2;
+        richtext::RichTextToolBar* toolBar;
+        richtext::RichTextEditor* editor;
+        QToolButton* print;
+        QToolButton* fullSize;
+        QScrollArea* scrollBox;
+        QWidget* sheet;
+    };
+
+    ReportSheet(QWidget* mainWindow, Differences differences);
+    // Called by each sheet once its description is set up.
+    void FormCreate(const SharedWidgets& widgets);
+
+    void showEvent(QShowEvent* event) override;
+
+    // Filling steps both sheets run: this first, then the names, the text last.
+    void startFilling();
+    void fillNames();
+    void fillReportText();
+    // Runs a query on the curriculum row `key` (bound, never pasted into the
+    // SQL) and hands it to `read` on its first row; no row reads as empty.
+    void queryCurriculum(const QStringList& sql, int key, const std::function<void(const DataSetQuery&)>& read);
+
+    // Edit, change, post on the sheet's report; a failure cancels the edit
+    // and goes on to the caller.
+    void storeReport(const std::function<void(DataSetTable&)>& change);
+
+    // What a sheet stores besides the text, set inside the report's edit.
+    virtual void setPlaces(DataSetTable& /*table*/) {}
+    // Throws when a close must be refused before anything of the text is stored.
+    virtual void checkClosingFields() {}
+    // Set inside the closing edit of the text.
+    virtual void setClosingFields(DataSetTable& /*table*/) {}
+
+    // Fills the report kind's print template with what pSpeichern stored and
+    // the sheet shows, and opens the preview on it.
+    void printStoredReport();
+
+    const Differences m_differences;
+
+private:
+    void FormActivate();
+    // The closing steps; false when the close was refused.
+    bool FormClose();
+    void storeText(DataSetTable& table, bool native);
+    bool writesText() const;
+    void scaleWithScreen();
+    void returnToReport();
+
+    QWidget* m_mainWindow;
+    richtext::RichTextEditor* m_editor = nullptr;
+    bool m_hasReport = false;
+    DataSetTable::Bookmark m_reportKey = -1;
+    // The stored text could not be read: it is kept until something new is written.
+    bool m_keepStoredText = false;
+    bool m_closing = false;
+    std::array<QLabel*, 4> m_names{};
+    // Shown once the sheet is on the screen.
+    QStringList m_messages;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class TBerichtsFormSchreiben;
+}
+namespace richtext {
+class RichTextEditor;
+class RichTextToolBar;
+} // namespace richtext
+class QToolButton;
+
+// The full-size editor in which a sheet's report text is written large, with
+// the full tool bar and the only picture button of the report forms. The
+// sheets copy their text in, show it modally and take the text back however
+// it closes; the dialog itself stores nothing.
+class TBerichtsFormSchreiben : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // `mainWindow` gives the size the dialog takes on each show.
+    explicit TBerichtsFormSchreiben(QWidget* mainWindow);
+    ~TBerichtsFormSchreiben() override;
+
+    int EntwurfBreite = 0;
+    int EntwurfHoehe = 0;
+
+    richtext::RichTextEditor* WPRichTextFull;
+    richtext::RichTextToolBar* WPToolBar1;
+    QToolButton* SpeedButtonGrafikeinfuegen;
+
+    void SpeedButtonGrafikeinfuegenClick();
+
+    // The screen's pixels per inch that sizes inserted pictures; 0 takes the
+    // screen's own (tests set 96, 120, 150).
+    void setPixelsPerInch(int pixelsPerInch) { m_pixelsPerInch = pixelsPerInch; }
+    int pixelsPerInch() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormActivate();
+
+    std::unique_ptr<Ui::TBerichtsFormSchreiben> ui;
+    QWidget* m_mainWindow;
+    int m_pixelsPerInch = 0;
+    QString m_pictureFolder;
+};
+
+extern TBerichtsFormSchreiben* BerichtsFormSchreiben;

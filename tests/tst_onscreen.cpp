@@ -1,0 +1,375 @@
+// The main window and the progress dialog on a real X display under a window
+// manager, where exposure, activation and window frames exist: what the
+// offscreen tests cannot see. CTest runs this under Xvfb with openbox.
+
+#include "app/splashForm.h"
+#include "app/startup.h"
+#include "data/msysdat1.h"
+#include "helpers/timeseam.h"
+#include "helpers/widgets/alerts.h"
+#include "helpers/widgets/progressForm.h"
+#include "platform/ovcdbtable.h"
+#include "testsupport.h"
+#include "ui/main/benutzerForm.h"
+#include "ui/main/berichtslisteFrame.h"
+#include "ui/main/mainForm.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// What the screen shows where the widget's window lies, the frame left out.
+QImage onScreen(QWidget* widget)
+{
+    QScreen* screen = widget->screen();
+    const QPoint topLeft = widget->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft();
+    return screen->grabWindow(0, topLeft.x(), topLeft.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// What the widget holds now, drawn off the screen.
+QImage drawn(QWidget* widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The share of pixels in which two images of one size differ.
+double differing(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 1.0;
+    qint64 count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            count += qRgb(qRed(lineA[x]), qGreen(lineA[x]), qBlue(lineA[x])) !=
+                     qRgb(qRed(lineB[x]), qGreen(lineB[x]), qBlue(lineB[x]));
+    }
+    return double(count) / double(a.width() * a.height());
+}
+
+// The progress dialog's state line and bar 2 each time the state line was painted.
+class PaintWatcher : public QObject
+{
+public:
+    QStringList texts;
+    QList<int> values;
+    qsizetype seen = 0;
+    bool grabbing = false; // the test's own drawing off the screen
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !grabbing) {
+            texts << FormProgress->LabelState->text();
+            values << FormProgress->ProgressBar2->value();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The length of the filled part of a bar on the screen, read along its middle.
+int filledOnScreen(const QImage& screen, const QRect& bar, const QColor& fill)
+{
+    int filled = 0;
+    for (int x = bar.left(); x <= bar.right(); ++x)
+        filled += screen.pixelColor(x, bar.center().y()) == fill;
+    return filled;
+}
+
+// Runs a check when the watched window is about to close.
+class CloseWatcher : public QObject
+{
+public:
+    explicit CloseWatcher(std::function<void()> check) : m_check(std::move(check)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            m_check();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_check;
+};
+
+} // namespace
+
+class TstOnScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void progressDialogIsOnScreenAtEveryStep();
+    void progressDialogIsCentredEachTime();
+    void closingAMenuKeepsTheChosenReport_data();
+    void closingAMenuKeepsTheChosenReport();
+    void anotherWindowIsAnActivation();
+    void maximisedWindowFitsTheScreen();
+    void minimumIsTheOuterSize();
+
+private:
+    void start();
+    void chooseReport(int row);
+
+    std::unique_ptr<TestProgramFolder> m_folder;
+    QTimer m_closeApprenticeForm;
+};
+
+void TstOnScreen::initTestCase()
+{
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        QSKIP("needs an X display with a window manager (CTest runs it under Xvfb with openbox)");
+    // The window manager may still be starting: wait until it frames a window.
+    QWidget probe;
+    probe.resize(200, 100);
+    probe.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&probe));
+    QTRY_VERIFY_WITH_TIMEOUT(probe.windowHandle()->frameMargins().top() > 0, 10000);
+    // The apprentice form opens modally for every new apprentice: the user closes it.
+    connect(&m_closeApprenticeForm, &QTimer::timeout, this, [] {
+        if (FormBenutzer && FormBenutzer->isVisible())
+            FormBenutzer->close();
+    });
+}
+
+void TstOnScreen::init()
+{
+    m_folder = std::make_unique<TestProgramFolder>();
+    TFormSplash::setCloseIntervalForTesting(1); // the splash's two seconds are no test's business
+    QFile::remove(m_folder->path(u"bin/orvik"_s));
+    QVERIFY(QFile::copy(QString::fromUtf8(ORVIK_PROGRAM_FILE), m_folder->path(u"bin/orvik"_s)));
+    setCurrentDateTimeForTesting(QDateTime(QDate(2016, 4, 13), QTime(9, 0)));
+    setAlertHandlerForTesting([](QMessageBox& box) { return box.standardButton(box.defaultButton()); });
+    m_closeApprenticeForm.start(10);
+}
+
+void TstOnScreen::cleanup()
+{
+    m_closeApprenticeForm.stop();
+    destroyObjects();
+    setAlertHandlerForTesting({});
+    setCurrentDateTimeForTesting({});
+    m_folder.reset();
+}
+
+void TstOnScreen::start()
+{
+    QVERIFY(createObjects());
+    FormMain->show();
+    QTRY_VERIFY(FrameBerichte != nullptr);
+    QTRY_VERIFY(!DMData1->ABSTableBenutzer->isEmpty());
+    QTRY_VERIFY(QGuiApplication::focusWindow() == FormMain->windowHandle());
+    QTRY_VERIFY(FormMain->isMaximized());
+    // Let the window manager's last moves settle.
+    QTest::qWait(200);
+    FrameBerichte->OvcDbTableBerichte->syncNow();
+}
+
+void TstOnScreen::chooseReport(int row)
+{
+    TOvcDbTable* grid = FrameBerichte->OvcDbTableBerichte;
+    const QModelIndex index = grid->model()->index(row, 5);
+    grid->scrollTo(index);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+    QCOMPARE(DMData1->ABSTableBerichte->recNo(), row + 1);
+}
+
+void TstOnScreen::progressDialogIsOnScreenAtEveryStep()
+{
+    start();
+    // At each step, and when the dialog closes, the screen shows what the dialog
+    // painted last: its colour, its title, the counter and the bar; the count of
+    // the first step and that of the last one are painted.
+    PaintWatcher painted;
+    FormProgress->LabelState->installEventFilter(&painted);
+    QImage lastPainted;
+    QStringList wrong;
+    int checks = 0;
+    // The title, the colour between title and bars, and the state line; the bar is
+    // read on its own, since within a step it moves before the dialog repaints.
+    QList<QRect> parts;
+    QRect bar;
+    const QColor fill = FormProgress->ProgressBar2->palette().highlight().color();
+    auto compare = [&] {
+        ++checks;
+        if (parts.isEmpty()) {
+            const QRect title = FormProgress->LabelText->geometry();
+            bar = FormProgress->ProgressBar2->geometry();
+            parts = {title, QRect(QPoint(0, title.bottom() + 1), QPoint(FormProgress->width() - 1, bar.top() - 8)),
+                     FormProgress->LabelState->geometry()};
+        }
+        if (painted.texts.size() > 0 && painted.seen != painted.texts.size()) {
+            painted.seen = painted.texts.size();
+            painted.grabbing = true;
+            lastPainted = drawn(FormProgress);
+            painted.grabbing = false;
+        }
+        const QImage screen = onScreen(FormProgress);
+        double share = 0;
+        for (const QRect& part : std::as_const(parts))
+            share = std::max(share, differing(screen.copy(part), lastPainted.copy(part)));
+        const int expectedFill = bar.width() * painted.values.value(painted.seen - 1) / 156;
+        const int fillShown = filledOnScreen(screen, bar, fill);
+        if (share > 0.001 || std::abs(fillShown - expectedFill) > 2)
+            wrong << u"%1: %2 %, bar %3 instead of %4"_s.arg(painted.texts.value(painted.seen - 1))
+                         .arg(share * 100, 0, 'f', 1)
+                         .arg(fillShown)
+                         .arg(expectedFill);
+    };
+    connect(FormProgress->ProgressBar2, &QProgressBar::valueChanged, this, [&](int value) {
+        if (value > 0)
+            compare();
+    });
+    CloseWatcher closing(compare);
+    FormProgress->installEventFilter(&closing);
+    QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButtonBenutzerPlus"_s), Qt::LeftButton);
+    disconnect(FormProgress->ProgressBar2, nullptr, this, nullptr);
+    FormProgress->removeEventFilter(&closing);
+    FormProgress->LabelState->removeEventFilter(&painted);
+    QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 2);
+    QCOMPARE(checks, 157);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 5).join(u"; "_s)));
+    QVERIFY(painted.texts.contains(u"Bericht für Woche 001/156 wird angelegt..."_s));
+    QCOMPARE(painted.texts.last(), u"Bericht für Woche 156/156 wird angelegt..."_s);
+
+    // The colour is the main window's background, and the title is there.
+    QCOMPARE(lastPainted.pixelColor(parts.at(1).center()), FormMain->FarbeHintergrund);
+    int dark = 0;
+    for (int x = parts.at(0).left(); x <= parts.at(0).right(); ++x)
+        dark += qGray(lastPainted.pixel(x, parts.at(0).center().y())) < 128;
+    QVERIFY(dark > 10);
+}
+
+void TstOnScreen::progressDialogIsCentredEachTime()
+{
+    start();
+    const QRect area = FormMain->screen()->availableGeometry();
+    QList<QRect> frames;
+    connect(FormProgress->ProgressBar2, &QProgressBar::valueChanged, this, [&](int value) {
+        if (value == 1)
+            frames << FormProgress->frameGeometry();
+    });
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButtonBenutzerPlus"_s), Qt::LeftButton);
+        QTest::qWait(100);
+    }
+    disconnect(FormProgress->ProgressBar2, nullptr, this, nullptr);
+    QCOMPARE(frames.size(), 2);
+    for (const QRect& frame : std::as_const(frames)) {
+        QVERIFY2(
+            std::abs(frame.center().x() - area.center().x()) <= 2 &&
+                std::abs(frame.center().y() - area.center().y()) <= 2,
+            qPrintable(
+                u"frame at %1,%2 size %3x%4"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    }
+}
+
+void TstOnScreen::closingAMenuKeepsTheChosenReport_data()
+{
+    QTest::addColumn<bool>("popup");
+    QTest::newRow("main menu") << false;
+    QTest::newRow("popup menu of the report list") << true;
+}
+
+void TstOnScreen::closingAMenuKeepsTheChosenReport()
+{
+    QFETCH(bool, popup);
+    start();
+    chooseReport(9);
+    DMData1->ABSTableFachberichte->setRecNo(4);
+
+    QMenu* menu = nullptr;
+    if (popup) {
+        TOvcDbTable* grid = FrameBerichte->OvcDbTableBerichte;
+        const QPoint at = grid->visualRect(grid->currentIndex()).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(grid->viewport(), &event);
+        menu = FrameBerichte->PopupMenuBerichte;
+    } else {
+        QMenuBar* bar = FormMain->menuBar();
+        QAction* datei = bar->actions().constFirst();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(datei).center());
+        menu = datei->menu();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QTest::qWait(200);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+    QTRY_VERIFY(QGuiApplication::focusWindow() == FormMain->windowHandle());
+    QTest::qWait(300);
+    QCOMPARE(DMData1->ABSTableBerichte->recNo(), 10);
+    QCOMPARE(DMData1->ABSTableFachberichte->recNo(), 4);
+    FrameBerichte->OvcDbTableBerichte->syncNow();
+    QCOMPARE(FrameBerichte->OvcDbTableBerichte->currentIndex().row(), 9);
+}
+
+void TstOnScreen::anotherWindowIsAnActivation()
+{
+    start();
+    chooseReport(9);
+    QDialog other(FormMain);
+    other.setWindowTitle(u"Anderes Fenster"_s);
+    other.show();
+    QTRY_VERIFY(QGuiApplication::focusWindow() == other.windowHandle());
+    QCOMPARE(DMData1->ABSTableBerichte->recNo(), 10);
+    other.close();
+    QTRY_VERIFY(QGuiApplication::focusWindow() == FormMain->windowHandle());
+    QTRY_COMPARE(DMData1->ABSTableBerichte->recNo(), 1);
+}
+
+void TstOnScreen::maximisedWindowFitsTheScreen()
+{
+    start();
+    const QRect screen = FormMain->screen()->geometry();
+    QVERIFY2(screen.contains(FormMain->frameGeometry()),
+             qPrintable(u"frame %1,%2 %3x%4 on a %5x%6 screen"_s.arg(FormMain->frameGeometry().x())
+                            .arg(FormMain->frameGeometry().y())
+                            .arg(FormMain->frameGeometry().width())
+                            .arg(FormMain->frameGeometry().height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
+    // The status strip at the bottom is whole on the screen.
+    auto* status = FormMain->findChild<QWidget*>(u"PanelStatus"_s);
+    QVERIFY(status->isVisible());
+    const QRect strip(status->mapToGlobal(QPoint(0, 0)), status->size());
+    QVERIFY(screen.contains(strip));
+    QCOMPARE(strip.height(), 22);
+}
+
+void TstOnScreen::minimumIsTheOuterSize()
+{
+    start();
+    FormMain->showNormal();
+    QTRY_VERIFY(!FormMain->isMaximized());
+    QTest::qWait(200); // the window manager gives the restored window its frame
+    FormMain->resize(600, 400);
+    QTRY_COMPARE(FormMain->frameGeometry().size(), QSize(1024, 768));
+    QTest::qWait(200);
+    QCOMPARE(FormMain->frameGeometry().size(), QSize(1024, 768));
+}
+
+QTEST_MAIN(TstOnScreen)
+#include "tst_onscreen.moc"

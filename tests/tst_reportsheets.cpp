@@ -1,0 +1,1002 @@
+#include "app/splashForm.h"
+#include "app/startup.h"
+#include "data/msysdat1.h"
+#include "helpers/timeseam.h"
+#include "helpers/widgets/alerts.h"
+#include "helpers/widgets/dialogs.h"
+#include "platform/ovcdbtable.h"
+#include "richtext/pictures.h"
+#include "richtext/richtextio.h"
+#include "richtext/widgets/richtexteditor.h"
+#include "testsupport.h"
+#include "ui/main/benutzerForm.h"
+#include "ui/main/berichtslisteFrame.h"
+#include "ui/main/mainForm.h"
+#include "ui/reports/activation.h"
+#include "ui/reports/berichtsForm1Neu.h"
+#include "ui/reports/fachberichtForm.h"
+#include "ui/reports/richtextForm.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+// The real record sheets on a fresh program folder with one apprentice,
+// driven as a user would; what they store is read back from the database.
+class TstReportSheets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void activationGeometry_data();
+    void activationGeometry();
+    void sheetsScrollOverTheWholeSheet();
+    void glyphButtonsCarryTheirHints_data();
+    void glyphButtonsCarryTheirHints();
+    void weeklyPositions_data();
+    void weeklyPositions();
+    void emptiedReportIsStoredAsNotWritten_data();
+    void emptiedReportIsStoredAsNotWritten();
+    void unchangedReportIsStoredAgainAsRtf();
+    void printStepStoresNativeThenCloseStoresRtf();
+    void refusedNumberKeepsSheetOpenButStoresPlaces();
+    void numberIsStoredAsTyped();
+    void technicalSheetMarksAndSections_data();
+    void technicalSheetMarksAndSections();
+    void technicalSheetStoresOwnerAndNumber();
+    void fullSizeEditorBringsTextBack_data();
+    void fullSizeEditorBringsTextBack();
+    void insertedPictureIsSizedAndKept_data();
+    void insertedPictureIsSizedAndKept();
+    void wideSheetPictureIsScaledToTextWidth();
+    void badPicturesInsertNothing_data();
+    void badPicturesInsertNothing();
+    void pictureOnlyReportCountsAsWritten();
+    void anyUnicodeTextComesBack_data();
+    void anyUnicodeTextComesBack();
+    void failedStoreKeepsSheetOpenWithText();
+    void unreadableStoredTextIsKept();
+    void printButtonStoresThenPreviews_data();
+    void printButtonStoresThenPreviews();
+    void printWithoutTemplateShowsErrorAndKeepsStore();
+    void listsOpenTheSheetAndKeepTheirPlace_data();
+    void listsOpenTheSheetAndKeepTheirPlace();
+
+private:
+    void start();
+    // Puts the report table on the report whose `field` holds `value`.
+    void goToReport(DataSetTable* table, const QString& field, const QVariant& value);
+    QVariant stored(const QString& table, const QString& field);
+    void setStored(const QString& table, const QString& field, const QVariant& value);
+    void typeInto(richtext::RichTextEditor* editor, const QString& text);
+    QList<QTextImageFormat> pictures(richtext::RichTextEditor* editor);
+    QString writePicture(const QString& name, const QByteArray& bytes);
+    static QByteArray imageBytes(QSize size, const char* format);
+
+    std::unique_ptr<TestProgramFolder> m_folder;
+    QTemporaryDir m_files;
+    QStringList m_shown;
+    QTimer m_closeApprenticeForm;
+    // The print previews opened, by caption; each is closed as the user would.
+    QStringList m_previews;
+    QTimer m_closePreviews;
+};
+
+void TstReportSheets::init()
+{
+    m_folder = std::make_unique<TestProgramFolder>();
+    TFormSplash::setCloseIntervalForTesting(1); // the splash's two seconds are no test's business
+    setCurrentDateTimeForTesting(QDateTime(QDate(2016, 4, 13), QTime(9, 0)));
+    m_shown.clear();
+    setAlertHandlerForTesting([this](QMessageBox& box) {
+        m_shown << box.text();
+        return box.standardButton(box.defaultButton());
+    });
+    // The apprentice form opens modally for the first apprentice: the user closes it.
+    connect(&m_closeApprenticeForm, &QTimer::timeout, this, [] {
+        if (FormBenutzer && FormBenutzer->isVisible())
+            FormBenutzer->close();
+    });
+    m_closeApprenticeForm.start(10);
+    m_previews.clear();
+    connect(&m_closePreviews, &QTimer::timeout, this, [this] {
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            m_previews << preview->windowTitle();
+            preview->close();
+        }
+    });
+    m_closePreviews.start(10);
+    // The print templates beside the template database, as the program is installed.
+    for (const QString& name : {u"Nachweis.WPT"_s, u"NachweisFachbericht1.WPT"_s})
+        QFile::copy(QFileInfo(QString::fromUtf8(ORVIK_TEMPLATE_DB)).dir().filePath(name),
+                    m_folder->path(u"dbBase/"_s + name));
+    start();
+}
+
+void TstReportSheets::cleanup()
+{
+    m_closeApprenticeForm.stop();
+    m_closePreviews.stop();
+    dialogs::setHandlerForTesting({});
+    destroyObjects();
+    setAlertHandlerForTesting({});
+    setCurrentDateTimeForTesting({});
+    m_folder.reset();
+}
+
+void TstReportSheets::start()
+{
+    QVERIFY(createObjects());
+    FormMain->show();
+    QTRY_VERIFY(FrameBerichte != nullptr);
+    QTRY_VERIFY(!DMData1->ABSTableBenutzer->isEmpty());
+    FrameBerichte->OvcDbTableBerichte->syncNow();
+    FrameFachberichte->OvcDbTableFachberichte->syncNow();
+    QVERIFY(FormBerichtNeu && FormFachbericht && BerichtsFormSchreiben);
+}
+
+void TstReportSheets::goToReport(DataSetTable* table, const QString& field, const QVariant& value)
+{
+    for (int recNo = 1; recNo <= table->recordCount(); ++recNo) {
+        table->setRecNo(recNo);
+        if (table->fieldByName(field).value() == value)
+            return;
+    }
+    QFAIL(qPrintable(u"no report with %1 = %2"_s.arg(field, value.toString())));
+}
+
+QVariant TstReportSheets::stored(const QString& table, const QString& field)
+{
+    DataSetTable* t = table == u"Berichte"_s ? DMData1->ABSTableBerichte : DMData1->ABSTableFachberichte;
+    const QString key = table == u"Berichte"_s ? u"SiNrBericht"_s : u"SiNrFachbericht"_s;
+    QSqlQuery q(DMData1->OrvikDB->sql());
+    q.prepare(u"SELECT %1 FROM %2 WHERE %3 = ?"_s.arg(field, table, key));
+    q.addBindValue(t->bookmark());
+    if (!q.exec() || !q.next())
+        return {};
+    return q.value(0);
+}
+
+void TstReportSheets::setStored(const QString& table, const QString& field, const QVariant& value)
+{
+    DataSetTable* t = table == u"Berichte"_s ? DMData1->ABSTableBerichte : DMData1->ABSTableFachberichte;
+    t->edit();
+    t->fieldByName(field).setValue(value);
+    t->post();
+}
+
+void TstReportSheets::typeInto(richtext::RichTextEditor* editor, const QString& text)
+{
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    editor->insertPlainText(text);
+}
+
+QList<QTextImageFormat> TstReportSheets::pictures(richtext::RichTextEditor* editor)
+{
+    QList<QTextImageFormat> found;
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat())
+                found << it.fragment().charFormat().toImageFormat();
+        }
+    }
+    return found;
+}
+
+QByteArray TstReportSheets::imageBytes(QSize size, const char* format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QString TstReportSheets::writePicture(const QString& name, const QByteArray& bytes)
+{
+    QFile file(m_files.filePath(name));
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return file.fileName();
+}
+
+// ---------------------------------------------------------------------------
+
+void TstReportSheets::activationGeometry_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QSize>("main");
+    QTest::addColumn<QRect>("expected");
+    // The main window's minimum: the design width, the height less 50, centred.
+    QTest::newRow("weekly 1024x768") << u"weekly"_s << QSize(1024, 768) << QRect(50, 25, 923, 718);
+    QTest::newRow("technical 1024x768") << u"technical"_s << QSize(1024, 768) << QRect(48, 25, 927, 718);
+    QTest::newRow("full size 1024x768") << u"full"_s << QSize(1024, 768) << QRect(89, 25, 846, 718);
+    // Larger than the design: the design size, centred by the main window's size.
+    QTest::newRow("weekly 1280x1024") << u"weekly"_s << QSize(1280, 1024) << QRect(178, 24, 923, 976);
+    QTest::newRow("technical 1920x1080") << u"technical"_s << QSize(1920, 1080) << QRect(496, 73, 927, 934);
+    QTest::newRow("full size 1280x1024") << u"full"_s << QSize(1280, 1024) << QRect(217, 106, 846, 812);
+    // Not larger in one direction only.
+    QTest::newRow("weekly as wide") << u"weekly"_s << QSize(923, 1200) << QRect(25, 112, 873, 976);
+}
+
+void TstReportSheets::activationGeometry()
+{
+    QFETCH(QString, window);
+    QFETCH(QSize, main);
+    QFETCH(QRect, expected);
+    QWidget mainWindow;
+    mainWindow.resize(main);
+    std::unique_ptr<QDialog> dialog;
+    if (window == u"weekly"_s)
+        dialog = std::make_unique<TFormBerichtNeu>(&mainWindow);
+    else if (window == u"technical"_s)
+        dialog = std::make_unique<TFormFachbericht>(&mainWindow);
+    else
+        dialog = std::make_unique<TBerichtsFormSchreiben>(&mainWindow);
+    dialog->show();
+    QCOMPARE(QRect(dialog->pos(), dialog->size()), expected);
+    // Every show takes the place again.
+    dialog->close();
+    dialog->move(3, 3);
+    dialog->resize(100, 100);
+    dialog->show();
+    QCOMPARE(QRect(dialog->pos(), dialog->size()), expected);
+    dialog->close();
+    QCOMPARE(::activationGeometry(QSize(923, 976), QSize(801, 601)), QRect(25, 25, 751, 551));
+}
+
+void TstReportSheets::sheetsScrollOverTheWholeSheet()
+{
+    for (ReportSheet* sheet : {static_cast<ReportSheet*>(FormBerichtNeu), static_cast<ReportSheet*>(FormFachbericht)}) {
+        QWidget mainWindow;
+        mainWindow.resize(1024, 768);
+        sheet->setParent(&mainWindow, sheet->windowFlags());
+        sheet->show();
+        auto* box = sheet->findChild<QScrollArea*>(u"ScrollBoxSheet"_s);
+        QVERIFY(box);
+        QCOMPARE(box->widget()->size(), QSize(905, 984));
+        box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+        // The signatures at the foot of the sheet can be reached.
+        const QWidget* foot = sheet->findChild<QWidget*>(u"LabelUnterschrift3"_s);
+        QVERIFY(foot);
+        const QPoint shown = foot->mapTo(box->viewport(), QPoint(0, foot->height()));
+        QVERIFY2(shown.y() <= box->viewport()->height(), qPrintable(QString::number(shown.y())));
+        sheet->close();
+        sheet->setParent(FormMain, sheet->windowFlags());
+    }
+}
+
+void TstReportSheets::glyphButtonsCarryTheirHints_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("weekly print") << u"FormBerichtNeu"_s << u"SpeedButtonBerichtDrucken"_s
+                                  << u"Das Berichtsheft ausdrucken."_s;
+    QTest::newRow("weekly full size") << u"FormBerichtNeu"_s << u"SpeedButton1"_s
+                                      << u"Das Berichtsheft im Vollbildmodus öffnen."_s;
+    QTest::newRow("technical print") << u"FormFachbericht"_s << u"SpeedButtonBerichtDrucken"_s
+                                     << u"Das Berichtsheft ausdrucken."_s;
+    QTest::newRow("technical full size") << u"FormFachbericht"_s << u"SpeedButton1"_s
+                                         << u"Den Fachbericht im Vollbildmodus öffnen."_s;
+    QTest::newRow("picture") << u"BerichtsFormSchreiben"_s << u"SpeedButtonGrafikeinfuegen"_s << u"Grafik einfügen"_s;
+}
+
+void TstReportSheets::glyphButtonsCarryTheirHints()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, button);
+    QFETCH(QString, hint);
+    QWidget* owner = window == u"FormBerichtNeu"_s    ? static_cast<QWidget*>(FormBerichtNeu)
+                     : window == u"FormFachbericht"_s ? static_cast<QWidget*>(FormFachbericht)
+                                                      : BerichtsFormSchreiben;
+    QCOMPARE(owner->objectName(), window);
+    auto* glyph = owner->findChild<QToolButton*>(button);
+    QVERIFY(glyph);
+    QVERIFY(!glyph->icon().isNull());
+    QCOMPARE(glyph->toolTip(), hint);
+    QCOMPARE(glyph->accessibleName(), hint);
+}
+
+void TstReportSheets::weeklyPositions_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("half");
+    QTest::addColumn<QString>("of");
+    const QString a = u"A: Berufsprofilgebende Fertigkeiten, Kenntnisse und Fähigkeiten"_s;
+    const QString b = u"B: Integrative Fertigkeiten, Kenntnisse und Fähigkeiten"_s;
+    QTest::newRow("12") << 12 << a << u"8"_s << QString() << u"10"_s << u"2. Hälfte"_s << u"10"_s;
+    QTest::newRow("26") << 26 << b << u"7"_s << u"8"_s << QString() << u"1. Hälfte"_s << u"8"_s;
+    QTest::newRow("18") << 18 << b << u"1"_s << QString() << QString() << QString() << QString();
+    QTest::newRow("1") << 1 << a << u"1"_s << u"6"_s << QString() << u"1. Hälfte"_s << u"6"_s;
+}
+
+void TstReportSheets::weeklyPositions()
+{
+    QFETCH(int, position);
+    QFETCH(QString, section);
+    QFETCH(QString, number);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, half);
+    QFETCH(QString, of);
+    DataSetTable* berichte = DMData1->ABSTableBerichte;
+    // Another half shown before must not stay for a position without one.
+    goToReport(berichte, u"AiLaufenderBericht"_s, 12);
+    FormBerichtNeu->show();
+    FormBerichtNeu->close();
+
+    if (position == 18 || position == 1) {
+        // The generated curriculum may give no report this position: make one.
+        berichte->setRecNo(3);
+        setStored(u"Berichte"_s, u"AiLaufenderBericht"_s, position);
+    } else {
+        goToReport(berichte, u"AiLaufenderBericht"_s, position);
+    }
+    setStored(u"Berichte"_s, u"SiNrLaufendeAnzahl"_s, 3);
+    FormBerichtNeu->show();
+    QCOMPARE(FormBerichtNeu->windowTitle(), u"Ausbildungsnachweis"_s);
+    QCOMPARE(FormBerichtNeu->BerichtsForm1NeuLabelAbschnitt->text(), section);
+    QCOMPARE(FormBerichtNeu->BerichtsForm1NeuLaufendeNummer->text(), number);
+    QCOMPARE(FormBerichtNeu->BerichtsForm1NeuLabel1Abschnitt->text(), first);
+    QCOMPARE(FormBerichtNeu->BerichtsForm1NeuLabel2Abschnitt->text(), second);
+    QCOMPARE(FormBerichtNeu->BerichtsForm1NeuLabelHaelfte->text(), half);
+    QCOMPARE(FormBerichtNeu->BerichtsForm1LabelNachweisVon->text(), of);
+    QCOMPARE(FormBerichtNeu->BerichtsForm1LabelNachweisaktuell->text(), u"3"_s);
+    QCOMPARE(FormBerichtNeu->BerichtsForm1NeuLabelLfdNrBis->text(), u"156"_s);
+    QCOMPARE(FormBerichtNeu->EditLfdNr->text(), berichte->fieldByName(u"AiNrBericht"_s).asString());
+    QCOMPARE(FormBerichtNeu->BerichtsForm1NeuLabelNameAuszubildenden->text(), u"<Neuer Benutzer>"_s);
+    QCOMPARE(FormBerichtNeu->BerichtsForm1LabelAzubi2->text(), u"<Neuer Benutzer>"_s);
+
+    // The curriculum texts of the position's row, read with the key bound.
+    QSqlQuery q(DMData1->OrvikDB->sql());
+    q.prepare(u"SELECT AaBezeichnung, AaTeilAusbildungsberufsbilder FROM Lehrplan WHERE SiNrAusbildungsplan = ?"_s);
+    q.addBindValue(position);
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(FormBerichtNeu->BerichtsForm1NeuAaBezeichnung->text(), q.value(0).toString());
+    QCOMPARE(FormBerichtNeu->BerichtsForm1NeuTeilAusbildungsberuf->text(), q.value(1).toString());
+    QVERIFY(!q.value(0).toString().isEmpty());
+    FormBerichtNeu->close();
+    QVERIFY(m_shown.isEmpty());
+}
+
+void TstReportSheets::emptiedReportIsStoredAsNotWritten_data()
+{
+    QTest::addColumn<bool>("weekly");
+    QTest::newRow("weekly") << true;
+    QTest::newRow("technical") << false;
+}
+
+void TstReportSheets::emptiedReportIsStoredAsNotWritten()
+{
+    QFETCH(bool, weekly);
+    ReportSheet* sheet = weekly ? static_cast<ReportSheet*>(FormBerichtNeu) : FormFachbericht;
+    const QString table = weekly ? u"Berichte"_s : u"Fachberichte"_s;
+    const QString field = weekly ? u"AaInhaltBerichtsheft"_s : u"AaInhaltFachbericht"_s;
+    sheet->reportTable()->setRecNo(4);
+    setStored(table, field, u"{\\rtf1\\ansi Alter Text\\par}"_s);
+    setStored(table, u"AbGeschrieben"_s, true);
+
+    sheet->show();
+    QCOMPARE(sheet->reportEditor()->plainText(), u"Alter Text"_s);
+    sheet->reportEditor()->selectAll();
+    QTest::keyClick(sheet->reportEditor(), Qt::Key_Delete);
+    QTest::keyClick(sheet->reportEditor(), Qt::Key_Escape);
+    QVERIFY(!sheet->isVisible());
+    QCOMPARE(stored(table, field).toString(), QString());
+    QCOMPARE(stored(table, u"AbGeschrieben"_s).toInt(), 0);
+    QVERIFY(m_shown.isEmpty());
+}
+
+void TstReportSheets::unchangedReportIsStoredAgainAsRtf()
+{
+    DataSetTable* berichte = DMData1->ABSTableBerichte;
+    berichte->setRecNo(7);
+    // Stored by the print step, in the native format.
+    FormBerichtNeu->show();
+    typeInto(FormBerichtNeu->WPRichTextBerichtstext, u"Schornstein gekehrt"_s);
+    FormBerichtNeu->pSpeichern();
+    FormBerichtNeu->close();
+    setStored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s,
+              QString::fromLatin1(
+                  richtext::save(*FormBerichtNeu->WPRichTextBerichtstext->document(), richtext::Format::Native)));
+    QCOMPARE(richtext::detectFormat(stored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s).toByteArray()),
+             richtext::Format::Native);
+
+    FormBerichtNeu->show();
+    QCOMPARE(FormBerichtNeu->WPRichTextBerichtstext->plainText(), u"Schornstein gekehrt"_s);
+    FormBerichtNeu->close();
+    const QByteArray text = stored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s).toByteArray();
+    QCOMPARE(richtext::detectFormat(text), richtext::Format::Rtf);
+    QCOMPARE(stored(u"Berichte"_s, u"AbGeschrieben"_s).toInt(), 1);
+    QTextDocument back;
+    QVERIFY(richtext::load(back, text));
+    QCOMPARE(richtext::plainText(back), u"Schornstein gekehrt"_s);
+
+    // On disk once the sheet is closed: another connection reads it.
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other"_s);
+        other.setDatabaseName(DMData1->OrvikDB->fileName());
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        q.prepare(u"SELECT AaInhaltBerichtsheft FROM Berichte WHERE SiNrBericht = ?"_s);
+        q.addBindValue(berichte->bookmark());
+        QVERIFY(q.exec() && q.next());
+        QCOMPARE(q.value(0).toByteArray(), text);
+    }
+    QSqlDatabase::removeDatabase(u"other"_s);
+}
+
+void TstReportSheets::printStepStoresNativeThenCloseStoresRtf()
+{
+    DMData1->ABSTableBerichte->setRecNo(9);
+    FormBerichtNeu->show();
+    typeInto(FormBerichtNeu->WPRichTextBerichtstext, u"Messung am Kessel"_s);
+    QTest::mouseClick(FormBerichtNeu->CheckBoxBetrieb, Qt::LeftButton);
+    // The print button stores first; the print itself follows that step.
+    QTest::mouseClick(FormBerichtNeu->findChild<QToolButton*>(u"SpeedButtonBerichtDrucken"_s), Qt::LeftButton);
+    const QByteArray native = stored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s).toByteArray();
+    QCOMPARE(richtext::detectFormat(native), richtext::Format::Native);
+    QCOMPARE(stored(u"Berichte"_s, u"AbGeschrieben"_s).toInt(), 1);
+    QCOMPARE(stored(u"Berichte"_s, u"AbBetrieb"_s).toInt(), 1);
+    QVERIFY(FormBerichtNeu->isVisible());
+
+    FormBerichtNeu->close();
+    const QByteArray rtf = stored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s).toByteArray();
+    QCOMPARE(richtext::detectFormat(rtf), richtext::Format::Rtf);
+    // Both load into the same document.
+    QTextDocument fromNative, fromRtf;
+    QVERIFY(richtext::load(fromNative, native));
+    QVERIFY(richtext::load(fromRtf, rtf));
+    QCOMPARE(richtext::save(fromNative), richtext::save(fromRtf));
+    QCOMPARE(richtext::plainText(fromRtf), u"Messung am Kessel"_s);
+}
+
+void TstReportSheets::refusedNumberKeepsSheetOpenButStoresPlaces()
+{
+    DMData1->ABSTableBerichte->setRecNo(11);
+    const int number = DMData1->ABSTableBerichteAiNrBericht->asInteger();
+    FormBerichtNeu->show();
+    typeInto(FormBerichtNeu->WPRichTextBerichtstext, u"Was ich getan habe"_s);
+    QTest::mouseClick(FormBerichtNeu->CheckBoxUEBA, Qt::LeftButton);
+    FormBerichtNeu->EditLfdNr->setText(u"x1"_s);
+    FormBerichtNeu->close();
+
+    QCOMPARE(m_shown, QStringList{u"'x1' ist kein gültiger Integerwert"_s});
+    QVERIFY(FormBerichtNeu->isVisible());
+    QCOMPARE(FormBerichtNeu->WPRichTextBerichtstext->plainText(), u"Was ich getan habe"_s);
+    QCOMPARE(FormBerichtNeu->EditLfdNr->text(), u"x1"_s);
+    QCOMPARE(stored(u"Berichte"_s, u"AbUEBA"_s).toInt(), 1);
+    QCOMPARE(stored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s).toString(), QString());
+    QCOMPARE(stored(u"Berichte"_s, u"AiNrBericht"_s).toInt(), number);
+    QCOMPARE(DMData1->ABSTableBerichte->state(), DataSetTable::State::Browse);
+
+    // The empty text is no number either; a valid one lets the sheet close.
+    FormBerichtNeu->EditLfdNr->clear();
+    QTest::keyClick(FormBerichtNeu->WPRichTextBerichtstext, Qt::Key_Escape);
+    QCOMPARE(m_shown.last(), u"'' ist kein gültiger Integerwert"_s);
+    QVERIFY(FormBerichtNeu->isVisible());
+    FormBerichtNeu->EditLfdNr->setText(QString::number(number));
+    FormBerichtNeu->close();
+    QVERIFY(!FormBerichtNeu->isVisible());
+    QCOMPARE(stored(u"Berichte"_s, u"AbGeschrieben"_s).toInt(), 1);
+    QVERIFY(stored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s).toString().startsWith(u"{\\rtf"_s));
+}
+
+void TstReportSheets::numberIsStoredAsTyped()
+{
+    DataSetTable* berichte = DMData1->ABSTableBerichte;
+    berichte->setRecNo(1);
+    const int taken = DMData1->ABSTableBerichteAiNrBericht->asInteger();
+    berichte->setRecNo(2);
+    FormBerichtNeu->show();
+    FormBerichtNeu->EditLfdNr->setText(QString::number(taken));
+    FormBerichtNeu->close();
+    QCOMPARE(stored(u"Berichte"_s, u"AiNrBericht"_s).toInt(), taken);
+    // Nothing typed: not written, and the number stays.
+    QCOMPARE(stored(u"Berichte"_s, u"AbGeschrieben"_s).toInt(), 0);
+    QVERIFY(m_shown.isEmpty());
+}
+
+void TstReportSheets::technicalSheetMarksAndSections_data()
+{
+    QTest::addColumn<QString>("half");
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("section");
+    const QString a = u"A: Berufsprofilgebende Fertigkeiten, Kenntnisse und Fähigkeiten"_s;
+    const QString b = u"B: Integrative Fertigkeiten, Kenntnisse und Fähigkeiten"_s;
+    QTest::newRow("first half, A") << u"1. Hälfte"_s << u"A"_s << u"X"_s << QString() << a;
+    QTest::newRow("second half, B") << u"2. Hälfte"_s << u"B"_s << QString() << u"X"_s << b;
+    QTest::newRow("neither half") << u"Hälfte"_s << u"B"_s << QString() << QString() << b;
+}
+
+void TstReportSheets::technicalSheetMarksAndSections()
+{
+    QFETCH(QString, half);
+    QFETCH(QString, part);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, section);
+    DataSetTable* fach = DMData1->ABSTableFachberichte;
+    QSqlQuery q(DMData1->OrvikDB->sql());
+    q.prepare(u"SELECT f.SiNrFachbericht, l.AiLfdNr, l.AaBezeichnung FROM Fachberichte f JOIN Lehrplan l "
+              "ON l.SiNrAusbildungsplan = f.SiNrLehrplan WHERE l.AaTeil = ? ORDER BY f.SiNrFachbericht"_s);
+    q.addBindValue(part);
+    QVERIFY(q.exec() && q.next());
+    goToReport(fach, u"SiNrFachbericht"_s, q.value(0));
+    setStored(u"Fachberichte"_s, u"AaAbschnitt"_s, half);
+
+    FormFachbericht->show();
+    QCOMPARE(FormFachbericht->windowTitle(), u"Fachbericht"_s);
+    QCOMPARE(FormFachbericht->LabelFachberichtAbschnitt1->text(), first);
+    QCOMPARE(FormFachbericht->LabelFachberichtAbschnitt2->text(), second);
+    QCOMPARE(FormFachbericht->LabelFachberichtAbschnitte->text(), section);
+    QCOMPARE(FormFachbericht->LabelFachberichtLfdNr->text(), q.value(1).toString());
+    QCOMPARE(FormFachbericht->LabelFachberichtLaufendeNummer->text(), q.value(1).toString());
+    QCOMPARE(FormFachbericht->LabelFachberichtBezeichnung->text(), q.value(2).toString());
+    QCOMPARE(FormFachbericht->LabelFachberichtAusbilder2->text(), DMData1->ABSTableBenutzerUaAusbilder->asString());
+    FormFachbericht->close();
+}
+
+void TstReportSheets::technicalSheetStoresOwnerAndNumber()
+{
+    DataSetTable* fach = DMData1->ABSTableFachberichte;
+    fach->setRecNo(3);
+    const int owner = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
+    setStored(u"Fachberichte"_s, u"AiLfdNrFachbericht"_s, 99);
+    FormFachbericht->show();
+    const QString number = FormFachbericht->LabelFachberichtLfdNr->text();
+    QVERIFY(!number.isEmpty());
+    typeInto(FormFachbericht->WPRichTextFachbericht, u"Abgasmessung"_s);
+    FormFachbericht->close();
+    QCOMPARE(stored(u"Fachberichte"_s, u"AiLfdNrFachbericht"_s).toString(), number);
+    QCOMPARE(stored(u"Fachberichte"_s, u"SiNrBenutzer"_s).toInt(), owner);
+    QCOMPARE(stored(u"Fachberichte"_s, u"AbGeschrieben"_s).toInt(), 1);
+
+    // Without its curriculum row the sheet shows no number and keeps the stored one.
+    setStored(u"Fachberichte"_s, u"SiNrLehrplan"_s, 100000);
+    FormFachbericht->show();
+    QCOMPARE(FormFachbericht->LabelFachberichtLfdNr->text(), QString());
+    QCOMPARE(FormFachbericht->LabelFachberichtBezeichnung->text(), QString());
+    QCOMPARE(FormFachbericht->WPRichTextFachbericht->plainText(), u"Abgasmessung"_s);
+    FormFachbericht->close();
+    QVERIFY(!FormFachbericht->isVisible());
+    QCOMPARE(stored(u"Fachberichte"_s, u"AiLfdNrFachbericht"_s).toString(), number);
+    QVERIFY(m_shown.isEmpty());
+}
+
+void TstReportSheets::fullSizeEditorBringsTextBack_data()
+{
+    QTest::addColumn<bool>("weekly");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("weekly") << true << u"Bericht schreiben..."_s;
+    QTest::newRow("technical") << false << u"Fachbericht schreiben..."_s;
+}
+
+void TstReportSheets::fullSizeEditorBringsTextBack()
+{
+    QFETCH(bool, weekly);
+    QFETCH(QString, caption);
+    ReportSheet* sheet = weekly ? static_cast<ReportSheet*>(FormBerichtNeu) : FormFachbericht;
+    sheet->reportTable()->setRecNo(5);
+    sheet->show();
+    typeInto(sheet->reportEditor(), u"Erster Satz."_s);
+    QString seenCaption, seenText;
+    QTimer::singleShot(0, this, [&] {
+        seenCaption = BerichtsFormSchreiben->windowTitle();
+        seenText = BerichtsFormSchreiben->WPRichTextFull->plainText();
+        typeInto(BerichtsFormSchreiben->WPRichTextFull, u" Zweiter Satz."_s);
+        BerichtsFormSchreiben->close(); // the close box
+    });
+    QTest::mouseClick(sheet->findChild<QToolButton*>(u"SpeedButton1"_s), Qt::LeftButton);
+    QCOMPARE(seenCaption, caption);
+    QCOMPARE(seenText, u"Erster Satz."_s);
+    QCOMPARE(sheet->reportEditor()->plainText(), u"Erster Satz. Zweiter Satz."_s);
+    QCOMPARE(sheet->reportEditor()->defaultFontName(), u"Arial"_s);
+    // Nothing is stored until the sheet closes.
+    const QString field = weekly ? u"AaInhaltBerichtsheft"_s : u"AaInhaltFachbericht"_s;
+    const QString table = weekly ? u"Berichte"_s : u"Fachberichte"_s;
+    QCOMPARE(stored(table, field).toString(), QString());
+    sheet->close();
+    QTextDocument back;
+    QVERIFY(richtext::load(back, stored(table, field).toByteArray()));
+    QCOMPARE(richtext::plainText(back), u"Erster Satz. Zweiter Satz."_s);
+}
+
+void TstReportSheets::insertedPictureIsSizedAndKept_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("pixelsPerInch");
+    QTest::addColumn<QSize>("twips");
+    QTest::newRow("jpg at 96") << u"foto.jpg"_s << QByteArray("jpeg") << 96 << QSize(3000, 1500);
+    QTest::newRow("JPG at 120") << u"FOTO.JPG"_s << QByteArray("jpeg") << 120 << QSize(2400, 1200);
+    QTest::newRow("Jpg at 150") << u"Foto.Jpg"_s << QByteArray("jpeg") << 150 << QSize(1920, 960);
+    QTest::newRow("png at 96") << u"bild.png"_s << QByteArray("png") << 96 << QSize(3000, 1500);
+    QTest::newRow("bmp as png") << u"bild.bmp"_s << QByteArray("bmp") << 96 << QSize(3000, 1500);
+}
+
+void TstReportSheets::insertedPictureIsSizedAndKept()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    QFETCH(int, pixelsPerInch);
+    QFETCH(QSize, twips);
+    const QByteArray bytes = imageBytes(QSize(200, 100), format.constData());
+    const QString file = writePicture(name, bytes);
+    QString filter;
+    dialogs::setHandlerForTesting([&](const dialogs::Request& request) {
+        filter = request.filter;
+        return request.caption == u"Bild einfügen"_s ? file : QString();
+    });
+
+    DMData1->ABSTableBerichte->setRecNo(6);
+    FormBerichtNeu->show();
+    typeInto(FormBerichtNeu->WPRichTextBerichtstext, u"Vorher "_s);
+    BerichtsFormSchreiben->setPixelsPerInch(pixelsPerInch);
+    QTimer::singleShot(0, this, [&] {
+        QTest::mouseClick(BerichtsFormSchreiben->SpeedButtonGrafikeinfuegen, Qt::LeftButton);
+        BerichtsFormSchreiben->close();
+    });
+    FormBerichtNeu->SpeedButton1Click();
+    BerichtsFormSchreiben->setPixelsPerInch(0);
+    QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+    QVERIFY(filter.contains(u"*.[Jj][Pp][Gg]"_s));
+    QVERIFY(filter.startsWith(u"Grafikdateien (*.JPG,*.WMF)"_s));
+
+    const QList<QTextImageFormat> found = pictures(FormBerichtNeu->WPRichTextBerichtstext);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(richtext::pictureTwips(found.first()), twips);
+    FormBerichtNeu->close();
+
+    // The stored text holds the picture's own JPEG or PNG bytes, and loads again.
+    const QByteArray rtf = stored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s).toByteArray();
+    if (format != "bmp")
+        QVERIFY(rtf.contains(bytes.left(64).toHex()));
+    QVERIFY(rtf.contains(format == "jpeg" ? "\\jpegblip" : "\\pngblip"));
+    FormBerichtNeu->show();
+    const QList<QTextImageFormat> back = pictures(FormBerichtNeu->WPRichTextBerichtstext);
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(richtext::pictureTwips(back.first()), twips);
+    if (format != "bmp")
+        QCOMPARE(back.first().property(richtext::PictureData).toByteArray(), bytes);
+    FormBerichtNeu->close();
+}
+
+void TstReportSheets::wideSheetPictureIsScaledToTextWidth()
+{
+    // A phone photo 4000 pixels wide would be five A4 widths.
+    const QString file = writePicture(u"handy.jpg"_s, imageBytes(QSize(4000, 3000), "jpeg"));
+    dialogs::setHandlerForTesting([&](const dialogs::Request&) { return file; });
+    BerichtsFormSchreiben->WPRichTextFull->clearDocument();
+    BerichtsFormSchreiben->setPixelsPerInch(96);
+    BerichtsFormSchreiben->SpeedButtonGrafikeinfuegenClick();
+    const QList<QTextImageFormat> found = pictures(BerichtsFormSchreiben->WPRichTextFull);
+    QCOMPARE(found.size(), 1);
+    // The page's text width: A4 less the margins of 57 twips each side.
+    QCOMPARE(richtext::pictureTwips(found.first()), QSize(11792, 8844));
+
+    // Amid text it takes a paragraph of its own, so that no line above it is
+    // laid out as tall as the picture; one undo takes it all back.
+    richtext::RichTextEditor* editor = BerichtsFormSchreiben->WPRichTextFull;
+    editor->clearDocument();
+    typeInto(editor, u"Text davor und danach"_s);
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(10);
+    editor->setTextCursor(cursor);
+    BerichtsFormSchreiben->SpeedButtonGrafikeinfuegenClick();
+    QCOMPARE(editor->document()->blockCount(), 3);
+    QCOMPARE(editor->document()->firstBlock().text(), u"Text davor"_s);
+    QCOMPARE(editor->document()->lastBlock().text(), u" und danach"_s);
+    QCOMPARE(pictures(editor).size(), 1);
+    QCOMPARE(editor->textCursor().block().blockNumber(), 1);
+    editor->undo();
+    QCOMPARE(editor->plainText(), u"Text davor und danach"_s);
+    QVERIFY(pictures(editor).isEmpty());
+    BerichtsFormSchreiben->setPixelsPerInch(0);
+}
+
+void TstReportSheets::badPicturesInsertNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const QByteArray jpeg = imageBytes(QSize(20, 20), "jpeg");
+    QTest::newRow("unknown extension") << u"bild.xyz"_s << jpeg << u"Unbekannte Bilddateierweiterung (.xyz)"_s;
+    QTest::newRow("no extension") << u"bild"_s << jpeg << u"Unbekannte Bilddateierweiterung (.)"_s;
+    QTest::newRow("damaged jpeg") << u"kaputt.jpg"_s << QByteArray("\xff\xd8\xff\xe0 nothing of a picture")
+                                  << u"kaputt.jpg ist beschädigt"_s;
+    QTest::newRow("png named jpg") << u"falsch.jpg"_s << imageBytes(QSize(20, 20), "png")
+                                   << u"falsch.jpg ist beschädigt"_s;
+    QTest::newRow("damaged png") << u"kaputt.png"_s << QByteArray("\x89PNG\r\n\x1a\n broken") << u"kaputt.png"_s;
+    QTest::newRow("metafile") << u"zeichnung.wmf"_s << QByteArray("\xd7\xcd\xc6\x9a rest") << u"WMF"_s;
+    QTest::newRow("enhanced metafile") << u"zeichnung.EMF"_s << QByteArray(" EMF") << u"EMF"_s;
+    // A JPEG whose header claims 40000 x 40000 pixels: beyond the layer's limits.
+    QByteArray huge = jpeg;
+    const qsizetype frame = huge.indexOf("\xff\xc0");
+    QVERIFY(frame > 0);
+    huge.replace(frame + 5, 4, QByteArray::fromHex("9c409c40"));
+    QTest::newRow("too large") << u"riesig.jpg"_s << huge << u"zu groß"_s;
+}
+
+void TstReportSheets::badPicturesInsertNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    const QString file = writePicture(name, bytes);
+    dialogs::setHandlerForTesting([&](const dialogs::Request&) { return file; });
+    richtext::RichTextEditor* editor = BerichtsFormSchreiben->WPRichTextFull;
+    editor->clearDocument();
+    typeInto(editor, u"Text bleibt"_s);
+    const QByteArray before = richtext::save(editor->richDocument());
+    QTest::mouseClick(BerichtsFormSchreiben->SpeedButtonGrafikeinfuegen, Qt::LeftButton);
+    QCOMPARE(m_shown.size(), 1);
+    QVERIFY2(m_shown.first().contains(message), qPrintable(m_shown.first()));
+    QCOMPARE(richtext::save(editor->richDocument()), before);
+    QVERIFY(pictures(editor).isEmpty());
+
+    // Cancelling, and a file that is gone, do nothing at all.
+    dialogs::setHandlerForTesting([&](const dialogs::Request&) { return QString(); });
+    QTest::mouseClick(BerichtsFormSchreiben->SpeedButtonGrafikeinfuegen, Qt::LeftButton);
+    dialogs::setHandlerForTesting([&](const dialogs::Request&) { return m_files.filePath(u"weg.jpg"_s); });
+    QTest::mouseClick(BerichtsFormSchreiben->SpeedButtonGrafikeinfuegen, Qt::LeftButton);
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(richtext::save(editor->richDocument()), before);
+}
+
+void TstReportSheets::pictureOnlyReportCountsAsWritten()
+{
+    DMData1->ABSTableFachberichte->setRecNo(2);
+    FormFachbericht->show();
+    QVERIFY(FormFachbericht->WPRichTextFachbericht->insertPicture(imageBytes(QSize(30, 20), "png"), QSize(450, 300)));
+    QVERIFY(FormFachbericht->WPRichTextFachbericht->plainText().isEmpty());
+    FormFachbericht->close();
+    QCOMPARE(stored(u"Fachberichte"_s, u"AbGeschrieben"_s).toInt(), 1);
+    QVERIFY(stored(u"Fachberichte"_s, u"AaInhaltFachbericht"_s).toString().contains(u"\\pngblip"_s));
+    FormFachbericht->show();
+    QCOMPARE(pictures(FormFachbericht->WPRichTextFachbericht).size(), 1);
+    FormFachbericht->close();
+}
+
+void TstReportSheets::anyUnicodeTextComesBack_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("umlauts") << u"Übung: Ölheizung, Maß und Gefäß – „Kehrbezirk“"_s;
+    QTest::newRow("emoji") << u"Fertig 👍🏽 🔥 heute"_s;
+    QTest::newRow("right to left") << u"שלום עולם and مرحبا"_s;
+    QTest::newRow("rtf characters") << u"{\\rtf1 kein RTF} \\par %%Name%%"_s;
+    QString longText;
+    for (int i = 0; longText.size() < 200000; ++i)
+        longText += u"Zeile %1: Schornstein, Ofen, Abgas – ä ö ü ß € 😀\n"_s.arg(i);
+    longText.chop(1);
+    QTest::newRow("long") << longText;
+}
+
+void TstReportSheets::anyUnicodeTextComesBack()
+{
+    QFETCH(QString, text);
+    DMData1->ABSTableBerichte->setRecNo(8);
+    FormBerichtNeu->show();
+    typeInto(FormBerichtNeu->WPRichTextBerichtstext, text);
+    FormBerichtNeu->close();
+    FormBerichtNeu->show();
+    QCOMPARE(FormBerichtNeu->WPRichTextBerichtstext->plainText(), text);
+    FormBerichtNeu->pSpeichern();
+    FormBerichtNeu->close();
+    FormBerichtNeu->show();
+    QCOMPARE(FormBerichtNeu->WPRichTextBerichtstext->plainText(), text);
+    FormBerichtNeu->close();
+    QVERIFY(m_shown.isEmpty());
+}
+
+void TstReportSheets::failedStoreKeepsSheetOpenWithText()
+{
+    DMData1->ABSTableBerichte->setRecNo(12);
+    FormBerichtNeu->show();
+    typeInto(FormBerichtNeu->WPRichTextBerichtstext, u"Drei Stunden Arbeit"_s);
+    QSqlQuery q(DMData1->OrvikDB->sql());
+    QVERIFY(q.exec(u"CREATE TRIGGER Voll BEFORE UPDATE ON Berichte BEGIN SELECT RAISE(ABORT, 'database or disk is "
+                   "full'); END"_s));
+    FormBerichtNeu->close();
+    QCOMPARE(m_shown.size(), 1);
+    QVERIFY2(m_shown.first().contains(u"full"_s), qPrintable(m_shown.first()));
+    QVERIFY(FormBerichtNeu->isVisible());
+    QCOMPARE(FormBerichtNeu->WPRichTextBerichtstext->plainText(), u"Drei Stunden Arbeit"_s);
+    QCOMPARE(DMData1->ABSTableBerichte->state(), DataSetTable::State::Browse);
+    // The print step fails the same way and says so.
+    QTest::mouseClick(FormBerichtNeu->findChild<QToolButton*>(u"SpeedButtonBerichtDrucken"_s), Qt::LeftButton);
+    QCOMPARE(m_shown.size(), 2);
+    QVERIFY(FormBerichtNeu->isVisible());
+
+    QVERIFY(q.exec(u"DROP TRIGGER Voll"_s));
+    FormBerichtNeu->close();
+    QVERIFY(!FormBerichtNeu->isVisible());
+    QTextDocument back;
+    QVERIFY(richtext::load(back, stored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s).toByteArray()));
+    QCOMPARE(richtext::plainText(back), u"Drei Stunden Arbeit"_s);
+}
+
+void TstReportSheets::unreadableStoredTextIsKept()
+{
+    DMData1->ABSTableBerichte->setRecNo(13);
+    const QString unreadable = u"{\\rtf1 "_s + QString(5000, u'{') + u"Text"_s;
+    setStored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s, unreadable);
+    setStored(u"Berichte"_s, u"AbGeschrieben"_s, true);
+    typeInto(FormBerichtNeu->WPRichTextBerichtstext, u"vom letzten Bericht"_s);
+
+    FormBerichtNeu->show();
+    QTRY_COMPARE(m_shown.size(), 1);
+    QVERIFY2(m_shown.first().contains(u"kann nicht gelesen werden"_s), qPrintable(m_shown.first()));
+    QCOMPARE(FormBerichtNeu->WPRichTextBerichtstext->plainText(), QString());
+    FormBerichtNeu->pSpeichern();
+    FormBerichtNeu->close();
+    QCOMPARE(stored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s).toString(), unreadable);
+    QCOMPARE(stored(u"Berichte"_s, u"AbGeschrieben"_s).toInt(), 1);
+
+    // Something new written replaces it.
+    FormBerichtNeu->show();
+    QTRY_COMPARE(m_shown.size(), 2);
+    typeInto(FormBerichtNeu->WPRichTextBerichtstext, u"Neu geschrieben"_s);
+    FormBerichtNeu->close();
+    QTextDocument back;
+    QVERIFY(richtext::load(back, stored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s).toByteArray()));
+    QCOMPARE(richtext::plainText(back), u"Neu geschrieben"_s);
+}
+
+void TstReportSheets::printButtonStoresThenPreviews_data()
+{
+    QTest::addColumn<bool>("weekly");
+    QTest::newRow("weekly") << true;
+    QTest::newRow("technical") << false;
+}
+
+void TstReportSheets::printButtonStoresThenPreviews()
+{
+    QFETCH(bool, weekly);
+    ReportSheet* sheet = weekly ? static_cast<ReportSheet*>(FormBerichtNeu) : FormFachbericht;
+    const QString table = weekly ? u"Berichte"_s : u"Fachberichte"_s;
+    const QString field = weekly ? u"AaInhaltBerichtsheft"_s : u"AaInhaltFachbericht"_s;
+    sheet->reportTable()->setRecNo(14);
+    setStored(u"Fachberichte"_s, u"AaAbschnitt"_s, u"2. Hälfte"_s);
+    sheet->show();
+    typeInto(sheet->reportEditor(), u"Gedruckt wird, was gespeichert ist"_s);
+    if (weekly) {
+        QTest::mouseClick(FormBerichtNeu->CheckBoxUEBA, Qt::LeftButton);
+        FormBerichtNeu->EditLfdNr->setText(u"77"_s); // printed as typed, not yet stored
+    }
+    QTest::mouseClick(sheet->findChild<QToolButton*>(u"SpeedButtonBerichtDrucken"_s), Qt::LeftButton);
+    QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+    QCOMPARE(m_previews, QStringList{u"Druckvorschau"_s});
+    QCOMPARE(richtext::detectFormat(stored(table, field).toByteArray()), richtext::Format::Native);
+    QVERIFY(sheet->isVisible());
+
+    const richtext::PrintValues values = sheet->printValues();
+    QCOMPARE(values.kind, weekly ? richtext::ReportKind::Weekly : richtext::ReportKind::Technical);
+    QCOMPARE(values.apprentice, u"<Neuer Benutzer>"_s);
+    QCOMPARE(values.reportText, stored(table, field).toString());
+    QCOMPARE(values.part, stored(table, u"AaTeil"_s).toString());
+    QCOMPARE(values.half, stored(table, u"AaAbschnitt"_s).toString());
+    if (weekly) {
+        QCOMPARE(values.runningNumber, u"77"_s);
+        QVERIFY(values.atTrainingCentre);
+        QVERIFY(!values.atCompany);
+        QCOMPARE(values.positionNumber, FormBerichtNeu->BerichtsForm1NeuLaufendeNummer->text());
+        QCOMPARE(values.profilePart, stored(table, u"AaTeilAusbildungsberuf"_s).toString());
+        QCOMPARE(values.guideline1, FormBerichtNeu->BerichtsForm1NeuLabel1Abschnitt->text());
+    } else {
+        QCOMPARE(values.runningNumber, FormFachbericht->LabelFachberichtLfdNr->text());
+        QCOMPARE(values.tasks, FormFachbericht->LabelFachberichtBezeichnung->text());
+        QVERIFY(!values.tasks.isEmpty());
+    }
+    sheet->close();
+    QVERIFY(!sheet->isVisible());
+}
+
+void TstReportSheets::printWithoutTemplateShowsErrorAndKeepsStore()
+{
+    QVERIFY(QFile::remove(m_folder->path(u"dbBase/Nachweis.WPT"_s)));
+    DMData1->ABSTableBerichte->setRecNo(15);
+    FormBerichtNeu->show();
+    typeInto(FormBerichtNeu->WPRichTextBerichtstext, u"Trotzdem gespeichert"_s);
+    QTest::mouseClick(FormBerichtNeu->findChild<QToolButton*>(u"SpeedButtonBerichtDrucken"_s), Qt::LeftButton);
+    QCOMPARE(m_shown.size(), 1);
+    QVERIFY2(m_shown.first().startsWith(u"Datei "_s) && m_shown.first().contains(u"Nachweis.WPT"_s),
+             qPrintable(m_shown.first()));
+    QVERIFY(m_previews.isEmpty());
+    QCOMPARE(stored(u"Berichte"_s, u"AbGeschrieben"_s).toInt(), 1);
+    QVERIFY(FormBerichtNeu->isVisible());
+    FormBerichtNeu->close();
+}
+
+void TstReportSheets::listsOpenTheSheetAndKeepTheirPlace_data()
+{
+    QTest::addColumn<bool>("weekly");
+    QTest::addColumn<bool>("popup");
+    QTest::newRow("weekly, double click") << true << false;
+    QTest::newRow("weekly, popup") << true << true;
+    QTest::newRow("technical, double click") << false << false;
+    QTest::newRow("technical, popup") << false << true;
+}
+
+void TstReportSheets::listsOpenTheSheetAndKeepTheirPlace()
+{
+    QFETCH(bool, weekly);
+    QFETCH(bool, popup);
+    TFrameBerichtsliste* frame = weekly ? static_cast<TFrameBerichtsliste*>(FrameBerichte)
+                                        : static_cast<TFrameBerichtsliste*>(FrameFachberichte);
+    if (!weekly)
+        FormMain->SpeedButton1Click();
+    TOvcDbTable* grid = frame->grid();
+    grid->syncNow();
+    const int row = 6;
+    const QModelIndex index = grid->model()->index(row - 1, 5);
+    QVERIFY(grid->isVisible());
+    grid->scrollTo(index);
+    QCOMPARE(frame->rowColour(row), QColor(0xC0, 0xC0, 0xC0));
+
+    auto open = [&](const std::function<void(ReportSheet*)>& work) {
+        QPointer<ReportSheet> seen;
+        QTimer::singleShot(0, this, [&] {
+            seen = qobject_cast<ReportSheet*>(QApplication::activeModalWidget());
+            if (!seen)
+                return;
+            work(seen);
+            seen->close();
+        });
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+        if (popup)
+            frame->PopupBerichteOeffnen->trigger();
+        else
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+        QVERIFY(seen);
+        QCOMPARE(seen.data(), weekly ? static_cast<ReportSheet*>(FormBerichtNeu) : FormFachbericht);
+        QVERIFY(!seen->isVisible());
+    };
+    open([](ReportSheet* sheet) { sheet->reportEditor()->insertPlainText(u"Geschrieben"_s); });
+    // The main window takes over again and switches the filters on.
+    DataSetTable* table = frame->table();
+    table->setFiltered(true);
+    frame->returnToOpenedReport();
+    QCOMPARE(table->recNo(), row);
+    QCOMPARE(frame->rowColour(row), QColor(Qt::black));
+    QCOMPARE(grid->currentIndex().row(), row - 1);
+
+    open([](ReportSheet* sheet) {
+        QCOMPARE(sheet->reportEditor()->plainText(), u"Geschrieben"_s);
+        sheet->reportEditor()->clear();
+    });
+    QCOMPARE(table->recNo(), row);
+    QCOMPARE(frame->rowColour(row), QColor(0xC0, 0xC0, 0xC0));
+    QVERIFY(m_shown.isEmpty());
+}
+
+QTEST_MAIN(TstReportSheets)
+#include "tst_reportsheets.moc"
