@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "helpers/errors.h"
 #include "helpers/widgets/alerts.h"
 
 #include <QGuiApplication>
@@ -20,6 +21,8 @@ private slots:
     void keysAnswer_data();
     void keysAnswer();
     void centredOnScreen();
+    void commandErrors_data();
+    void commandErrors();
 };
 
 namespace {
@@ -127,6 +130,41 @@ void TstAlerts::centredOnScreen()
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
     QVERIFY2((geometry.center() - centre).manhattanLength() <= 4,
              qPrintable(u"%1,%2"_s.arg(geometry.center().x()).arg(geometry.center().y())));
+}
+
+void TstAlerts::commandErrors_data()
+{
+    QTest::addColumn<std::function<void()>>("command");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("our error with the engine's words") << std::function<void()>([] {
+        throw OrvikError(u"Der Datenträger ist voll."_s, u"database or disk is full"_s);
+    }) << u"Der Datenträger ist voll."_s << u"database or disk is full"_s;
+    QTest::newRow("a library's error") << std::function<void()>([] {
+        throw std::runtime_error("basic_string::_M_create");
+    }) << u"Bei diesem Befehl ist ein unerwarteter Fehler aufgetreten; er wurde abgebrochen."_s
+                                       << u"basic_string::_M_create"_s;
+    QTest::newRow("no memory") << std::function<void()>([] { throw std::bad_alloc(); })
+                               << u"Für diesen Befehl reicht der Arbeitsspeicher nicht aus."_s << QString();
+    QTest::newRow("markup stays text") << std::function<void()>(
+                                              [] { throw OrvikError(u"<b>Urlaub</b>.zip ist keine Datensicherung"_s); })
+                                       << u"<b>Urlaub</b>.zip ist keine Datensicherung"_s << QString();
+}
+
+void TstAlerts::commandErrors()
+{
+    QFETCH(std::function<void()>, command);
+    QFETCH(QString, text);
+    QFETCH(QString, detail);
+    QStringList seen;
+    setAlertHandlerForTesting([&seen](QMessageBox& box) {
+        seen << box.windowTitle() << box.text() << box.detailedText();
+        [&] { QCOMPARE(box.icon(), QMessageBox::Critical); }();
+        [&] { QCOMPARE(box.textFormat(), Qt::PlainText); }();
+        return QMessageBox::Ok;
+    });
+    runCommand(command);
+    QCOMPARE(seen, (QStringList{u"Fehler"_s, text, detail}));
 }
 
 QTEST_MAIN(TstAlerts)

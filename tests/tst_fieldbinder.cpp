@@ -157,7 +157,9 @@ void TstFieldBinder::failedStoreKeepsTheEdit()
     m_dm->ABSTableBenutzer->setRecNo(2);
 
     QCOMPARE(failed.size(), 1);
-    QVERIFY(failed.first().first().toString().contains(u"Datenträger voll"_s));
+    // The engine's words are the detail behind a German sentence.
+    QVERIFY(failed.first().at(1).toString().contains(u"Datenträger voll"_s));
+    QVERIFY(!failed.first().first().toString().contains(u"Datenträger voll"_s));
     QCOMPARE(m_dm->ABSTableBenutzer->bookmark(), DataSetTable::Bookmark(3));
     QCOMPARE(m_dm->ABSTableBenutzer->state(), DataSetTable::State::Edit);
     QCOMPARE(m_name->text(), u"Anna RußX"_s);

@@ -59,6 +59,7 @@ private:
 
     std::unique_ptr<TestProgramFolder> m_folder;
     QStringList m_shown;
+    QStringList m_details;
     QTimer m_closeApprenticeForm;
 };
 
@@ -71,8 +72,10 @@ void TstMainForm::init()
     setCurrentDateTimeForTesting(QDateTime(QDate(2016, 4, 13), QTime(9, 0)));
     TFormSplash::setCloseIntervalForTesting(1); // the splash's two seconds are no test's business
     m_shown.clear();
+    m_details.clear();
     setAlertHandlerForTesting([this](QMessageBox& box) {
         m_shown << box.text();
+        m_details << box.detailedText();
         return box.standardButton(box.defaultButton());
     });
     // The apprentice form opens modally for every new apprentice: the user closes it.
@@ -412,9 +415,13 @@ void TstMainForm::failedCreationIsShownAndLeavesNothing()
                 .exec(u"CREATE TRIGGER voll BEFORE INSERT ON Berichte WHEN (SELECT count(*) FROM "
                       "Berichte) >= 200 BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"_s));
     m_shown.clear();
+    m_details.clear();
     addApprentice();
     QCOMPARE(m_shown.size(), 1);
-    QVERIFY(m_shown.first().contains(u"Datenträger voll"_s));
+    // The engine's words are the detail behind a German sentence, never the message itself.
+    QVERIFY(m_details.first().contains(u"Datenträger voll"_s));
+    QVERIFY(!m_shown.first().contains(u"Datenträger voll"_s));
+    QVERIFY(m_shown.first().startsWith(u"Fehler der Datenbank"_s));
     QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 1);
     QCOMPARE(FormMain->OvcDbTableBenutzer->model()->rowCount(), 1);
     QSqlQuery q(DMData1->OrvikDB->sql());

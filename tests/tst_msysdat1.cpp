@@ -1,14 +1,20 @@
 #include "data/msysdat1.h"
 #include "data/schema.h"
 #include "datamodulehost.h"
+#include "helpers/sysco.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +33,10 @@ private slots:
     void templateAndDatabaseMissing();
     void closeTwiceIsHarmless();
     void curriculumTextsKeepAThousandCharacters();
+    void damagedTemplateIsNeverCopied_data();
+    void damagedTemplateIsNeverCopied();
+    void unwritableDatabaseIsNamedAtStart_data();
+    void unwritableDatabaseIsNamedAtStart();
 };
 
 namespace {
@@ -224,6 +234,209 @@ void TstMsysdat1::curriculumTextsKeepAThousandCharacters()
         f->table()->refresh();
         QCOMPARE(f->asString().size(), 1000);
     }
+}
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The template with statements run on a copy of it.
+QByteArray changedTemplate(const QStringList& statements)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"t.abs"_s);
+    QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), file);
+    QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"change"_s);
+        db.setDatabaseName(file);
+        db.open();
+        for (const QString& statement : statements)
+            QSqlQuery(db).exec(statement);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"change"_s);
+    return bytesOf(file);
+}
+
+} // namespace
+
+void TstMsysdat1::damagedTemplateIsNeverCopied_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    const QByteArray good = bytesOf(QString::fromUtf8(ORVIK_TEMPLATE_DB));
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("text") << QByteArray("Dies ist keine Datenbank.\n").repeated(100);
+    QTest::newRow("cut short") << good.left(good.size() / 2);
+    QByteArray damaged = good;
+    for (qsizetype at = 4096 + 8; at + 64 < damaged.size(); at += 8192)
+        damaged.replace(at, 56, QByteArray(56, 'Z'));
+    QTest::newRow("fails the integrity check") << damaged;
+    QTest::newRow("a table missing") << changedTemplate({u"DROP TABLE Fragen"_s});
+    QTest::newRow("a field missing") << changedTemplate({u"ALTER TABLE Benutzer DROP COLUMN UaName"_s});
+    QTest::newRow("no index definitions") << changedTemplate({u"DROP TABLE OrvikIndexes"_s});
+}
+
+void TstMsysdat1::damagedTemplateIsNeverCopied()
+{
+    QFETCH(QByteArray, contents);
+    TestProgramFolder folder;
+    QVERIFY(writeFile(folder.templateFile(), contents));
+    {
+        RecordingHost host;
+        TDMData1 dm(&host);
+        QVERIFY(!dm.pDatenbankOeffnen());
+        QCOMPARE(host.infos.size(), 1);
+        QVERIFY2(host.infos.first().startsWith(u"Die Vorlage „%1“ ist unbrauchbar: "_s.arg(folder.templateFile())),
+                 qPrintable(host.infos.first()));
+        QVERIFY(host.infos.first().endsWith(u"Bitte installieren Sie Orvik neu."_s));
+        QVERIFY(host.plain.isEmpty());
+        QCOMPARE(host.closeRequests, 1);
+        QCOMPARE(QDir(folder.path(u"data/Datenbank"_s))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+    // Once the template is repaired, the next start works.
+    QFile::remove(folder.templateFile());
+    QVERIFY(QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), folder.templateFile()));
+    RecordingHost host;
+    TDMData1 dm(&host);
+    QVERIFY(dm.pDatenbankOeffnen());
+    QCOMPARE(dm.ABSTableLehrplan->recordCount(), 29);
+}
+
+void TstMsysdat1::unwritableDatabaseIsNamedAtStart_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("message"); // %1: the program folder
+    const QString file = u"Die Datenbank „%1/data/Datenbank/Orvik.abs“ "_s;
+    QTest::newRow("read-only file") << u"file 0444"_s
+                                    << file + u"ist schreibgeschützt oder gehört einem anderen Benutzer"_s;
+    QTest::newRow("another user's file") << u"file 0644 other"_s
+                                         << file + u"ist schreibgeschützt oder gehört einem anderen Benutzer"_s;
+    QTest::newRow("read-only folder") << u"folder 0555"_s
+                                      << file + u"liegt in einem Ordner, in dem Orvik nicht schreiben darf"_s;
+    QTest::newRow("read-only database folder, no database")
+        << u"empty 0555"_s << u"Orvik darf im Ordner „%1/data/Datenbank“ nicht schreiben"_s;
+    QTest::newRow("read-only data folder, no database folder")
+        << u"data 0555"_s
+        << u"Der Ordner „%1/data/Datenbank“ für die Datenbank fehlt und lässt sich nicht anlegen, weil Orvik im "
+           "Ordner „%1/data“ nicht schreiben darf."_s;
+}
+
+void TstMsysdat1::unwritableDatabaseIsNamedAtStart()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, message);
+    auto check = [&message](const QString& root) {
+        const QString database = root + u"/data/Datenbank/Orvik.abs"_s;
+        const QByteArray before = bytesOf(database);
+        RecordingHost host;
+        TDMData1 dm(&host);
+        QVERIFY(!dm.pDatenbankOeffnen());
+        QCOMPARE(host.infos.size(), 1);
+        QVERIFY2(host.infos.first().startsWith(message.arg(root)), qPrintable(host.infos.first()));
+        QVERIFY(host.plain.isEmpty());
+        QCOMPARE(host.closeRequests, 1);
+        QCOMPARE(bytesOf(database), before);
+    };
+    // Run again as another user (below): the folder is given, laid out already.
+    if (const QString given = qEnvironmentVariable("ORVIK_TEST_PROGRAM_FOLDER"); !given.isEmpty()) {
+        if (!QFileInfo(given + u"/dbBase/Orvik.abs"_s).isReadable())
+            QSKIP("the test folder cannot be reached as this user");
+        setProgramFileForTesting(given + u"/bin/orvik"_s);
+        check(given);
+        return;
+    }
+
+    const bool root = ::geteuid() == 0;
+    const bool otherUser = layout.endsWith(u" other"_s);
+    if (otherUser && !root)
+        QSKIP("another user's file needs root to be made");
+    TestProgramFolder folder;
+    const QString data = folder.path(u"data"_s);
+    const QString datenbank = folder.path(u"data/Datenbank"_s);
+    QVERIFY(QDir().mkpath(data));
+    const QStringList parts = layout.split(u' ');
+    auto unixMode = [](uint bits) {
+        QFileDevice::Permissions p;
+        const QFileDevice::Permission owner[] = {QFileDevice::ReadOwner, QFileDevice::WriteOwner,
+                                                 QFileDevice::ExeOwner};
+        const QFileDevice::Permission group[] = {QFileDevice::ReadGroup, QFileDevice::WriteGroup,
+                                                 QFileDevice::ExeGroup};
+        const QFileDevice::Permission other[] = {QFileDevice::ReadOther, QFileDevice::WriteOther,
+                                                 QFileDevice::ExeOther};
+        for (int i = 0; i < 3; ++i) {
+            if (bits & (0400u >> i))
+                p |= owner[i];
+            if (bits & (0040u >> i))
+                p |= group[i];
+            if (bits & (0004u >> i))
+                p |= other[i];
+        }
+        return p;
+    };
+    const uint bits = parts.at(1).toUInt(nullptr, 8);
+    if (parts.first() != u"data"_s)
+        QVERIFY(QDir().mkpath(datenbank));
+    if (parts.first() == u"file"_s || parts.first() == u"folder"_s) {
+        QVERIFY(QFile::copy(folder.templateFile(), folder.databaseFile()));
+        QVERIFY(QFile::setPermissions(folder.databaseFile(), unixMode(parts.first() == u"file"_s ? bits : 0666)));
+    }
+    const QString restricted = parts.first() == u"data"_s ? data : datenbank;
+    const bool folderRestricted = parts.first() != u"file"_s;
+    QVERIFY(QFile::setPermissions(restricted, unixMode(folderRestricted ? bits : 0777)));
+    // Put back what the folder's removal needs.
+    struct Restore
+    {
+        QString folder;
+        ~Restore()
+        {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+    } restore{restricted};
+
+    if (!root) {
+        check(folder.root());
+        return;
+    }
+    // Root may write anything: the start is tried by a user without rights of his own here.
+    const QString setpriv = QStandardPaths::findExecutable(u"setpriv"_s);
+    if (setpriv.isEmpty())
+        QSKIP("running as root, and setpriv is missing to start the check as another user");
+    for (const QString& path : {folder.root(), folder.path(u"bin"_s), folder.path(u"dbBase"_s)})
+        QVERIFY(QFile::setPermissions(path, unixMode(0755)));
+    QVERIFY(QFile::setPermissions(folder.templateFile(), unixMode(0644)));
+    if (restricted != data)
+        QVERIFY(QFile::setPermissions(data, unixMode(0755)));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ORVIK_TEST_PROGRAM_FOLDER"_s, folder.root());
+    env.insert(u"HOME"_s, QDir::tempPath());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(setpriv, {u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"--"_s,
+                          QCoreApplication::applicationFilePath(),
+                          u"unwritableDatabaseIsNamedAtStart:"_s + QString::fromUtf8(QTest::currentDataTag())});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    // Where the build or the temporary folder is closed to other users, the check cannot run that way.
+    if (!output.contains("Start testing of TstMsysdat1") || output.contains("SKIP   :"))
+        QSKIP("running as root, and the test cannot be run as another user here");
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("PASS   : TstMsysdat1::unwritableDatabaseIsNamedAtStart(") &&
+                 output.contains(" 0 failed, 0 skipped"),
+             output.constData());
 }
 
 QTEST_GUILESS_MAIN(TstMsysdat1)

@@ -94,6 +94,7 @@ private:
     std::unique_ptr<TestProgramFolder> m_folder;
     QTemporaryDir m_files;
     QStringList m_shown;
+    QStringList m_details;
     QTimer m_closeApprenticeForm;
     // The print previews opened, by caption; each is closed as the user would.
     QStringList m_previews;
@@ -106,8 +107,10 @@ void TstReportSheets::init()
     TFormSplash::setCloseIntervalForTesting(1); // the splash's two seconds are no test's business
     setCurrentDateTimeForTesting(QDateTime(QDate(2016, 4, 13), QTime(9, 0)));
     m_shown.clear();
+    m_details.clear();
     setAlertHandlerForTesting([this](QMessageBox& box) {
         m_shown << box.text();
+        m_details << box.detailedText();
         return box.standardButton(box.defaultButton());
     });
     // The apprentice form opens modally for the first apprentice: the user closes it.
@@ -827,7 +830,9 @@ void TstReportSheets::failedStoreKeepsSheetOpenWithText()
                    "full'); END"_s));
     FormBerichtNeu->close();
     QCOMPARE(m_shown.size(), 1);
-    QVERIFY2(m_shown.first().contains(u"full"_s), qPrintable(m_shown.first()));
+    // The engine's words are the detail behind a German sentence.
+    QVERIFY2(m_details.first().contains(u"full"_s), qPrintable(m_details.first()));
+    QVERIFY2(!m_shown.first().contains(u"full"_s), qPrintable(m_shown.first()));
     QVERIFY(FormBerichtNeu->isVisible());
     QCOMPARE(FormBerichtNeu->WPRichTextBerichtstext->plainText(), u"Drei Stunden Arbeit"_s);
     QCOMPARE(DMData1->ABSTableBerichte->state(), DataSetTable::State::Browse);

@@ -1,5 +1,6 @@
 #include "data/dataset.h"
 
+#include "data/databaseerror.h"
 #include "data/filterexpression.h"
 
 #include <QFileInfo>
@@ -23,12 +24,20 @@ QString quoteIdentifier(const QString& name)
 
 [[noreturn]] void throwSqlError(const QString& what, const QSqlError& error)
 {
-    throw DataSetError(u"%1: %2"_s.arg(what, error.text()));
+    throw databaseError(what, error);
 }
 
 void execOrThrow(QSqlQuery& query, const QString& what)
 {
     if (!query.exec())
+        throwSqlError(what, query.lastError());
+}
+
+// A failed preparation must be raised at once: executing afterwards would
+// replace the engine's error (a damaged file, say) with a parameter mismatch.
+void prepareOrThrow(QSqlQuery& query, const QString& text, const QString& what)
+{
+    if (!query.prepare(text))
         throwSqlError(what, query.lastError());
 }
 
@@ -299,7 +308,8 @@ void DataSetTable::requireActive() const
 void DataSetTable::readFileSchema()
 {
     QSqlQuery info(m_database->sql());
-    info.prepare(u"SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"_s);
+    prepareOrThrow(info, u"SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"_s,
+                   u"%1: Tabellenstruktur nicht lesbar"_s.arg(m_tableName));
     info.addBindValue(m_tableName);
     execOrThrow(info, u"%1: Tabellenstruktur nicht lesbar"_s.arg(m_tableName));
 
@@ -414,7 +424,8 @@ void DataSetTable::close()
 void DataSetTable::loadIndexDef(const QString& name)
 {
     QSqlQuery q(m_database->sql());
-    q.prepare(u"SELECT Fields FROM %1 WHERE TableName = ? AND IndexName = ?"_s.arg(QLatin1String(kIndexTable)));
+    prepareOrThrow(q, u"SELECT Fields FROM %1 WHERE TableName = ? AND IndexName = ?"_s.arg(QLatin1String(kIndexTable)),
+                   u"%1: Index %2 nicht lesbar"_s.arg(m_tableName, name));
     q.addBindValue(m_tableName);
     q.addBindValue(name);
     execOrThrow(q, u"%1: Index %2 nicht lesbar"_s.arg(m_tableName, name));
@@ -613,7 +624,8 @@ const QVector<QVariant>& DataSetTable::rowValues(int row) const
         marks << u"?"_s;
     QSqlQuery q(m_database->sql());
     q.setForwardOnly(true);
-    q.prepare(m_selectPrefix + u"IN (%1)"_s.arg(marks.join(u", "_s)));
+    prepareOrThrow(q, m_selectPrefix + u"IN (%1)"_s.arg(marks.join(u", "_s)),
+                   u"%1: Datensätze nicht lesbar"_s.arg(m_tableName));
     for (int r = row; r < last; ++r)
         q.addBindValue(m_keys[std::size_t(r)]);
     execOrThrow(q, u"%1: Datensätze nicht lesbar"_s.arg(m_tableName));
@@ -772,9 +784,11 @@ bool DataSetTable::findKey(const QVariantList& values)
         binds << m_whereValues;
     }
     QSqlQuery q(m_database->sql());
-    q.prepare(u"SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1"_s.arg(quoteIdentifier(keyField().fieldName()),
-                                                                      quoteIdentifier(m_tableName),
-                                                                      terms.join(u" AND "_s), orderByClause()));
+    prepareOrThrow(q,
+                   u"SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1"_s.arg(quoteIdentifier(keyField().fieldName()),
+                                                                           quoteIdentifier(m_tableName),
+                                                                           terms.join(u" AND "_s), orderByClause()),
+                   u"%1: Schlüsselsuche fehlgeschlagen"_s.arg(m_tableName));
     for (const QVariant& v : binds)
         q.addBindValue(v.typeId() == QMetaType::QDate ? QVariant(v.toDate().toString(kDateFormat)) : v);
     execOrThrow(q, u"%1: Schlüsselsuche fehlgeschlagen"_s.arg(m_tableName));

@@ -1,8 +1,12 @@
 #include "data/msysdat1.h"
 
+#include "data/databasecheck.h"
+#include "data/databaseerror.h"
 #include "data/schema.h"
+#include "data/schemarepair.h"
 #include "helpers/files.h"
 #include "helpers/format.h"
+#include "helpers/safefiles.h"
 #include "helpers/sysco.h"
 #include "helpers/timeseam.h"
 
@@ -11,6 +15,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 
 #include <functional>
 
@@ -81,16 +86,94 @@ bool TDMData1::pVorlageKopieren(const QString& datenbankName)
     const QString ziel = DatenbankPfad + datenbankName + u".abs"_s;
     if (QFileInfo::exists(ziel))
         return false;
-    QFile::copy(VorlagenPfad + datenbankName + u".abs"_s, ziel); // never replaces an existing file
+    m_vorlageFehler.clear();
+    const QString vorlage = VorlagenPfad + datenbankName + u".abs"_s;
+    if (!QFileInfo::exists(vorlage))
+        return true; // nothing to copy; the opening says so
+    const QString gezeigt = QDir::toNativeSeparators(vorlage);
+    const QString neuInstallieren = u" Aus ihr wurde keine Datenbank angelegt. Bitte installieren Sie Orvik neu."_s;
+
+    // A damaged template must never become the database, or every later start
+    // fails on the copy: copied beside the target under a temporary name,
+    // checked, and only then renamed, never over an existing file.
+    QFile quelle(vorlage);
+    QTemporaryFile kopie(ziel + u".XXXXXX"_s);
+    if (!quelle.open(QIODevice::ReadOnly)) {
+        m_vorlageFehler = u"Die Vorlage „%1“ lässt sich nicht lesen."_s.arg(gezeigt) + neuInstallieren;
+        return true;
+    }
+    bool geschrieben = kopie.open();
+    while (geschrieben && !quelle.atEnd()) {
+        const QByteArray stueck = quelle.read(256 * 1024);
+        geschrieben = !stueck.isEmpty() && kopie.write(stueck) == stueck.size();
+    }
+    geschrieben = geschrieben && kopie.flush() && syncFileToDisk(kopie.fileName());
+    kopie.close();
+    if (!geschrieben) {
+        m_vorlageFehler = u"Die Vorlage „%1“ ließ sich nicht in den Ordner „%2“ kopieren; vielleicht ist der "
+                          "Datenträger voll. Es wurde keine Datenbank angelegt."_s.arg(
+                              gezeigt, QDir::toNativeSeparators(QFileInfo(ziel).absolutePath()));
+        return true;
+    }
+    if (const QString fehler = orvikDatabaseFault(kopie.fileName()); !fehler.isEmpty()) {
+        m_vorlageFehler = u"Die Vorlage „%1“ ist unbrauchbar: %2"_s.arg(gezeigt, fehler) + neuInstallieren;
+        return true;
+    }
+    if (!QFile::rename(kopie.fileName(), ziel)) { // refuses to replace an existing file
+        m_vorlageFehler =
+            u"Die Datenbank „%1“ ließ sich nicht aus der Vorlage anlegen."_s.arg(QDir::toNativeSeparators(ziel));
+        return true;
+    }
+    syncFolderToDisk(DatenbankPfad);
     return true;
+}
+
+bool TDMData1::datenbankBeschreibbar()
+{
+    // A database the user may not change would take his work and lose it at the
+    // first save: said at once, naming the file or the folder.
+    const QString datei = OrvikDB->fileName();
+    const QString ordner = QFileInfo(datei).absolutePath();
+    const QString nachher = u" Bitte lassen Sie sich die Schreibrechte geben und starten Sie Orvik dann neu."_s;
+    QString fehler;
+    if (QFileInfo::exists(datei)) {
+        if (!fileWritable(datei))
+            fehler = u"Die Datenbank „%1“ ist schreibgeschützt oder gehört einem anderen Benutzer: Orvik kann darin "
+                     "nichts speichern."_s.arg(QDir::toNativeSeparators(datei));
+        else if (!folderWritable(ordner))
+            fehler = u"Die Datenbank „%1“ liegt in einem Ordner, in dem Orvik nicht schreiben darf: Orvik kann darin "
+                     "nichts speichern."_s.arg(QDir::toNativeSeparators(datei));
+    } else if (!QFileInfo(ordner).isDir()) {
+        QString vorhanden = QFileInfo(ordner).absolutePath();
+        while (!QFileInfo(vorhanden).isDir() && QFileInfo(vorhanden).absolutePath() != vorhanden)
+            vorhanden = QFileInfo(vorhanden).absolutePath();
+        fehler = u"Der Ordner „%1“ für die Datenbank fehlt und lässt sich nicht anlegen, weil Orvik im Ordner „%2“ "
+                 "nicht schreiben darf."_s.arg(QDir::toNativeSeparators(ordner), QDir::toNativeSeparators(vorhanden));
+    } else if (!folderWritable(ordner)) {
+        fehler = u"Orvik darf im Ordner „%1“ nicht schreiben und kann dort keine Datenbank anlegen."_s.arg(
+            QDir::toNativeSeparators(ordner));
+    }
+    if (fehler.isEmpty())
+        return true;
+    host().AlertInfo(fehler + nachher);
+    return false;
 }
 
 bool TDMData1::pDatenbankOeffnen()
 {
     m_erfolg = true;
+    if (!datenbankBeschreibbar()) {
+        host().CloseMainWindow();
+        return false;
+    }
     const bool kopiert = pVorlageKopieren(u"Orvik"_s);
     if (kopiert)
         pDatenbankSchliessen();
+    if (kopiert && !m_vorlageFehler.isEmpty()) {
+        host().AlertInfo(m_vorlageFehler);
+        host().CloseMainWindow();
+        return false;
+    }
 
     if (!QFileInfo::exists(OrvikDB->fileName())) {
         // Without a template there is nothing to start from: say so plainly
@@ -155,6 +238,71 @@ void TDMData1::pDatenbankSchliessen()
         pTabelleSchliessen(table);
     ABSQuery->close();
     OrvikDB->disconnect();
+}
+
+bool TDMData1::replaceDatabase(const QString& checkedFile)
+{
+    const QString datei = OrvikDB->fileName();
+    pDatenbankSchliessen();
+    QString fehler;
+    QString detail;
+    // A journal left beside the working file would be played into the new one at the next opening.
+    if (QFileInfo::exists(datei + u"-journal"_s) || QFileInfo::exists(datei + u"-wal"_s))
+        fehler = u"Die Datenbank „%1“ ist noch nicht sauber geschlossen und wurde nicht ersetzt."_s.arg(
+            QDir::toNativeSeparators(datei));
+    if (fehler.isEmpty()) {
+        // The new file gets the working file's rights, never those that came with it.
+        if (QFileInfo::exists(datei))
+            QFile::setPermissions(checkedFile,
+                                  QFile::permissions(datei) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (replaceFile(checkedFile, datei, &detail))
+            syncFolderToDisk(DatenbankPfad);
+        else
+            fehler = u"Die Datenbank „%1“ ließ sich nicht ersetzen."_s.arg(QDir::toNativeSeparators(datei));
+    }
+    if (fehler.isEmpty())
+        return pDatenbankOeffnen();
+    QFile::remove(checkedFile);
+    if (!pDatenbankOeffnen())
+        return false;
+    throw DataSetError(fehler + u" Ihre Daten sind unverändert."_s, detail);
+}
+
+void TDMData1::pDatenbankReorganisieren()
+{
+    pDatenbankSchliessen();
+    try {
+        for (DataSetTable* table : {ABSTableBenutzer, ABSTableAbschnitte, ABSTableBerichte, ABSTableFachberichte,
+                                    ABSTableCounter, ABSTableThemen, ABSTableFragen, ABSTableLehrplan})
+            pTabelleReorganisieren(table);
+    } catch (const OrvikError&) {
+        // The program goes on: with the database open again, not closed.
+        pDatenbankSchliessen();
+        if (pDatenbankOeffnen())
+            throw;
+        return;
+    }
+    pDatenbankSchliessen();
+}
+
+void TDMData1::pTabelleReorganisieren(DataSetTable* table)
+{
+    pTabelleSchliessen(table);
+    try {
+        if (!OrvikDB->connected())
+            OrvikDB->connect();
+        QList<FieldDef> deklariert;
+        for (const auto& field : table->fields())
+            deklariert << FieldDef{field->fieldName(), field->type(), field->width()};
+        // One transaction per table: a failure leaves the table as it was.
+        DataSetTransaction transaktion(*OrvikDB);
+        repairTableFromTemplate(OrvikDB->sql(), VorlagenPfad + u"Orvik.abs"_s, table->tableName(), deklariert);
+        transaktion.commit();
+    } catch (const OrvikError& e) {
+        throw DataSetError(u"Die Reorganisation wurde abgebrochen. Die Tabelle „%1“ ist unverändert geblieben, die "
+                           "Tabellen nach ihr wurden nicht bearbeitet.\n\n%2"_s.arg(table->tableName(), e.message()),
+                           e.detail());
+    }
 }
 
 namespace {
@@ -427,11 +575,11 @@ void TDMData1::execute(const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(OrvikDB->sql());
     if (!q.prepare(sql))
-        throw DataSetError(u"Anweisung ungültig: %1"_s.arg(q.lastError().text()));
+        throw databaseError(u"Anweisung ungültig"_s, q.lastError());
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw DataSetError(u"Datensätze konnten nicht gelöscht werden: %1"_s.arg(q.lastError().text()));
+        throw databaseError(u"Datensätze konnten nicht gelöscht werden"_s, q.lastError());
 }
 
 QString TDMData1::folderOf(const QString& pattern, int benutzer) const

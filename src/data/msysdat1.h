@@ -75,6 +75,20 @@ public:
     // Replaces the database by a fresh copy of the template.
     void pDatenbankZuruecksetzen();
 
+    // Repairs the eight tables against the template database, each in one
+    // transaction, and leaves the database closed (the program ends then). A
+    // failure leaves the failing table and those after it as they were, opens
+    // the database again and raises the error.
+    void pDatenbankReorganisieren();
+
+    // Puts a checked database file in place of the working one: closes the
+    // database, renames the file over the working file in one step and opens
+    // the database again. Returns whether it is open again (if not, the user
+    // has been told and the main window asked to close). When the file cannot
+    // be put in place, it is removed, the working database stays as it was and
+    // open, and the error is raised.
+    bool replaceDatabase(const QString& checkedFile);
+
     QString datenPfad() const { return DatenPfad; }
     QString datenbankPfad() const { return DatenbankPfad; }
     QString vorlagenPfad() const { return VorlagenPfad; }
@@ -99,6 +113,8 @@ private:
     bool pVorlageKopieren(const QString& datenbankName);
     void pTabelleOeffnen(DataSetTable* table);
     void pTabelleSchliessen(DataSetTable* table);
+    void pTabelleReorganisieren(DataSetTable* table);
+    bool datenbankBeschreibbar();
     void pBerichteAnlegen(qint16 Haelfte, QDateTime& laufendesDatum, int& laufendeNummer);
     void pFachberichteAnlegen();
     void nachFehlschlagNeuLesen();
@@ -122,6 +138,7 @@ private:
     QString DatenbankPfad;
     QString VorlagenPfad;
     bool m_erfolg = true;
+    QString m_vorlageFehler; // why the template could not be copied into place
 };
 
 extern TDMData1* DMData1;

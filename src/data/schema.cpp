@@ -1,5 +1,6 @@
 #include "data/schema.h"
 
+#include "data/databaseerror.h"
 #include "data/schemafields.h"
 
 #include <QSqlError>
@@ -66,7 +67,7 @@ void exec(QSqlDatabase& db, const QString& text)
 {
     QSqlQuery q(db);
     if (!q.exec(text))
-        throw DataSetError(u"%1: %2"_s.arg(text, q.lastError().text()));
+        throw databaseError(text, q.lastError());
 }
 
 QString quoted(const QString& name)
@@ -116,7 +117,7 @@ void createOrvikSchema(QSqlDatabase& db)
         def.addBindValue(t.primaryIndex.name);
         def.addBindValue(t.primaryIndex.fields.join(u';'));
         if (!def.exec())
-            throw DataSetError(def.lastError().text());
+            throw databaseError(u"Indexdefinition nicht gespeichert"_s, def.lastError());
         exec(db, u"CREATE INDEX %1 ON %2 (%3)"_s.arg(quoted(sqliteIndexName(t.name, t.primaryIndex.name)),
                                                      quoted(t.name), quotedList(t.primaryIndex.fields)));
     }

@@ -65,7 +65,7 @@ void FieldBinder::textEdited(QLineEdit* edit, const QString& text)
         m_editedKey = t->keyField().value().toLongLong();
         t->fieldByName(binding->fieldName).setValue(text);
     } catch (const OrvikError& e) {
-        emit storeFailed(e.message());
+        emit storeFailed(e.message(), e.detail());
     }
 }
 
@@ -85,7 +85,7 @@ void FieldBinder::tableChanged()
             t->gotoBookmark(m_editedKey);
             m_busy = false;
             load();
-            emit storeFailed(e.message());
+            emit storeFailed(e.message(), e.detail());
             return;
         }
         t->gotoBookmark(target);

@@ -35,8 +35,9 @@ public:
     void refresh();
 
 signals:
-    // Posting a pending edit before a move failed.
-    void storeFailed(const QString& message);
+    // Posting a pending edit before a move failed: the German message, and
+    // what the engine said as its detail.
+    void storeFailed(const QString& message, const QString& detail);
 
 private:
     struct Binding

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <new>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -59,10 +61,16 @@ void setAlertHandlerForTesting(AlertHandler handler)
     alertHandler() = std::move(handler);
 }
 
-QMessageBox::StandardButton AlertDialog(const QString& text, QMessageBox::Icon type,
-                                        QMessageBox::StandardButtons buttons, int /*helpContext: no help is offered*/)
+namespace {
+
+QMessageBox::StandardButton showBox(const QString& text, const QString& detail, QMessageBox::Icon type,
+                                    QMessageBox::StandardButtons buttons)
 {
     CentredMessageBox box(type, captionFor(type), text, buttons);
+    // Texts carry file and member names from outside: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -88,6 +96,14 @@ QMessageBox::StandardButton AlertDialog(const QString& text, QMessageBox::Icon t
     return box.standardButton(clicked);
 }
 
+} // namespace
+
+QMessageBox::StandardButton AlertDialog(const QString& text, QMessageBox::Icon type,
+                                        QMessageBox::StandardButtons buttons, int /*helpContext: no help is offered*/)
+{
+    return showBox(text, {}, type, buttons);
+}
+
 bool AlertFrage(const QString& text)
 {
     return AlertDialog(text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, 0) == QMessageBox::Yes;
@@ -98,9 +114,9 @@ void AlertInfo(const QString& text)
     AlertDialog(text, QMessageBox::Information, QMessageBox::Ok, 0);
 }
 
-void showError(const QString& text)
+void showError(const QString& text, const QString& detail)
 {
-    AlertDialog(text, QMessageBox::Critical, QMessageBox::Ok, 0);
+    showBox(text, detail, QMessageBox::Critical, QMessageBox::Ok);
 }
 
 void runCommand(const std::function<void()>& command)
@@ -108,8 +124,12 @@ void runCommand(const std::function<void()>& command)
     try {
         command();
     } catch (const OrvikError& e) {
-        showError(e.message());
+        showError(e.message(), e.detail());
+    } catch (const std::bad_alloc&) {
+        showError(u"Für diesen Befehl reicht der Arbeitsspeicher nicht aus."_s);
     } catch (const std::exception& e) {
-        showError(QString::fromLocal8Bit(e.what()));
+        // A library's own words are no message for the user, only its detail.
+        showError(u"Bei diesem Befehl ist ein unerwarteter Fehler aufgetreten; er wurde abgebrochen."_s,
+                  QString::fromLocal8Bit(e.what()));
     }
 }

@@ -11,8 +11,9 @@ QMessageBox::StandardButton AlertDialog(const QString& text, QMessageBox::Icon t
 bool AlertFrage(const QString& text);
 void AlertInfo(const QString& text);
 
-// Shows an error that a command raised in the application's error box.
-void showError(const QString& text);
+// Shows an error that a command raised in the application's error box; the
+// detail (what a library said) stays behind the box's details button.
+void showError(const QString& text, const QString& detail = {});
 
 // Runs a command of the user: an error it raises ends the command, is shown in
 // the application's error box, and the program goes on.

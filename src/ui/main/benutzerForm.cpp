@@ -26,7 +26,8 @@ TFormBenutzer::TFormBenutzer(TDMData1* data, const QColor& background, QWidget* 
     FormCreate(background);
     connect(ui->SpeedButtonAbbruch, &QToolButton::clicked, this,
             asCommand(this, &TFormBenutzer::SpeedButtonAbbruchClick));
-    connect(m_binder, &FieldBinder::storeFailed, this, [](const QString& message) { showError(message); });
+    connect(m_binder, &FieldBinder::storeFailed, this,
+            [](const QString& message, const QString& detail) { showError(message, detail); });
     // Opens centred on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

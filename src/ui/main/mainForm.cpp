@@ -1,7 +1,10 @@
 #include "ui/main/mainForm.h"
 
+#include "data/backuparchive.h"
 #include "helpers/sysco.h"
+#include "helpers/timeseam.h"
 #include "helpers/widgets/alerts.h"
+#include "helpers/widgets/dialogs.h"
 #include "helpers/widgets/images.h"
 #include "helpers/widgets/msystas.h"
 #include "helpers/widgets/progressForm.h"
@@ -17,6 +20,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProgressBar>
@@ -399,11 +403,90 @@ void TFormMain::SpeedButtonDokumenteClick()
     PopupAnMausposition(PopupMenuDokumente);
 }
 
-void TFormMain::MenuDateiDasiClick() {}
+namespace {
 
-void TFormMain::MenuDateiDatenruecksicherungClick() {}
+// What the user has typed into an open form is stored before the database
+// closes for a backup, a restore or a repair; closing would drop it.
+void storePendingEdits()
+{
+    for (DataSetTable* table :
+         {DMData1->ABSTableBenutzer, DMData1->ABSTableAbschnitte, DMData1->ABSTableBerichte, DMData1->ABSTableLehrplan,
+          DMData1->ABSTableThemen, DMData1->ABSTableCounter, DMData1->ABSTableFragen, DMData1->ABSTableFachberichte}) {
+        if (table->state() == DataSetTable::State::Edit || table->state() == DataSetTable::State::Insert)
+            table->post();
+    }
+}
 
-void TFormMain::Reorganisation1Click() {}
+} // namespace
+
+void TFormMain::MenuDateiDasiClick()
+{
+    const QString ordner = VerzeichnisWaehlen(u"-"_s);
+    if (ordner.isEmpty() || !QFileInfo(ordner).isDir())
+        return;
+    storePendingEdits();
+    const DataSetTable::Bookmark aktuell = DMData1->ABSTableBenutzer->bookmark();
+    DMData1->pDatenbankSchliessen();
+    try {
+        writeBackupArchive(DMData1->OrvikDB->fileName(), ordner + backupArchiveName(currentDateTime()));
+    } catch (const OrvikError&) {
+        // The program goes on with the database open again; the error box says what failed.
+        if (reopenDatabase(aktuell))
+            throw;
+        return;
+    }
+    // Opened again before the message: nothing may find the database closed while the box is up.
+    if (!reopenDatabase(aktuell))
+        return;
+    ::AlertInfo(u"Ihre Daten wurden erfolgreich gesichert."_s);
+}
+
+void TFormMain::MenuDateiDatenruecksicherungClick()
+{
+    const QString datei =
+        dialogs::openFile(this, u"Datensicherung öffnen"_s, EigeneDateienPfad(), u"Datensicherung (*.zip)"_s);
+    if (datei.isEmpty() || !QFileInfo(datei).isFile())
+        return;
+    storePendingEdits();
+    // Extracted and checked beside the working file while that stays open and untouched.
+    const QString entpackt = extractBackupDatabase(datei, DMData1->datenbankPfad());
+    if (entpackt.isEmpty()) {
+        ::AlertInfo(u"Die Datei \"%1\" ist keine Orvik 2 Datensicherung!"_s.arg(datei));
+        return;
+    }
+    if (!DMData1->replaceDatabase(entpackt))
+        return;
+    // Opened as at start: every apprentice has his folders, the first is the current one, and the
+    // lists show his reports.
+    DataSetTable* benutzer = DMData1->ABSTableBenutzer;
+    for (benutzer->first(); !benutzer->eof(); benutzer->next())
+        DMData1->pBenutzerVerzeichnisseAnlegen();
+    benutzer->first();
+    pBenutzerFilterSetzen();
+    ::AlertInfo(u"Ihre Daten wurden erfolgreich rückgesichert."_s);
+}
+
+void TFormMain::Reorganisation1Click()
+{
+    if (!AlertFrage(u"Datenbank reorganisieren ?"_s))
+        return;
+    storePendingEdits();
+    DMData1->pDatenbankReorganisieren();
+    // The database stays closed from here on: nothing may run on it until the program has ended.
+    m_ended = true;
+    ::AlertInfo(u"Reorganisation abgeschlossen. Programm muss neu gestartet werden und beendet sich jetzt."_s);
+    close();
+}
+
+bool TFormMain::reopenDatabase(DataSetTable::Bookmark apprentice)
+{
+    if (!DMData1->pDatenbankOeffnen())
+        return false;
+    // The same apprentice stays current, so the lists still show his reports.
+    if (DMData1->ABSTableBenutzer->bookmarkValid(apprentice))
+        DMData1->ABSTableBenutzer->gotoBookmark(apprentice);
+    return true;
+}
 
 void TFormMain::MenuDateiBeendenClick()
 {

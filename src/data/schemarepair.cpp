@@ -1,0 +1,273 @@
+#include "data/schemarepair.h"
+
+#include "data/databaseerror.h"
+#include "data/schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <algorithm>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString quoted(const QString& name)
+{
+    QString inner = name;
+    inner.replace(u'"', u"\"\""_s);
+    return u'"' + inner + u'"';
+}
+
+void run(QSqlQuery& query, const QString& what)
+{
+    if (!query.exec())
+        throw databaseError(what, query.lastError());
+}
+
+void run(QSqlDatabase& db, const QString& statement, const QString& what)
+{
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        throw databaseError(what, query.lastError());
+}
+
+struct Column
+{
+    QString name;
+    QString type;
+};
+
+QList<Column> columnsOf(QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery q(db);
+    q.prepare(u"SELECT name, type FROM pragma_table_info(?) ORDER BY cid"_s);
+    q.addBindValue(table);
+    run(q, u"Aufbau der Tabelle %1 nicht lesbar"_s.arg(table));
+    QList<Column> columns;
+    while (q.next())
+        columns << Column{q.value(0).toString(), q.value(1).toString()};
+    return columns;
+}
+
+bool holds(const QList<Column>& columns, const QString& name)
+{
+    return std::any_of(columns.begin(), columns.end(),
+                       [&name](const Column& c) { return c.name.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+struct IndexDefinition
+{
+    QString name;
+    QString fields; // as our index table holds them: "A;B"
+    QString options;
+};
+
+struct SqlIndexColumn
+{
+    QString name;
+    bool descending = false;
+    QString collation;
+};
+
+struct SqlIndex
+{
+    QString name;
+    bool unique = false;
+    QList<SqlIndexColumn> columns;
+};
+
+// The template table's SQLite indexes that CREATE INDEX made, in their
+// definition's parts (never as SQL text taken over from the file).
+QList<SqlIndex> sqlIndexesOf(QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery list(db);
+    list.prepare(u"SELECT name, \"unique\", origin, partial FROM pragma_index_list(?) ORDER BY seq DESC"_s);
+    list.addBindValue(table);
+    run(list, u"Indizes der Vorlage nicht lesbar"_s);
+    QList<SqlIndex> indexes;
+    while (list.next()) {
+        if (list.value(2).toString() != u"c"_s)
+            continue; // the engine's own indexes for keys and constraints
+        SqlIndex index{list.value(0).toString(), list.value(1).toInt() != 0, {}};
+        if (list.value(3).toInt() != 0)
+            throw DataSetError(
+                u"Der Index „%1“ der Vorlage ist ein Teilindex; solche Indizes legt Orvik nicht an."_s.arg(index.name));
+        QSqlQuery info(db);
+        info.prepare(u"SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno"_s);
+        info.addBindValue(index.name);
+        run(info, u"Index %1 der Vorlage nicht lesbar"_s.arg(index.name));
+        while (info.next()) {
+            static const QStringList collations = {u"BINARY"_s, u"NOCASE"_s, u"RTRIM"_s};
+            const QString collation = info.value(3).toString().toUpper();
+            if (info.value(0).toInt() < 0 || !collations.contains(collation))
+                throw DataSetError(
+                    u"Der Index „%1“ der Vorlage hat einen Aufbau, den Orvik nicht anlegt."_s.arg(index.name));
+            index.columns << SqlIndexColumn{info.value(1).toString(), info.value(2).toInt() != 0, collation};
+        }
+        indexes << index;
+    }
+    return indexes;
+}
+
+QString createIndexStatement(const QString& table, const SqlIndex& index)
+{
+    QStringList columns;
+    for (const SqlIndexColumn& c : index.columns) {
+        QString column = quoted(c.name);
+        if (c.collation != u"BINARY"_s)
+            column += u" COLLATE "_s + c.collation;
+        if (c.descending)
+            column += u" DESC"_s;
+        columns << column;
+    }
+    return u"CREATE %1INDEX %2 ON %3 (%4)"_s.arg(index.unique ? u"UNIQUE "_s : QString(), quoted(index.name),
+                                                 quoted(table), columns.join(u", "_s));
+}
+
+// The template database, read-only, for the repair of one table.
+class TemplateConnection
+{
+public:
+    explicit TemplateConnection(const QString& file)
+        : m_name(u"origOrvik-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        const QString shown = QDir::toNativeSeparators(file);
+        if (!QFileInfo(file).isFile())
+            throw DataSetError(u"Die Vorlage „%1“ fehlt."_s.arg(shown));
+        m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+        m_db.setDatabaseName(file);
+        m_db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        if (!m_db.open())
+            throw databaseError(u"Vorlage %1 nicht zu öffnen"_s.arg(shown), m_db.lastError());
+    }
+    ~TemplateConnection()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase& db() { return m_db; }
+
+    TemplateConnection(const TemplateConnection&) = delete;
+    TemplateConnection& operator=(const TemplateConnection&) = delete;
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+} // namespace
+
+void repairTableFromTemplate(QSqlDatabase& working, const QString& templateFile, const QString& table,
+                             const QList<FieldDef>& declared)
+{
+    // Everything is read from the template and checked before the working file changes.
+    QList<Column> templateColumns;
+    QList<IndexDefinition> definitions;
+    QList<SqlIndex> sqlIndexes;
+    {
+        TemplateConnection origOrvik(templateFile);
+        templateColumns = columnsOf(origOrvik.db(), table);
+        if (templateColumns.isEmpty())
+            throw DataSetError(u"Die Vorlage enthält die Tabelle „%1“ nicht."_s.arg(table));
+        QSqlQuery q(origOrvik.db());
+        q.prepare(u"SELECT IndexName, Fields, Options FROM %1 WHERE TableName = ? ORDER BY rowid"_s.arg(
+            QLatin1String(kIndexTable)));
+        q.addBindValue(table);
+        run(q, u"Indexdefinitionen der Vorlage nicht lesbar"_s);
+        while (q.next())
+            definitions << IndexDefinition{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+        sqlIndexes = sqlIndexesOf(origOrvik.db(), table);
+    }
+    const bool hasPrimary = std::any_of(definitions.begin(), definitions.end(),
+                                        [](const IndexDefinition& d) { return d.name == kPrimaryIndexName; });
+    if (!hasPrimary)
+        throw DataSetError(u"Die Vorlage hat für die Tabelle „%1“ keinen Index „%2“; ohne ihn ließe sich die Tabelle "
+                           "nicht mehr öffnen."_s.arg(table, kPrimaryIndexName));
+
+    // Fields: matched by position only; those past the declared ones are added.
+    QList<Column> workingColumns = columnsOf(working, table);
+    if (workingColumns.isEmpty())
+        throw DataSetError(u"Die Datenbank enthält die Tabelle „%1“ nicht."_s.arg(table));
+    QList<std::pair<Column, FieldDef>> additions;
+    for (qsizetype p = declared.size(); p < templateColumns.size(); ++p) {
+        const Column& column = templateColumns.at(p);
+        if (holds(workingColumns, column.name))
+            continue;
+        FieldDef def;
+        def.name = column.name;
+        if (!fieldTypeFromSql(column.type, false, def))
+            throw DataSetError(
+                u"Das Feld „%1“ der Tabelle „%2“ in der Vorlage hat einen unbekannten Typ."_s.arg(column.name, table));
+        additions.append({column, def});
+        workingColumns << column;
+    }
+
+    // Indexes: every field they name must be there, or the table would not open again.
+    auto requireField = [&](const QString& index, const QString& field) {
+        if (!holds(workingColumns, field))
+            throw DataSetError(u"Der Index „%1“ der Vorlage nennt das Feld „%2“, das die Tabelle „%3“ nicht hat."_s.arg(
+                index, field, table));
+    };
+    for (const IndexDefinition& d : definitions) {
+        const QStringList fields = d.fields.split(u';', Qt::SkipEmptyParts);
+        if (fields.isEmpty())
+            throw DataSetError(u"Der Index „%1“ der Vorlage nennt kein Feld."_s.arg(d.name));
+        for (const QString& field : fields)
+            requireField(d.name, field);
+    }
+    for (const SqlIndex& index : sqlIndexes) {
+        for (const SqlIndexColumn& c : index.columns)
+            requireField(index.name, c.name);
+    }
+
+    for (const auto& [column, def] : additions) {
+        run(working, u"ALTER TABLE %1 ADD COLUMN %2 %3"_s.arg(quoted(table), quoted(def.name), sqlTypeFor(def)),
+            u"Feld %1 nicht hinzugefügt"_s.arg(def.name));
+    }
+
+    QSqlQuery drop(working);
+    drop.prepare(u"DELETE FROM %1 WHERE TableName = ? AND IndexName = ?"_s.arg(QLatin1String(kIndexTable)));
+    drop.addBindValue(table);
+    drop.addBindValue(kPrimaryIndexName);
+    run(drop, u"Index %1 nicht gelöscht"_s.arg(kPrimaryIndexName));
+    run(working, u"DROP INDEX IF EXISTS %1"_s.arg(quoted(sqliteIndexName(table, kPrimaryIndexName))),
+        u"Index %1 nicht gelöscht"_s.arg(kPrimaryIndexName));
+
+    auto rebuild = [&](const SqlIndex& index) {
+        run(working, u"DROP INDEX IF EXISTS %1"_s.arg(quoted(index.name)),
+            u"Index %1 nicht gelöscht"_s.arg(index.name));
+        run(working, createIndexStatement(table, index), u"Index %1 nicht angelegt"_s.arg(index.name));
+    };
+    for (const IndexDefinition& d : definitions) {
+        QSqlQuery put(working);
+        put.prepare(u"INSERT OR REPLACE INTO %1 (TableName, IndexName, Fields, Options) VALUES (?, ?, ?, ?)"_s.arg(
+            QLatin1String(kIndexTable)));
+        put.addBindValue(table);
+        put.addBindValue(d.name);
+        put.addBindValue(d.fields);
+        put.addBindValue(d.options);
+        run(put, u"Indexdefinition %1 nicht gespeichert"_s.arg(d.name));
+
+        // The SQLite index the definition describes: as the template built it, else plainly on its fields.
+        const QString sqlName = sqliteIndexName(table, d.name);
+        const auto built = std::find_if(sqlIndexes.begin(), sqlIndexes.end(),
+                                        [&sqlName](const SqlIndex& i) { return i.name == sqlName; });
+        if (built != sqlIndexes.end()) {
+            rebuild(*built);
+            sqlIndexes.erase(built);
+        } else {
+            SqlIndex plain{sqlName, false, {}};
+            for (const QString& field : d.fields.split(u';', Qt::SkipEmptyParts))
+                plain.columns << SqlIndexColumn{field, false, u"BINARY"_s};
+            rebuild(plain);
+        }
+    }
+    for (const SqlIndex& index : std::as_const(sqlIndexes))
+        rebuild(index);
+}
