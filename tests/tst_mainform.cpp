@@ -1,3 +1,4 @@
+#include "app/splashForm.h"
 #include "app/startup.h"
 #include "data/msysdat1.h"
 #include "helpers/timeseam.h"
@@ -72,6 +73,7 @@ void TstMainForm::init()
     QFile::remove(m_folder->path(u"bin/orvik"_s));
     QVERIFY(QFile::copy(QString::fromUtf8(ORVIK_PROGRAM_FILE), m_folder->path(u"bin/orvik"_s)));
     setCurrentDateTimeForTesting(QDateTime(QDate(2016, 4, 13), QTime(9, 0)));
+    TFormSplash::setCloseIntervalForTesting(1); // the splash's two seconds are no test's business
     m_shown.clear();
     m_details.clear();
     setAlertHandlerForTesting([this](QMessageBox& box) {

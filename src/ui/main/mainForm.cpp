@@ -7,17 +7,21 @@
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/dialogs.h"
 #include "helpers/widgets/images.h"
+#include "helpers/widgets/msystas.h"
 #include "helpers/widgets/progressForm.h"
 #include "helpers/widgets/repaint.h"
 #include "helpers/widgets/shell.h"
 #include "platform/ovcdbtable.h"
+#include "ui/main/LehrplanFormNeu.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
+#include "ui/main/documentsMenu.h"
 #include "ui_mainForm.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -114,6 +118,8 @@ void TFormMain::setupUserList()
 
 void TFormMain::FormCreate()
 {
+    SysTas = new TmSysTas(this);
+    SysTas->pAktivieren();
     FarbeHintergrund = QColor(0xD3, 0xD8, 0xF1); // $F1D8D3
     setWindowTitle(u"Orvik V. "_s + DateiVersion(programFile()));
     HilfePfad = ProgrammRelativerPfad(PfadMitBackslash(u"../hilfe"_s) + u'.').trimmed();
@@ -129,6 +135,8 @@ void TFormMain::FormCreate()
     AbschnittPfadFormat4.clear();
 
     setupUserList();
+    PopupMenuDokumente = createDocumentsMenu(
+        this, [this](const QString& fileName) { runCommand([&] { PDFOeffnen(HilfePfad + u'/' + fileName); }); });
     // The caption must not be cut where the system font runs wider than the design font.
     ui->SpeedButton3->resize(std::max(ui->SpeedButton3->width(), ui->SpeedButton3->sizeHint().width()),
                              ui->SpeedButton3->height());
@@ -278,10 +286,12 @@ void TFormMain::pErsteAktivierung()
     repaintNow(FrameBerichte->OvcDbTableBerichte);
     FrameBerichte->pRefreshLabels();
     if (!DMData1->ABSTableBenutzer->isEmpty()) {
-        // The splash shows here, modeless.
+        if (m_splash)
+            m_splash->show();
     } else {
-        // The splash shows here, modally; once it has closed, the database
-        // starts afresh from the template.
+        if (m_splash)
+            m_splash->exec();
+        // Once the splash has closed, the database starts afresh from the template.
         DMData1->pDatenbankZuruecksetzen();
     }
 }
@@ -384,9 +394,19 @@ void TFormMain::OvcDbTableBenutzerDblClick()
     FormBenutzer->activateWindow();
 }
 
-void TFormMain::SpeedButtonLehrplanClick() {}
+void TFormMain::SpeedButtonLehrplanClick()
+{
+    if (!FormLehrplanNeu)
+        return;
+    FormLehrplanNeu->show();
+    FormLehrplanNeu->raise();
+    FormLehrplanNeu->activateWindow();
+}
 
-void TFormMain::SpeedButtonDokumenteClick() {}
+void TFormMain::SpeedButtonDokumenteClick()
+{
+    PopupAnMausposition(PopupMenuDokumente);
+}
 
 namespace {
 
@@ -599,6 +619,8 @@ FolderPatterns TFormMain::folderPatterns()
 
 void TFormMain::FormClose()
 {
+    TmSysTas::pFreigeben(SysTas);
+    SysTas = nullptr;
     m_ended = true;
 }
 
