@@ -1,6 +1,7 @@
 #include "ui/main/mainForm.h"
 
 #include "data/backuparchive.h"
+#include "data/filterexpression.h"
 #include "helpers/sysco.h"
 #include "helpers/timeseam.h"
 #include "helpers/widgets/alerts.h"
@@ -8,6 +9,7 @@
 #include "helpers/widgets/images.h"
 #include "helpers/widgets/msystas.h"
 #include "helpers/widgets/progressForm.h"
+#include "helpers/widgets/repaint.h"
 #include "helpers/widgets/shell.h"
 #include "platform/ovcdbtable.h"
 #include "ui/main/LehrplanFormNeu.h"
@@ -231,8 +233,11 @@ void TFormMain::onFocusWindowChanged(QWindow* window)
 void TFormMain::FormActivate()
 {
     if (ErsteAktivierungOffen) {
-        repaint();
+        repaintNow(this);
         pBenutzerFilterSetzen();
+        // The lists' grids, made next, read only the current apprentice's reports.
+        DMData1->ABSTableBerichte->setFiltered(true);
+        DMData1->ABSTableFachberichte->setFiltered(true);
         pErsteAktivierung();
         // The detail panels span their frames' width; a panel as wide as the
         // window would run past the window's right edge.
@@ -278,7 +283,7 @@ void TFormMain::pErsteAktivierung()
     FrameFachberichte->hide();
     FrameBerichte->show();
     FrameBerichte->OvcDbTableBerichte->setFocus();
-    FrameBerichte->OvcDbTableBerichte->repaint();
+    repaintNow(FrameBerichte->OvcDbTableBerichte);
     FrameBerichte->pRefreshLabels();
     if (!DMData1->ABSTableBenutzer->isEmpty()) {
         if (m_splash)
@@ -510,11 +515,11 @@ QString sectionFilter(int item, const QString& id)
         {u"2. Hälfte"_s, u"B"_s},
     };
     if (item == 0)
-        return u"SiNrBenutzer = "_s + id;
+        return FilterText().number(u"SiNrBenutzer"_s, id).toString();
     if (item < 1 || item > 4)
         return {};
     const auto& [half, part] = sections.at(item - 1);
-    return u"SiNrBenutzer = '%1' AND AaAbschnitt = '%2' AND AaTeil = '%3'"_s.arg(id, half, part);
+    return FilterText().text(u"SiNrBenutzer"_s, id).text(u"AaAbschnitt"_s, half).text(u"AaTeil"_s, part).toString();
 }
 
 void setSectionFilter(DataSetTable* table, int item)
