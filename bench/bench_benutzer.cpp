@@ -1,164 +1,187 @@
-// Creating an apprentice (progress dialog shown offscreen) beside inserting the
-// same 184 rows raw in one SQLite transaction; and selecting an apprentice among
-// 100 in the main window's way (filter both report tables, bring the grid up).
+// Creating an apprentice as the running program does it (main window open on
+// 20 apprentices, report lists filtered, progress dialog drawn at every step)
+// beside inserting exactly the same rows raw; and selecting an apprentice whose
+// reports hold 500 KB texts beside one whose reports are empty. Each pair runs
+// interleaved, each side on its own fresh copy of the database; every case
+// prints the ratio it is about. The platform is QT_QPA_PLATFORM (offscreen
+// when unset): run it also under xvfb-run with QT_QPA_PLATFORM=xcb.
 
+#include "app/startup.h"
+#include "benchsupport.h"
 #include "data/msysdat1.h"
 #include "helpers/sysco.h"
-#include "helpers/widgets/progressForm.h"
+#include "helpers/timeseam.h"
 #include "platform/ovcdbtable.h"
+#include "ui/main/berichtslisteFrame.h"
+#include "ui/main/mainForm.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QSqlQuery>
-#include <QTemporaryDir>
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-class Host : public TDMData1Host
-{
-public:
-    void AlertInfo(const QString&) override {}
-    void PlainMessage(const QString&) override {}
-    void CloseMainWindow() override {}
-    ProgressDisplay* progressDisplay() override { return anzeige.get(); }
-    std::unique_ptr<ProgressFormDisplay> anzeige;
-};
+constexpr int kApprentices = 20;
 
-struct Fixture
+// The program on its folder, up to its first activation.
+bool startProgram(const BenchFolder& folder)
 {
-    QTemporaryDir dir;
-    Host host;
-    std::unique_ptr<TDMData1> dm;
-
-    Fixture()
-    {
-        QDir(dir.path()).mkpath(u"bin"_s);
-        QDir(dir.path()).mkpath(u"dbBase"_s);
-        QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), dir.filePath(u"dbBase/Orvik.abs"_s));
-        QFile(dir.filePath(u"dbBase/Orvik.abs"_s)).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        setProgramFileForTesting(dir.filePath(u"bin/orvik"_s));
-        dm = std::make_unique<TDMData1>(&host);
-        dm->pDatenbankOeffnen();
-        FormProgress = new TFormProgress(QColor(0xD3, 0xD8, 0xF1));
-        host.anzeige = std::make_unique<ProgressFormDisplay>(FormProgress);
+    folder.use();
+    if (!createObjects())
+        return false;
+    FormMain->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!FrameBerichte || FormMain->ErsteAktivierungOffen) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (waited.elapsed() > 20000)
+            return false;
     }
-};
+    QCoreApplication::processEvents();
+    return true;
+}
 
-Fixture& fixture()
+void setCounters(benchmark::State& state, const char* measured, const std::vector<double>& a, const char* baseline,
+                 const std::vector<double>& b)
 {
-    static Fixture f;
-    return f;
+    state.counters[measured] = median(a);
+    state.counters[baseline] = median(b);
+    state.counters["ratio"] = median(b) > 0 ? median(a) / median(b) : 0;
 }
 
 void BM_CreateApprentice(benchmark::State& state)
 {
-    TDMData1& dm = *fixture().dm;
-    for (auto _ : state)
-        dm.pBenutzerAnlegen();
-    state.SetItemsProcessed(state.iterations() * 184);
-}
-BENCHMARK(BM_CreateApprentice)->Unit(benchmark::kMillisecond)->Iterations(30);
-
-void BM_RawInsert184(benchmark::State& state)
-{
-    TDMData1& dm = *fixture().dm;
-    QSqlQuery lehrplan(dm.OrvikDB->sql());
-    for (auto _ : state) {
-        dm.OrvikDB->beginTransaction();
-        QSqlQuery q(dm.OrvikDB->sql());
-        q.exec(u"INSERT INTO Benutzer (SnSortierung, UaName) VALUES (1, '<Neuer Benutzer>')"_s);
-        const qint64 benutzer = q.lastInsertId().toLongLong();
-        QSqlQuery report(dm.OrvikDB->sql());
-        report.prepare(
-            u"INSERT INTO Berichte (SiNrAbschnitt, SiNrBenutzer, AiNrBericht, AiLaufenderBericht, AiNrtTA, "
-            "SiNrLaufendeAnzahl, AiStatus, AaAbschnitt, AaTeil, AaTeilAusbildungsberuf, AaBezeichnung, AdVon, AdBis, "
-            "AiNrWoche) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)"_s);
-        int nr = 0;
-        for (int half = 1; half <= 2; ++half) {
-            q.prepare(u"INSERT INTO Abschnitte (SiNrBenutzer, AaBezeichnung) VALUES (?, ?)"_s);
-            q.addBindValue(benutzer);
-            q.addBindValue(half == 1 ? u"1. Hälfte"_s : u"2. Hälfte"_s);
-            q.exec();
-            const qint64 abschnitt = q.lastInsertId().toLongLong();
-            lehrplan.prepare(u"SELECT SiNrAusbildungsplan, AiAnzahl, AaTeil, "
-                             "AaTeilAusbildungsberufsbilder, AaBezeichnung FROM Lehrplan WHERE "
-                             "AiJahresabschnitt = ? ORDER BY AiJahresabschnitt, AaTeil, AiLfdNr"_s);
-            lehrplan.addBindValue(half);
-            lehrplan.exec();
-            while (lehrplan.next()) {
-                for (int k = 1; k <= lehrplan.value(1).toInt(); ++k) {
-                    const QList<QVariant> values = {abschnitt,
-                                                    benutzer,
-                                                    ++nr,
-                                                    lehrplan.value(0),
-                                                    lehrplan.value(0),
-                                                    k,
-                                                    half == 1 ? u"1. Hälfte"_s : u"2. Hälfte"_s,
-                                                    lehrplan.value(2),
-                                                    lehrplan.value(3),
-                                                    lehrplan.value(4),
-                                                    u"2026-01-05"_s,
-                                                    u"2026-01-11"_s,
-                                                    2};
-                    for (int i = 0; i < values.size(); ++i)
-                        report.bindValue(i, values.at(i));
-                    report.exec();
-                }
-            }
-        }
-        QSqlQuery fach(dm.OrvikDB->sql());
-        fach.exec(u"INSERT INTO Fachberichte (SiNrBenutzer, SiNrLehrplan, AiLfdNrFachbericht, AaAbschnitt, "
-                  "AaBezeichnung, AaBeschreibung, AaTeil) SELECT %1, SiNrAusbildungsplan, AiLfdNr, "
-                  "CASE AiJahresabschnitt WHEN 1 THEN '1. Hälfte' ELSE '2. Hälfte' END, "
-                  "AaTeilAusbildungsberufsbilder, AaBezeichnung, AaTeil FROM Lehrplan WHERE "
-                  "AiJahresabschnitt > 0 ORDER BY AiJahresabschnitt, AaTeil, AiLfdNr"_s.arg(benutzer));
-        dm.OrvikDB->commit();
+    setCurrentDateTimeForTesting(benchNow());
+    const QString prepared = preparedDatabase(kApprentices);
+    BenchFolder program(prepared, kApprentices);
+    BenchFolder raw(prepared);
+    if (!startProgram(program)) {
+        state.SkipWithError("the program did not start");
+        return;
     }
-    state.SetItemsProcessed(state.iterations() * 184);
+    std::vector<double> programWall, rawWall, programCpu, rawCpu;
+    {
+        RawConnection rawDb(raw.databaseFile());
+        bool programFirst = true;
+        for (auto _ : state) {
+            const auto runProgram = [&] {
+                const Clock start = now();
+                DMData1->pBenutzerAnlegen();
+                const Clock took = now() - start;
+                programWall.push_back(took.wall);
+                programCpu.push_back(took.cpu);
+            };
+            const auto runRaw = [&] {
+                const Clock start = now();
+                insertApprenticeRaw(rawDb.db());
+                const Clock took = now() - start;
+                rawWall.push_back(took.wall);
+                rawCpu.push_back(took.cpu);
+            };
+            if (programFirst) {
+                runProgram();
+                runRaw();
+            } else {
+                runRaw();
+                runProgram();
+            }
+            programFirst = !programFirst;
+            state.SetIterationTime(programWall.back() / 1000.0);
+            // The window takes in the new apprentice before the next one comes.
+            QCoreApplication::processEvents();
+        }
+    }
+    destroyObjects();
+    setCurrentDateTimeForTesting({});
+    const QString difference = differenceBetween(program.databaseFile(), raw.databaseFile());
+    if (!difference.isEmpty()) {
+        state.SkipWithError((u"the raw rows differ from the program's: "_s + difference).toStdString().c_str());
+        return;
+    }
+    setCounters(state, "program_ms", programWall, "raw_ms", rawWall);
+    state.counters["cpu_ratio"] = median(programCpu) / median(rawCpu);
+    state.SetLabel(QGuiApplication::platformName().toStdString());
 }
-BENCHMARK(BM_RawInsert184)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_CreateApprentice)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
-// Selecting an apprentice: both report filters and the weekly grid brought up to date.
+// One selection as the user makes it: a click on the apprentice in the list,
+// then the program works until the lists and the detail panel are painted.
+double selectApprentice(int row)
+{
+    TOvcDbTable* list = FormMain->OvcDbTableBenutzer;
+    const QRect cell = list->visualRect(list->model()->index(row, 2));
+    const Clock start = now();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QCoreApplication::processEvents();
+    return (now() - start).wall;
+}
+
+// Several selections alternating between the first two apprentices, whose
+// reports hold the texts in the database with texts; empty when a selection
+// did not show the apprentice's reports.
+std::vector<double> selections(const BenchFolder& folder)
+{
+    if (!startProgram(folder))
+        return {};
+    selectApprentice(1);
+    selectApprentice(0);
+    std::vector<double> times;
+    for (int i = 0; i < 20; ++i)
+        times.push_back(selectApprentice((i + 1) % 2));
+    if (FrameBerichte->OvcDbTableBerichte->model()->rowCount() != 156)
+        times.clear();
+    destroyObjects();
+    return times;
+}
+
 void BM_SelectApprentice(benchmark::State& state)
 {
-    TDMData1& dm = *fixture().dm;
-    while (dm.ABSTableBenutzer->recordCount() < 100)
-        dm.pBenutzerAnlegen();
-    TOvcDbTable grid;
-    grid.resize(1000, 700);
-    grid.setColumns({OvcColumn{u"AiNrBericht"_s, 40, false, u"Nr.:"_s, {}, {}},
-                     OvcColumn{u"AaAbschnitt"_s, 75, false, u"Abschnitt:"_s, {}, {}},
-                     OvcColumn{u"AaTeilAusbildungsberuf"_s, 800, false, QString(), {}, {}}});
-    grid.setDataSource(dm.DataSourceBerichte);
-    dm.ABSTableBerichte->setFiltered(true);
-    dm.ABSTableFachberichte->setFiltered(true);
-    int row = 1;
+    const int textBytes = int(state.range(0)) * 1024;
+    const QString empty = preparedDatabase(kApprentices);
+    const QString texts = preparedDatabase(kApprentices, 2, textBytes);
+    std::vector<double> withTexts, withoutTexts;
+    bool textsFirst = false;
     for (auto _ : state) {
-        dm.ABSTableBenutzer->setRecNo(row);
-        const QString filter = u"SiNrBenutzer = "_s + dm.ABSTableBenutzerSiNrBenutzer->asString();
-        dm.ABSTableBerichte->setFilter(filter);
-        dm.ABSTableFachberichte->setFilter(filter);
-        grid.syncNow();
-        benchmark::DoNotOptimize(grid.model()->data(grid.model()->index(0, 2)));
-        row = row % 100 + 1;
+        // Both copies are made before either side is measured.
+        const BenchFolder textsFolder(texts, kApprentices);
+        const BenchFolder emptyFolder(empty, kApprentices);
+        std::vector<double> a;
+        std::vector<double> b;
+        if (textsFirst) {
+            a = selections(textsFolder);
+            b = selections(emptyFolder);
+        } else {
+            b = selections(emptyFolder);
+            a = selections(textsFolder);
+        }
+        textsFirst = !textsFirst;
+        if (a.empty() || b.empty()) {
+            state.SkipWithError("a selection did not show the apprentice's reports");
+            return;
+        }
+        withTexts.insert(withTexts.end(), a.begin(), a.end());
+        withoutTexts.insert(withoutTexts.end(), b.begin(), b.end());
+        state.SetIterationTime(median(a) / 1000.0);
     }
-    state.counters["apprentices"] = dm.ABSTableBenutzer->recordCount();
+    setCounters(state, "texts_ms", withTexts, "empty_ms", withoutTexts);
+    state.SetLabel(QGuiApplication::platformName().toStdString());
 }
-BENCHMARK(BM_SelectApprentice)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SelectApprentice)->Arg(500)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OrvikApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    loadGermanTranslation(app);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

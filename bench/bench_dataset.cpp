@@ -1,17 +1,22 @@
-// Filtering the weekly reports to one apprentice and walking his 156 reports
-// through the table layer, beside a plain indexed SELECT of the same rows.
+// Filtering the weekly reports to one apprentice, and walking his 156 reports
+// through the table layer, each beside a plain indexed SELECT of the same rows
+// and fields. Every case builds its own databases (one per side), alternates
+// the sides and prints the ratio it is about.
 
 #include "data/dataset.h"
 #include "data/schema.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +25,7 @@ namespace {
 constexpr int kApprentices = 100;
 constexpr int kReports = 156;
 
+// A database of its own with 100 apprentices' weekly reports.
 struct Fixture
 {
     QTemporaryDir dir;
@@ -36,8 +42,7 @@ struct Fixture
         db.beginTransaction();
         QSqlQuery insert(db.sql());
         insert.prepare(u"INSERT INTO Berichte (SiNrAbschnitt, SiNrBenutzer, AiNrBericht, AaAbschnitt, "
-                       "AaTeil, AaTeilAusbildungsberuf, "
-                       "AaBezeichnung) VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
+                       "AaTeil, AaTeilAusbildungsberuf, AaBezeichnung) VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
         const QString text(400, u'x');
         for (int b = 1; b <= kApprentices; ++b) {
             for (int r = 1; r <= kReports; ++r) {
@@ -62,60 +67,95 @@ struct Fixture
     }
 };
 
-Fixture& fixture()
+double median(std::vector<double> v)
 {
-    static Fixture f;
-    return f;
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void BM_FilterAndWalkTable(benchmark::State& state)
+// Runs both sides once per iteration, in alternating order; the time is the table layer's.
+template <typename Layer, typename Plain> void pair(benchmark::State& state, Layer layer, Plain plain)
 {
-    DataSetTable& t = *fixture().berichte;
+    std::vector<double> layerTimes, plainTimes;
     int apprentice = 1;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        auto run = [&](auto& side, std::vector<double>& times) {
+            t.start();
+            side(apprentice);
+            times.push_back(double(t.nsecsElapsed()) / 1e6);
+        };
+        if (apprentice % 2) {
+            run(layer, layerTimes);
+            run(plain, plainTimes);
+        } else {
+            run(plain, plainTimes);
+            run(layer, layerTimes);
+        }
+        state.SetIterationTime(layerTimes.back() / 1000.0);
+        apprentice = apprentice % kApprentices + 1;
+    }
+    state.counters["layer_ms"] = median(layerTimes);
+    state.counters["plain_ms"] = median(plainTimes);
+    state.counters["ratio"] = median(layerTimes) / median(plainTimes);
+}
+
+void BM_FilterAndWalk(benchmark::State& state)
+{
+    Fixture layerData;
+    Fixture plainData;
+    DataSetTable& t = *layerData.berichte;
     const DataSetField& nr = t.fieldByName(u"AiNrBericht"_s);
     const DataSetField& text = t.fieldByName(u"AaTeilAusbildungsberuf"_s);
-    for (auto _ : state) {
-        t.setFilter(u"SiNrBenutzer = %1"_s.arg(apprentice));
-        long sum = 0;
-        for (t.first(); !t.eof(); t.next())
-            sum += nr.asInteger() + text.asString().size();
-        benchmark::DoNotOptimize(sum);
-        apprentice = apprentice % kApprentices + 1;
-    }
-    state.SetItemsProcessed(state.iterations() * kReports);
-}
-BENCHMARK(BM_FilterAndWalkTable)->Unit(benchmark::kMillisecond);
-
-void BM_FilterOnly(benchmark::State& state)
-{
-    DataSetTable& t = *fixture().berichte;
-    int apprentice = 1;
-    for (auto _ : state) {
-        t.setFilter(u"SiNrBenutzer = %1"_s.arg(apprentice));
-        benchmark::DoNotOptimize(t.recordCount());
-        apprentice = apprentice % kApprentices + 1;
-    }
-}
-BENCHMARK(BM_FilterOnly)->Unit(benchmark::kMicrosecond);
-
-void BM_PlainIndexedSelect(benchmark::State& state)
-{
-    QSqlQuery q(fixture().db.sql());
+    QSqlQuery q(plainData.db.sql());
     q.setForwardOnly(true);
-    q.prepare(u"SELECT * FROM Berichte WHERE SiNrBenutzer = ? ORDER BY SiNrAbschnitt, AiNrBericht"_s);
-    int apprentice = 1;
-    for (auto _ : state) {
-        q.addBindValue(apprentice);
-        q.exec();
-        long sum = 0;
-        while (q.next())
-            sum += q.value(5).toInt() + q.value(22).toString().size();
-        benchmark::DoNotOptimize(sum);
-        apprentice = apprentice % kApprentices + 1;
-    }
-    state.SetItemsProcessed(state.iterations() * kReports);
+    q.prepare(u"SELECT AiNrBericht, AaTeilAusbildungsberuf FROM Berichte WHERE SiNrBenutzer = ? "
+              "ORDER BY SiNrAbschnitt, AiNrBericht, SiNrBericht"_s);
+    pair(
+        state,
+        [&](int apprentice) {
+            t.setFilter(u"SiNrBenutzer = %1"_s.arg(apprentice));
+            long sum = 0;
+            for (t.first(); !t.eof(); t.next())
+                sum += nr.asInteger() + text.asString().size();
+            benchmark::DoNotOptimize(sum);
+        },
+        [&](int apprentice) {
+            q.addBindValue(apprentice);
+            q.exec();
+            long sum = 0;
+            while (q.next())
+                sum += q.value(0).toInt() + q.value(1).toString().size();
+            benchmark::DoNotOptimize(sum);
+        });
 }
-BENCHMARK(BM_PlainIndexedSelect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAndWalk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
+
+void BM_FilterAndCount(benchmark::State& state)
+{
+    Fixture layerData;
+    Fixture plainData;
+    DataSetTable& t = *layerData.berichte;
+    QSqlQuery q(plainData.db.sql());
+    q.setForwardOnly(true);
+    q.prepare(
+        u"SELECT SiNrBericht FROM Berichte WHERE SiNrBenutzer = ? ORDER BY SiNrAbschnitt, AiNrBericht, SiNrBericht"_s);
+    pair(
+        state,
+        [&](int apprentice) {
+            t.setFilter(u"SiNrBenutzer = %1"_s.arg(apprentice));
+            benchmark::DoNotOptimize(t.recordCount());
+        },
+        [&](int apprentice) {
+            q.addBindValue(apprentice);
+            q.exec();
+            int count = 0;
+            while (q.next())
+                ++count;
+            benchmark::DoNotOptimize(count);
+        });
+}
+BENCHMARK(BM_FilterAndCount)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 } // namespace
 

@@ -20,15 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const FilterExpression expression = FilterExpression::parse(text);
         const BoundFilter bound = bindFilter(
             expression,
-            [](const QString& name) -> std::optional<FilterFieldKind> {
+            [](const QString& name) -> std::optional<FieldType> {
                 if (name == u"SiNrBenutzer"_s)
-                    return FilterFieldKind::Number;
+                    return FieldType::Integer;
                 if (name == u"AaTeil"_s || name == u"AaAbschnitt"_s)
-                    return FilterFieldKind::Text;
+                    return FieldType::String;
                 if (name == u"AbUEBA"_s)
-                    return FilterFieldKind::Boolean;
+                    return FieldType::Boolean;
                 if (name == u"AdVon"_s)
-                    return FilterFieldKind::Date;
+                    return FieldType::Date;
                 return std::nullopt;
             },
             [](const QString& name) { return u'"' + name + u'"'; });

@@ -6,7 +6,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n qt6-l10n-tools
     libquazip1-qt6-dev zlib1g-dev libbz2-dev
     libgl-dev libxkbcommon-dev
-    libbenchmark-dev
+    libbenchmark-dev libsqlite3-dev
     fonts-dejavu-core
     xdg-utils xvfb xauth openbox x11-utils poppler-utils
 )

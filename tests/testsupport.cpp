@@ -1,11 +1,23 @@
 #include "testsupport.h"
 
+#include "helpers/onlineversion.h"
 #include "helpers/sysco.h"
 
 #include <QDir>
 #include <QFile>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Nobody listens there: a test that shows the splash checks the version
+// without leaving this machine.
+void keepVersionCheckLocal()
+{
+    orvikweb::setVersionFileUrlForTesting(QUrl(u"http://127.0.0.1:1/orvik/download/versionorvik.xml"_s));
+}
+
+} // namespace
 
 TestProgramFolder::TestProgramFolder(bool withTemplate)
 {
@@ -18,9 +30,11 @@ TestProgramFolder::TestProgramFolder(bool withTemplate)
         QFile(templateFile()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     setProgramFileForTesting(path(u"bin/orvik"_s));
+    keepVersionCheckLocal();
 }
 
 TestProgramFolder::~TestProgramFolder()
 {
     setProgramFileForTesting(QString());
+    keepVersionCheckLocal();
 }

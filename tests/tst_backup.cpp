@@ -1,3 +1,4 @@
+#include "app/splashForm.h"
 #include "app/startup.h"
 #include "data/backuparchive.h"
 #include "data/msysdat1.h"
@@ -85,6 +86,7 @@ bool databaseOpen()
 void TstBackup::init()
 {
     m_folder = std::make_unique<TestProgramFolder>();
+    TFormSplash::setCloseIntervalForTesting(1); // the splash's two seconds are no test's business
     m_outside = std::make_unique<QTemporaryDir>();
     QFile::remove(m_folder->path(u"bin/orvik"_s));
     QVERIFY(QFile::copy(QString::fromUtf8(ORVIK_PROGRAM_FILE), m_folder->path(u"bin/orvik"_s)));

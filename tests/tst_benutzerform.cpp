@@ -1,3 +1,4 @@
+#include "app/splashForm.h"
 #include "app/startup.h"
 #include "data/msysdat1.h"
 #include "datamodulehost.h"
@@ -87,6 +88,7 @@ void TstBenutzerForm::init()
 {
     m_folder = std::make_unique<TestProgramFolder>();
     setCurrentDateTimeForTesting(QDateTime(QDate(2016, 4, 13), QTime(9, 0)));
+    TFormSplash::setCloseIntervalForTesting(1); // the splash's two seconds are no test's business
     m_asked.clear();
     m_answer = QMessageBox::Yes;
     m_modalShows = 0;

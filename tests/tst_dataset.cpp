@@ -1,5 +1,6 @@
 #include "data/dataset.h"
 #include "data/schema.h"
+#include "sqltrace.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -25,6 +26,8 @@ private slots:
     void filterValuesAreLiteral_data();
     void filterValuesAreLiteral();
     void badFilterTextRaisesAndKeepsRecords();
+    void dateFilterFindsStoredDate_data();
+    void dateFilterFindsStoredDate();
     void findKeyPositionsOnFirstMatch();
     void findKeyThatFailsKeepsPosition();
     void recNoUnderFilter();
@@ -38,6 +41,13 @@ private slots:
     void signalsForViews();
     void missingFileIsNotCreated();
     void declaredFieldMissingFailsOpen();
+    void openingReadsNoKeys();
+    void memoIsReadForTheCurrentRecordOnly();
+    void postingKeepsUnreadMemos();
+    void blankRowsWithoutReadingTexts();
+    void storedForms_data();
+    void storedForms();
+    void appendWithNothingSetPostsARecord();
 
 private:
     std::unique_ptr<DataSetTable> table(const QString& name);
@@ -198,6 +208,42 @@ void TstDataSet::badFilterTextRaisesAndKeepsRecords()
     QVERIFY_THROWS_EXCEPTION(DataSetError, t->setFilter(u"SiNrBenutzer = 1; DELETE FROM Berichte"_s));
     QCOMPARE(t->filter(), u"SiNrBenutzer = 1"_s);
     QCOMPARE(t->recordCount(), 4);
+}
+
+void TstDataSet::dateFilterFindsStoredDate_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::newRow("as the program writes dates") << u"AdVon = '11.04.2016'"_s << QList<int>{2};
+    QTest::newRow("ISO") << u"AdVon = '2016-04-11'"_s << QList<int>{2};
+    QTest::newRow("with the apprentice") << u"SiNrBenutzer = '1' AND AdVon = '18.04.2016'"_s << QList<int>{4};
+    QTest::newRow("later weeks") << u"AdVon >= '18.04.2016'"_s << QList<int>{4, 3};
+    QTest::newRow("no such date") << u"AdVon = '31.02.2016'"_s << QList<int>{};
+    QTest::newRow("no date") << u"AdVon = 'Montag'"_s << QList<int>{};
+}
+
+void TstDataSet::dateFilterFindsStoredDate()
+{
+    QFETCH(QString, filter);
+    QFETCH(QList<int>, numbers);
+    auto t = table(u"Berichte"_s);
+    // Weeks posted through the table, as the creation of an apprentice does.
+    const QHash<int, QDate> weeks = {{2, QDate(2016, 4, 11)}, {4, QDate(2016, 4, 18)}, {3, QDate(2016, 4, 25)}};
+    for (t->first(); !t->eof(); t->next()) {
+        const int nr = t->fieldByName(u"AiNrBericht"_s).asInteger();
+        if (!weeks.contains(nr) || t->fieldByName(u"SiNrBenutzer"_s).asInteger() != 1)
+            continue;
+        t->edit();
+        t->fieldByName(u"AdVon"_s).setValue(weeks.value(nr));
+        t->post();
+    }
+    t->setFilter(filter);
+    t->setFiltered(true);
+    QCOMPARE(column(*t, u"AiNrBericht"_s), numbers);
+    if (!numbers.isEmpty()) {
+        t->first();
+        QCOMPARE(t->fieldByName(u"AdVon"_s).asDate(), weeks.value(numbers.first()));
+    }
 }
 
 void TstDataSet::findKeyPositionsOnFirstMatch()
@@ -393,6 +439,155 @@ void TstDataSet::declaredFieldMissingFailsOpen()
     QVERIFY(!t.active());
     DataSetTable none(m_db.get(), u"GibtEsNicht"_s);
     QVERIFY_THROWS_EXCEPTION(DataSetError, none.open());
+}
+
+void TstDataSet::openingReadsNoKeys()
+{
+    SqlTrace trace(m_db->sql());
+    DataSetTable t(m_db.get(), u"Berichte"_s);
+    t.open();
+    t.first();
+    t.setIndexName(kPrimaryIndexName);
+    t.setFilter(u"SiNrBenutzer = 1"_s);
+    t.setFiltered(true);
+    const auto keyReads = [&trace] {
+        return trace.selectsFrom(u"Berichte"_s).count(QStringList{u"\"SiNrBericht\""_s});
+    };
+    QCOMPARE(keyReads(), 0);
+    // Looking at the table reads the keys its filter admits, once.
+    QCOMPARE(t.fieldByName(u"AiNrBericht"_s).asInteger(), 1);
+    QCOMPARE(t.recordCount(), 4);
+    QCOMPARE(keyReads(), 1);
+    QVERIFY(trace.statements().filter(u"\"Berichte\" WHERE \"SiNrBenutzer\" = "_s).size() == 1);
+}
+
+void TstDataSet::memoIsReadForTheCurrentRecordOnly()
+{
+    auto t = table(u"Berichte"_s);
+    const QString text = QString(100000, u'x');
+    for (t->first(); !t->eof(); t->next()) {
+        t->edit();
+        t->fieldByName(u"AaInhaltBerichtsheft"_s).setValue(text + QString::number(t->recNo()));
+        t->post();
+    }
+    t->refresh();
+
+    SqlTrace trace(m_db->sql());
+    QCOMPARE(column(*t, u"AiNrBericht"_s), (QList<int>{1, 2, 4, 3, 1}));
+    for (int row = 0; row < t->rowCount(); ++row)
+        QVERIFY(!t->isBlankAt(row, t->fieldByName(u"AaInhaltBerichtsheft"_s).index()));
+    QVERIFY(!trace.statements().join(u'\n').contains(u"\"AaInhaltBerichtsheft\","_s));
+    QVERIFY(!trace.statements().join(u'\n').contains(u"\"AaInhaltBerichtsheft\" FROM"_s));
+
+    t->setRecNo(3);
+    QCOMPARE(t->fieldByName(u"AaInhaltBerichtsheft"_s).asString(), text + u"3"_s);
+    QCOMPARE(trace.statements().filter(u"\"AaInhaltBerichtsheft\", \"UmVermerke\""_s).size(), 1);
+    QCOMPARE(t->valueAt(0, t->fieldByName(u"AaInhaltBerichtsheft"_s).index()).toString(), text + u"1"_s);
+}
+
+void TstDataSet::postingKeepsUnreadMemos()
+{
+    auto t = table(u"Berichte"_s);
+    t->setRecNo(2);
+    t->edit();
+    t->fieldByName(u"AaInhaltBerichtsheft"_s).setValue(u"{\\rtf1 Woche}"_s);
+    t->fieldByName(u"UmVermerke"_s).setValue(u"Vermerk"_s);
+    t->post();
+    t->refresh();
+    t->setRecNo(2);
+    // Only a flag changes; the texts, never read, stay as they were.
+    t->edit();
+    t->fieldByName(u"AbUEBA"_s).setValue(true);
+    t->post();
+    t->refresh();
+    t->setRecNo(2);
+    QCOMPARE(t->fieldByName(u"AaInhaltBerichtsheft"_s).asString(), u"{\\rtf1 Woche}"_s);
+    QCOMPARE(t->fieldByName(u"UmVermerke"_s).asString(), u"Vermerk"_s);
+    QVERIFY(t->fieldByName(u"AbUEBA"_s).asBoolean());
+}
+
+void TstDataSet::blankRowsWithoutReadingTexts()
+{
+    auto t = table(u"Berichte"_s);
+    const int text = t->fieldByName(u"AaInhaltBerichtsheft"_s).index();
+    const int part = t->fieldByName(u"AaTeil"_s).index();
+    const QStringList written = {QString(), u""_s, u"x"_s, u" "_s};
+    for (int i = 0; i < written.size(); ++i) {
+        t->setRecNo(i + 1);
+        t->edit();
+        t->fieldByName(u"AaInhaltBerichtsheft"_s).setValue(written.at(i));
+        t->fieldByName(u"AaTeil"_s).setValue(written.at(i));
+        t->post();
+    }
+    t->refresh();
+    for (int i = 0; i < written.size(); ++i) {
+        QCOMPARE(t->isBlankAt(i, text), written.at(i).isEmpty());
+        QCOMPARE(t->isBlankAt(i, part), written.at(i).isEmpty());
+    }
+    QVERIFY(t->isBlankAt(4, text));
+    QVERIFY(t->isBlankAt(99, part));
+    // An emptied text reads as the empty text, as one never written does.
+    t->setRecNo(2);
+    QCOMPARE(t->fieldByName(u"AaInhaltBerichtsheft"_s).asString(), QString());
+}
+
+void TstDataSet::storedForms_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QVariant>("read");
+    const auto row = [](const char* name, FieldType type, QVariant value, QVariant stored, QVariant read) {
+        QTest::newRow(name) << int(type) << value << stored << read;
+    };
+    row("date", FieldType::Date, QDate(2016, 4, 11), u"2016-04-11"_s, QDate(2016, 4, 11));
+    row("date-time keeps its date", FieldType::Date, QDateTime(QDate(2016, 4, 13), QTime(23, 59)), u"2016-04-13"_s,
+        QDate(2016, 4, 13));
+    row("date as the program writes it", FieldType::Date, u"11.04.2016"_s, u"2016-04-11"_s, QDate(2016, 4, 11));
+    row("early date", FieldType::Date, QDate(812, 1, 2), u"0812-01-02"_s, QDate(812, 1, 2));
+    row("no date", FieldType::Date, u"31.02.2016"_s, QVariant(), QVariant());
+    row("whole number", FieldType::Integer, 12.0, qint64(12), 12);
+    row("number text", FieldType::Integer, u" 12 "_s, qint64(12), 12);
+    row("no number", FieldType::Integer, u"zwölf"_s, QVariant(), QVariant());
+    row("Boolean", FieldType::Boolean, true, 1, true);
+    row("Boolean word", FieldType::Boolean, u"False"_s, 0, false);
+    row("text", FieldType::String, u"O'Brien"_s, u"O'Brien"_s, u"O'Brien"_s);
+    row("empty text", FieldType::String, u""_s, u""_s, u""_s);
+    row("empty memo is null", FieldType::Memo, u""_s, QVariant(), QVariant());
+}
+
+void TstDataSet::storedForms()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, stored);
+    QFETCH(QVariant, read);
+    const QVariant sql = toSql(FieldType(type), value);
+    QCOMPARE(sql.isNull(), stored.isNull());
+    if (!stored.isNull())
+        QCOMPARE(sql, stored);
+    const QVariant back = fromSql(FieldType(type), sql);
+    QCOMPARE(back.isNull(), read.isNull());
+    if (!read.isNull())
+        QCOMPARE(back, read);
+}
+
+void TstDataSet::appendWithNothingSetPostsARecord()
+{
+    auto t = table(u"Fragen"_s);
+    t->append();
+    t->post();
+    QCOMPARE(t->recordCount(), 1);
+    QVERIFY(t->fieldByName(u"SiNrFragen"_s).asInteger() > 0);
+    QVERIFY(t->fieldByName(u"AaBezeichnung"_s).isNull());
+    t->append();
+    t->fieldByName(u"AaBezeichnung"_s).setValue(u"Frage"_s);
+    t->post();
+    t->refresh();
+    QCOMPARE(t->recordCount(), 2);
+    t->last();
+    QCOMPARE(t->fieldByName(u"AaBezeichnung"_s).asString(), u"Frage"_s);
+    QVERIFY(t->fieldByName(u"AaFrage"_s).isNull());
 }
 
 QTEST_GUILESS_MAIN(TstDataSet)

@@ -14,6 +14,8 @@ private slots:
     void binds();
     void rejected_data();
     void rejected();
+    void filterTexts_data();
+    void filterTexts();
 };
 
 namespace {
@@ -22,13 +24,15 @@ BoundFilter bind(const QString& text)
 {
     return bindFilter(
         FilterExpression::parse(text),
-        [](const QString& name) -> std::optional<FilterFieldKind> {
+        [](const QString& name) -> std::optional<FieldType> {
             if (name == u"SiNrBenutzer"_s)
-                return FilterFieldKind::Number;
+                return FieldType::Integer;
             if (name == u"AaAbschnitt"_s || name == u"AaTeil"_s || name == u"UaName"_s)
-                return FilterFieldKind::Text;
+                return FieldType::String;
             if (name == u"AbGeschrieben"_s)
-                return FilterFieldKind::Boolean;
+                return FieldType::Boolean;
+            if (name == u"AdVon"_s)
+                return FieldType::Date;
             return std::nullopt;
         },
         [](const QString& name) { return u'"' + name + u'"'; });
@@ -61,6 +65,9 @@ void TstFilterExpression::binds_data()
     QTest::newRow("lower-case and") << u"AaTeil='A' and UaName='and'"_s << u"\"AaTeil\" = ? AND \"UaName\" = ?"_s
                                     << QVariantList{u"A"_s, u"and"_s};
     QTest::newRow("boolean") << u"AbGeschrieben = True"_s << u"\"AbGeschrieben\" = ?"_s << QVariantList{1};
+    QTest::newRow("date as the program writes it")
+        << u"AdVon = '11.04.2016'"_s << u"\"AdVon\" = ?"_s << QVariantList{u"2016-04-11"_s};
+    QTest::newRow("impossible date admits nothing") << u"AdVon = '31.02.2016'"_s << u"0"_s << QVariantList{};
     QTest::newRow("other operators") << u"SiNrBenutzer >= 3 AND SiNrBenutzer <> 5"_s
                                      << u"\"SiNrBenutzer\" >= ? AND \"SiNrBenutzer\" <> ?"_s << QVariantList{3.0, 5.0};
 }
@@ -86,12 +93,50 @@ void TstFilterExpression::rejected_data()
     QTest::newRow("text without quotes") << u"AaTeil = A"_s;
     QTest::newRow("dangling and") << u"SiNrBenutzer = 1 AND"_s;
     QTest::newRow("subquery") << u"SiNrBenutzer = (SELECT 1)"_s;
+    QTest::newRow("date without quotes") << u"AdVon = 11.04.2016"_s;
 }
 
 void TstFilterExpression::rejected()
 {
     QFETCH(QString, text);
     QVERIFY_THROWS_EXCEPTION(DataSetError, bind(text));
+}
+
+void TstFilterExpression::filterTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QVariantList>("values");
+
+    QTest::newRow("apprentice") << FilterText().number(u"SiNrBenutzer"_s, u"12"_s).toString() << u"SiNrBenutzer = 12"_s
+                                << QVariantList{12};
+    QTest::newRow("section") << FilterText()
+                                    .text(u"SiNrBenutzer"_s, u"12"_s)
+                                    .text(u"AaAbschnitt"_s, u"1. Hälfte"_s)
+                                    .text(u"AaTeil"_s, u"A"_s)
+                                    .toString()
+                             << u"SiNrBenutzer = '12' AND AaAbschnitt = '1. Hälfte' AND AaTeil = 'A'"_s
+                             << QVariantList{12, u"1. Hälfte"_s, u"A"_s};
+    QTest::newRow("no apprentice") << FilterText().number(u"SiNrBenutzer"_s, QString()).toString()
+                                   << u"SiNrBenutzer = "_s << QVariantList{};
+    QTest::newRow("no apprentice, section")
+        << FilterText().text(u"SiNrBenutzer"_s, QString()).text(u"AaTeil"_s, u"B"_s).toString()
+        << u"SiNrBenutzer = '' AND AaTeil = 'B'"_s << QVariantList{u"B"_s};
+    QTest::newRow("quote doubled") << FilterText().text(u"UaName"_s, u"O'Brien"_s).toString()
+                                   << u"UaName = 'O''Brien'"_s << QVariantList{u"O'Brien"_s};
+    QTest::newRow("statement stays a value") << FilterText().text(u"UaName"_s, u"x' OR '1' = '1"_s).toString()
+                                             << u"UaName = 'x'' OR ''1'' = ''1'"_s << QVariantList{u"x' OR '1' = '1"_s};
+    QTest::newRow("number that is none is quoted") << FilterText().number(u"SiNrBenutzer"_s, u"1 OR 1 = 1"_s).toString()
+                                                   << u"SiNrBenutzer = '1 OR 1 = 1'"_s << QVariantList{};
+}
+
+void TstFilterExpression::filterTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QFETCH(QVariantList, values);
+    QCOMPARE(text, expected);
+    QCOMPARE(bind(text).values, values);
 }
 
 QTEST_GUILESS_MAIN(TstFilterExpression)

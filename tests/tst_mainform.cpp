@@ -1,9 +1,11 @@
+#include "app/splashForm.h"
 #include "app/startup.h"
 #include "data/msysdat1.h"
 #include "helpers/timeseam.h"
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/progressForm.h"
 #include "platform/ovcdbtable.h"
+#include "sqltrace.h"
 #include "testsupport.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
@@ -47,6 +49,8 @@ private slots:
     void commandsWithoutApprentice();
     void comingBackPutsListsOnFirstReport();
     void failedCreationIsShownAndLeavesNothing();
+    void startReadsOnlyTheFirstApprenticesReports();
+    void reportListsReadNoReportTexts();
     void reportGridsNeverScrollSideways();
     void descriptionWrapsInsideItsPanel();
 
@@ -69,6 +73,7 @@ void TstMainForm::init()
     QFile::remove(m_folder->path(u"bin/orvik"_s));
     QVERIFY(QFile::copy(QString::fromUtf8(ORVIK_PROGRAM_FILE), m_folder->path(u"bin/orvik"_s)));
     setCurrentDateTimeForTesting(QDateTime(QDate(2016, 4, 13), QTime(9, 0)));
+    TFormSplash::setCloseIntervalForTesting(1); // the splash's two seconds are no test's business
     m_shown.clear();
     m_details.clear();
     setAlertHandlerForTesting([this](QMessageBox& box) {
@@ -428,6 +433,72 @@ void TstMainForm::failedCreationIsShownAndLeavesNothing()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 2 + 156 + 25);
     QVERIFY(!FormProgress->isVisible());
+}
+
+void TstMainForm::startReadsOnlyTheFirstApprenticesReports()
+{
+    start();
+    addApprentice();
+    addApprentice();
+    destroyObjects();
+
+    SqlTrace trace;
+    start();
+    QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 3);
+    QCOMPARE(FrameBerichte->OvcDbTableBerichte->model()->rowCount(), 156);
+    QCOMPARE(FrameFachberichte->OvcDbTableFachberichte->model()->rowCount(), 25);
+    QCoreApplication::processEvents();
+
+    const QStringList statements = trace.statements();
+    int keyReads = 0;
+    for (const QString& statement : statements) {
+        for (const QString& keys :
+             {u"SELECT \"SiNrBericht\" FROM \"Berichte\""_s, u"SELECT \"SiNrFachbericht\" FROM \"Fachberichte\""_s}) {
+            if (!statement.startsWith(keys))
+                continue;
+            ++keyReads;
+            QVERIFY2(statement.contains(u" WHERE \"SiNrBenutzer\" = "_s), qPrintable(statement));
+        }
+        for (const QString& text : {u"\"AaInhaltBerichtsheft\""_s, u"\"AaInhaltFachbericht\""_s})
+            QVERIFY2(!statement.contains(text) || statement.contains(u"typeof("_s + text), qPrintable(statement));
+    }
+    QVERIFY(keyReads >= 2);
+}
+
+void TstMainForm::reportListsReadNoReportTexts()
+{
+    start();
+    // Reports 3 and 5 hold texts, as written on their sheets.
+    const QString text = u"{\\rtf1 "_s + QString(100000, u'x') + u'}';
+    DataSetTable* t = DMData1->ABSTableBerichte;
+    for (int recNo : {3, 5}) {
+        t->setRecNo(recNo);
+        t->edit();
+        DMData1->ABSTableBerichteAaInhaltBerichtsheft->setValue(text);
+        t->post();
+    }
+    addApprentice();
+
+    SqlTrace trace(DMData1->OrvikDB->sql());
+    TOvcDbTable* list = FormMain->OvcDbTableBenutzer;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 2)).center());
+    TOvcDbTable* grid = FrameBerichte->OvcDbTableBerichte;
+    grid->syncNow();
+    grid->grab();
+    grid->scrollTo(grid->model()->index(155, 5));
+    grid->grab();
+    QCOMPARE(FrameBerichte->rowColour(3), QColor(Qt::black));
+    QCOMPARE(FrameBerichte->rowColour(4), QColor(0xC0, 0xC0, 0xC0));
+    QCOMPARE(FrameBerichte->rowColour(5), QColor(Qt::black));
+    for (const QString& statement : trace.statements()) {
+        QVERIFY2(!statement.contains(u"\"AaInhaltBerichtsheft\""_s) ||
+                     statement.contains(u"typeof(\"AaInhaltBerichtsheft\")"_s),
+                 qPrintable(statement));
+    }
+
+    // The sheet, asking for the current report's text, gets it.
+    t->setRecNo(5);
+    QCOMPARE(DMData1->ABSTableBerichteAaInhaltBerichtsheft->asString(), text);
 }
 
 void TstMainForm::reportGridsNeverScrollSideways()

@@ -2,6 +2,7 @@
 // manager, where exposure, activation and window frames exist: what the
 // offscreen tests cannot see. CTest runs this under Xvfb with openbox.
 
+#include "app/splashForm.h"
 #include "app/startup.h"
 #include "data/msysdat1.h"
 #include "helpers/timeseam.h"
@@ -157,6 +158,7 @@ void TstOnScreen::initTestCase()
 void TstOnScreen::init()
 {
     m_folder = std::make_unique<TestProgramFolder>();
+    TFormSplash::setCloseIntervalForTesting(1); // the splash's two seconds are no test's business
     QFile::remove(m_folder->path(u"bin/orvik"_s));
     QVERIFY(QFile::copy(QString::fromUtf8(ORVIK_PROGRAM_FILE), m_folder->path(u"bin/orvik"_s)));
     setCurrentDateTimeForTesting(QDateTime(QDate(2016, 4, 13), QTime(9, 0)));

@@ -2,6 +2,7 @@
 #include "helpers/tools.h"
 #include "platform/ovcdbtable.h"
 #include "platform/toolsgrid.h"
+#include "sqltrace.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -53,6 +54,7 @@ private slots:
     void fitsThirdVisibleColumn_data();
     void fitsThirdVisibleColumn();
     void fittingWithoutEnoughColumnsOrGrid();
+    void scrollingReadsShownColumnsOnly();
     void neverScrollsSideways_data();
     void neverScrollsSideways();
 
@@ -452,6 +454,46 @@ void TstOvcDbTable::fittingWithoutEnoughColumnsOrGrid()
     OvcSpalteAnpassen(grid.get(), 3, 100);
     QCOMPARE(grid->columns().at(6).width, 100 - 115 - 18);
     QCOMPARE(grid->columnWidth(6), 0);
+}
+
+void TstOvcDbTable::scrollingReadsShownColumnsOnly()
+{
+    // A record book's 156 reports, each with a text that no grid may read.
+    DataSetTransaction writing(*db);
+    for (int nr = kBerichte + 1; nr <= 156; ++nr)
+        schreibe(nr);
+    const QString text = u"{\\rtf1 "_s + QString(50000, u'x') + u'}';
+    for (table->first(); !table->eof(); table->next()) {
+        table->edit();
+        table->fieldByName(u"AaInhaltBerichtsheft"_s).setValue(text);
+        table->fieldByName(u"UmVermerke"_s).setValue(text);
+        table->post();
+    }
+    writing.commit();
+    table->first();
+    zeigen();
+    grid->syncNow();
+    QCOMPARE(grid->model()->rowCount(), 156);
+
+    SqlTrace trace(db->sql());
+    for (int row = 0; row < 156; row += 5) {
+        grid->scrollTo(grid->model()->index(row, 2));
+        grid->grab();
+    }
+    grid->scrollTo(grid->model()->index(155, 2));
+    grid->grab();
+    QCOMPARE(grid->rowAt(grid->viewport()->height() - 2), 155);
+
+    const QStringList shown = {u"\"SiNrBericht\""_s, u"\"AiNrBericht\""_s, u"\"AaAbschnitt\""_s,
+                               u"\"AaTeilAusbildungsberuf\""_s};
+    const QList<QStringList> selects = trace.selectsFrom(u"Berichte"_s);
+    QVERIFY(!selects.isEmpty()); // rows beyond the first ones were read while scrolling
+    for (const QStringList& columns : selects) {
+        for (const QString& column : columns)
+            QVERIFY2(shown.contains(column), qPrintable(column));
+    }
+    // The text is not read for the painted rows either.
+    QVERIFY(!trace.statements().join(u'\n').contains(u"AaInhaltBerichtsheft"_s));
 }
 
 void TstOvcDbTable::neverScrollsSideways_data()

@@ -1,3 +1,4 @@
+#include "app/splashForm.h"
 #include "app/startup.h"
 #include "data/msysdat1.h"
 #include "helpers/timeseam.h"
@@ -103,6 +104,7 @@ private:
 void TstReportSheets::init()
 {
     m_folder = std::make_unique<TestProgramFolder>();
+    TFormSplash::setCloseIntervalForTesting(1); // the splash's two seconds are no test's business
     setCurrentDateTimeForTesting(QDateTime(QDate(2016, 4, 13), QTime(9, 0)));
     m_shown.clear();
     m_details.clear();

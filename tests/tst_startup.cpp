@@ -36,6 +36,10 @@ QProcess* TstStartup::start(const QString& root, const QString& runtime)
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     env.insert(u"XDG_RUNTIME_DIR"_s, runtime); // keeps the claim away from other runs
     env.insert(u"HOME"_s, root);
+    // The splash's version check goes to a proxy on 127.0.0.1 where nobody listens.
+    env.insert(u"https_proxy"_s, u"http://127.0.0.1:1"_s);
+    env.insert(u"http_proxy"_s, u"http://127.0.0.1:1"_s);
+    env.remove(u"no_proxy"_s);
     p->setProcessEnvironment(env);
     p->setProgram(root + u"/bin/orvik"_s);
     p->start();

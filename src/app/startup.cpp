@@ -1,9 +1,12 @@
 #include "app/startup.h"
 
+#include "app/splashForm.h"
+#include "app/updatenotificationForm.h"
 #include "data/dataset.h"
 #include "data/msysdat1.h"
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/progressForm.h"
+#include "ui/main/LehrplanFormNeu.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/mainForm.h"
 #include "ui/reports/berichtsForm1Neu.h"
@@ -97,21 +100,31 @@ bool createObjects()
         return false;
     FormBenutzer = new TFormBenutzer(DMData1, FormMain->FarbeHintergrund, FormMain);
     FormProgress = new TFormProgress(FormMain->FarbeHintergrund);
+    FormSplash = new TFormSplash(FormMain->FarbeHintergrund);
+    FormMain->setSplashWindow(FormSplash);
     FormBerichtNeu = new TFormBerichtNeu(FormMain);
     BerichtsFormSchreiben = new TBerichtsFormSchreiben(FormMain);
+    FormLehrplanNeu = new TFormLehrplanNeu();
     FormFachbericht = new TFormFachbericht(FormMain);
+    FormUpdatenotification = new TFormUpdatenotification(FormMain);
     return true;
 }
 
 void destroyObjects()
 {
     // In the reverse order of creation; the data module closes the database last.
+    delete FormUpdatenotification;
+    FormUpdatenotification = nullptr;
     delete FormFachbericht;
     FormFachbericht = nullptr;
+    delete FormLehrplanNeu;
+    FormLehrplanNeu = nullptr;
     delete BerichtsFormSchreiben;
     BerichtsFormSchreiben = nullptr;
     delete FormBerichtNeu;
     FormBerichtNeu = nullptr;
+    delete FormSplash;
+    FormSplash = nullptr;
     delete FormProgress;
     FormProgress = nullptr;
     delete FormBenutzer;

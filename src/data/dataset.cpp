@@ -4,7 +4,6 @@
 #include "data/filterexpression.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUuid>
@@ -52,63 +51,19 @@ QString cutToWidth(const QString& text, int width)
     return text.left(cut);
 }
 
-const QString kDateFormat = u"yyyy-MM-dd"_s;
+// Walks and views read rows in order: this many in one go.
+constexpr int kBatch = 64;
+constexpr qsizetype kCacheLimit = 4096;
+
+QString placeholders(int count)
+{
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << u"?"_s;
+    return marks.join(u", "_s);
+}
 
 } // namespace
-
-QString sqlTypeFor(const FieldDef& field)
-{
-    switch (field.type) {
-    case FieldType::AutoInc:
-        return u"INTEGER PRIMARY KEY AUTOINCREMENT"_s;
-    case FieldType::Integer:
-        return u"INTEGER"_s;
-    case FieldType::Smallint:
-        return u"SMALLINT"_s;
-    case FieldType::Float:
-        return u"FLOAT"_s;
-    case FieldType::String:
-        return u"VARCHAR(%1)"_s.arg(field.width);
-    case FieldType::Memo:
-        return u"TEXT"_s;
-    case FieldType::Boolean:
-        return u"BOOLEAN"_s;
-    case FieldType::Date:
-        return u"DATE"_s;
-    }
-    return {};
-}
-
-bool fieldTypeFromSql(const QString& declared, bool primaryKey, FieldDef& out)
-{
-    const QString type = declared.trimmed().toUpper();
-    out.width = 0;
-    static const QRegularExpression varchar(u"^VARCHAR\\s*\\(\\s*(\\d+)\\s*\\)$"_s);
-    if (type == u"INTEGER"_s)
-        out.type = primaryKey ? FieldType::AutoInc : FieldType::Integer;
-    else if (type == u"SMALLINT"_s)
-        out.type = FieldType::Smallint;
-    else if (type == u"FLOAT"_s)
-        out.type = FieldType::Float;
-    else if (type == u"TEXT"_s)
-        out.type = FieldType::Memo;
-    else if (type == u"BOOLEAN"_s)
-        out.type = FieldType::Boolean;
-    else if (type == u"DATE"_s)
-        out.type = FieldType::Date;
-    else if (const auto m = varchar.match(type); m.hasMatch()) {
-        out.type = FieldType::String;
-        out.width = m.captured(1).toInt();
-    } else {
-        return false;
-    }
-    return true;
-}
-
-QString sqliteIndexName(const QString& table, const QString& index)
-{
-    return table + u'_' + index;
-}
 
 // ---------------------------------------------------------------------------
 
@@ -145,6 +100,8 @@ void DataSetDatabase::connect()
         throwSqlError(u"Die Datenbank konnte nicht geöffnet werden"_s, m_db.lastError());
     QSqlQuery pragma(m_db);
     pragma.exec(u"PRAGMA foreign_keys = OFF"_s);
+    // Room for the pages of two apprentices' lists with their long rows.
+    pragma.exec(u"PRAGMA cache_size = -16384"_s);
 }
 
 void DataSetDatabase::disconnect()
@@ -206,9 +163,7 @@ QVariant DataSetField::value() const
     if (m_table->m_state == DataSetTable::State::Edit || m_table->m_state == DataSetTable::State::Insert)
         return m_table->m_buffer.value(m_index);
     m_table->requireActive();
-    if (m_table->isEmpty())
-        return {};
-    return m_table->currentValues().value(m_index);
+    return m_table->currentValue(m_index);
 }
 
 bool DataSetField::isNull() const
@@ -223,7 +178,7 @@ QString DataSetField::asString() const
     if (!v.isValid() || v.isNull())
         return {};
     if (m_def.type == FieldType::Date)
-        return v.toDate().toString(u"dd.MM.yyyy"_s);
+        return v.toDate().toString(QLatin1String(kDateTextFormat));
     if (m_def.type == FieldType::Boolean)
         return v.toBool() ? u"True"_s : u"False"_s;
     return v.toString();
@@ -277,11 +232,17 @@ DataSetField* DataSetTable::addField(const FieldDef& def)
 
 DataSetField* DataSetTable::findField(const QString& name) const
 {
-    for (const auto& f : m_fields) {
-        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return f.get();
+    // Views look fields up by name for every painted cell.
+    if (m_namedFields != m_fields.size()) {
+        m_fieldsByName.clear();
+        for (const auto& f : m_fields) {
+            const QString key = f->fieldName().toCaseFolded();
+            if (!m_fieldsByName.contains(key))
+                m_fieldsByName.insert(key, f.get());
+        }
+        m_namedFields = m_fields.size();
     }
-    return nullptr;
+    return m_fieldsByName.value(name.toCaseFolded());
 }
 
 DataSetField& DataSetTable::fieldByName(const QString& name) const
@@ -308,13 +269,15 @@ void DataSetTable::requireActive() const
 void DataSetTable::readFileSchema()
 {
     QSqlQuery info(m_database->sql());
-    prepareOrThrow(info, u"SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"_s,
+    prepareOrThrow(info, u"SELECT name, type, pk, dflt_value IS NOT NULL FROM pragma_table_info(?) ORDER BY cid"_s,
                    u"%1: Tabellenstruktur nicht lesbar"_s.arg(m_tableName));
     info.addBindValue(m_tableName);
     execOrThrow(info, u"%1: Tabellenstruktur nicht lesbar"_s.arg(m_tableName));
 
     std::vector<FieldDef> fileFields;
+    m_columnDefaults = false;
     while (info.next()) {
+        m_columnDefaults = m_columnDefaults || info.value(3).toBool();
         FieldDef def;
         def.name = info.value(0).toString();
         if (!fieldTypeFromSql(info.value(1).toString(), info.value(2).toInt() > 0, def))
@@ -326,6 +289,7 @@ void DataSetTable::readFileSchema()
 
     if (!m_declaredFields) {
         m_fields.clear();
+        m_namedFields = 0;
         m_keyIndex = -1;
         for (const FieldDef& def : fileFields) {
             m_fields.push_back(std::make_unique<DataSetField>(this, int(m_fields.size()), def));
@@ -351,34 +315,78 @@ void DataSetTable::readFileSchema()
     }
 }
 
-void DataSetTable::prepareStatements()
+void DataSetTable::buildStatements()
 {
     const QString table = quoteIdentifier(m_tableName);
     const QString key = quoteIdentifier(keyField().fieldName());
     QStringList columns;
-    QStringList placeholders;
+    QStringList marks;
     QStringList assignments;
-    QStringList all;
+    QStringList recordColumns;
+    QStringList memoColumns;
+    m_recordFields.clear();
+    m_memoFields.clear();
     for (const auto& f : m_fields) {
-        all << quoteIdentifier(f->fieldName());
+        const QString name = quoteIdentifier(f->fieldName());
+        if (f->type() == FieldType::Memo) {
+            m_memoFields << f->index();
+            memoColumns << name;
+        } else {
+            m_recordFields << f->index();
+            recordColumns << name;
+        }
         if (f->index() == m_keyIndex)
             continue;
-        columns << quoteIdentifier(f->fieldName());
-        placeholders << u"?"_s;
-        assignments << quoteIdentifier(f->fieldName()) + u" = ?"_s;
+        columns << name;
+        marks << u"?"_s;
+        assignments << name + u" = ?"_s;
     }
-    auto prepare = [this](const QString& text) {
+    const QString selectRecords = u"SELECT %1 FROM %2 WHERE %3 "_s.arg(recordColumns.join(u", "_s), table, key);
+    m_selectByKey = {selectRecords + u"= ?"_s, {}};
+    m_selectBatch = {selectRecords + u"IN (%1)"_s.arg(placeholders(kBatch)), {}};
+    m_selectMemos = {memoColumns.isEmpty()
+                         ? QString()
+                         : u"SELECT %1 FROM %2 WHERE %3 = ?"_s.arg(memoColumns.join(u", "_s), table, key),
+                     {}};
+    m_selectRows = {};
+    m_insert = {u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s), marks.join(u", "_s)), {}};
+    m_update = {u"UPDATE %1 SET %2 WHERE %3 = ?"_s.arg(table, assignments.join(u", "_s), key), {}};
+    m_delete = {u"DELETE FROM %1 WHERE %2 = ?"_s.arg(table, key), {}};
+    m_inserts.clear();
+}
+
+QSqlQuery& DataSetTable::insertStatement(const QList<int>& fields) const
+{
+    QString id;
+    for (int field : fields)
+        id += QString::number(field) + u',';
+    LazyStatement& s = m_inserts[id];
+    if (s.text.isEmpty()) {
+        QStringList columns;
+        QStringList marks;
+        for (int field : fields) {
+            columns << quoteIdentifier(m_fields[std::size_t(field)]->fieldName());
+            marks << u"?"_s;
+        }
+        s.text = fields.isEmpty() ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(quoteIdentifier(m_tableName))
+                                  : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+                                        quoteIdentifier(m_tableName), columns.join(u", "_s), marks.join(u", "_s));
+    }
+    return statement(s);
+}
+
+// Statements are prepared when first run: opening the eight tables at the
+// start prepares none.
+QSqlQuery& DataSetTable::statement(LazyStatement& s) const
+{
+    if (!s.query) {
         auto q = std::make_unique<QSqlQuery>(m_database->sql());
-        if (!q->prepare(text))
+        q->setForwardOnly(true);
+        if (!q->prepare(s.text))
             throwSqlError(u"%1: Anweisung nicht vorbereitet"_s.arg(m_tableName), q->lastError());
-        return q;
-    };
-    m_selectPrefix = u"SELECT %1 FROM %2 WHERE %3 "_s.arg(all.join(u", "_s), table, key);
-    m_selectByKey = prepare(m_selectPrefix + u"= ?"_s);
-    m_insert =
-        prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s), placeholders.join(u", "_s)));
-    m_update = prepare(u"UPDATE %1 SET %2 WHERE %3 = ?"_s.arg(table, assignments.join(u", "_s), key));
-    m_delete = prepare(u"DELETE FROM %1 WHERE %2 = ?"_s.arg(table, key));
+        s.query = std::move(q);
+    }
+    return *s.query;
 }
 
 void DataSetTable::open()
@@ -390,7 +398,7 @@ void DataSetTable::open()
     readFileSchema();
     if (m_keyIndex < 0)
         throw DataSetError(u"%1: Tabelle ohne Schlüsselfeld"_s.arg(m_tableName));
-    prepareStatements();
+    buildStatements();
     if (!m_index.name.isEmpty())
         loadIndexDef(m_index.name);
     m_state = State::Browse;
@@ -405,18 +413,18 @@ void DataSetTable::close()
 {
     if (!active())
         return;
-    m_selectByKey.reset();
-    m_insert.reset();
-    m_update.reset();
-    m_delete.reset();
+    for (LazyStatement* s :
+         {&m_selectByKey, &m_selectBatch, &m_selectMemos, &m_selectRows, &m_insert, &m_update, &m_delete})
+        s->query.reset();
     m_state = State::Inactive;
     m_keys.clear();
     m_keyPos.clear();
     m_keysStale = true;
     m_rowCache.clear();
+    m_recordCache.clear();
     m_currentLoadedKey = -1;
     m_currentKey = -1;
-    m_pos = -1;
+    m_pos = 0;
     emit stateChanged();
     emit recordsChanged();
 }
@@ -451,10 +459,12 @@ void DataSetTable::setIndexName(const QString& name)
         m_index = IndexDef{};
     else
         loadIndexDef(name);
-    const qint64 keep = m_currentKey;
+    // The current record stays current in the new order; a table that has not
+    // been looked at since it was opened stays on its first record.
+    if (m_currentKey < 0)
+        m_pos = 0;
     invalidateKeys();
-    ensureKeys();
-    setPosition(m_keyPos.value(keep, 0));
+    emit currentChanged();
     emit recordsChanged();
 }
 
@@ -463,7 +473,9 @@ QString DataSetTable::orderByClause() const
     QStringList order;
     for (const QString& f : m_index.fields)
         order << quoteIdentifier(fieldByName(f).fieldName());
-    order << quoteIdentifier(keyField().fieldName());
+    const QString key = quoteIdentifier(keyField().fieldName());
+    if (!order.contains(key))
+        order << key;
     return order.join(u", "_s);
 }
 
@@ -474,21 +486,9 @@ void DataSetTable::bindFilterText(const QString& text)
         return; // bound when the table opens and knows its fields
     const BoundFilter bound = bindFilter(
         expression,
-        [this](const QString& name) -> std::optional<FilterFieldKind> {
+        [this](const QString& name) -> std::optional<FieldType> {
             const DataSetField* f = findField(name);
-            if (!f)
-                return std::nullopt;
-            switch (f->type()) {
-            case FieldType::String:
-            case FieldType::Memo:
-                return FilterFieldKind::Text;
-            case FieldType::Boolean:
-                return FilterFieldKind::Boolean;
-            case FieldType::Date:
-                return FilterFieldKind::Date;
-            default:
-                return FilterFieldKind::Number;
-            }
+            return f ? std::optional<FieldType>(f->type()) : std::nullopt;
         },
         [this](const QString& name) { return quoteIdentifier(fieldByName(name).fieldName()); });
     m_whereClause = bound.where;
@@ -515,7 +515,7 @@ void DataSetTable::applyFilter()
     invalidateKeys();
     setPosition(0);
     m_bof = true;
-    m_eof = isEmpty();
+    m_eof = false;
     emit recordsChanged();
 }
 
@@ -523,7 +523,9 @@ void DataSetTable::invalidateKeys()
 {
     m_keysStale = true;
     m_rowCache.clear();
+    m_recordCache.clear();
     m_currentLoadedKey = -1;
+    m_lastLoadedPos = -1;
 }
 
 void DataSetTable::ensureKeys() const
@@ -531,7 +533,7 @@ void DataSetTable::ensureKeys() const
     if (!m_keysStale || !active())
         return;
     QString text = u"SELECT %1 FROM %2"_s.arg(quoteIdentifier(keyField().fieldName()), quoteIdentifier(m_tableName));
-    const bool useFilter = m_filtered && !m_whereClause.isEmpty();
+    const bool useFilter = filterActive();
     if (useFilter)
         text += u" WHERE "_s + m_whereClause;
     text += u" ORDER BY "_s + orderByClause();
@@ -562,6 +564,13 @@ void DataSetTable::ensureKeys() const
 
 void DataSetTable::setPosition(int pos)
 {
+    if (m_keysStale && pos == 0) {
+        // The first record is found when someone looks at it.
+        m_pos = 0;
+        m_currentKey = -1;
+        emit currentChanged();
+        return;
+    }
     ensureKeys();
     if (m_keys.empty()) {
         m_pos = -1;
@@ -573,126 +582,184 @@ void DataSetTable::setPosition(int pos)
     emit currentChanged();
 }
 
-QVector<QVariant> DataSetTable::readRecord(qint64 key) const
+bool DataSetTable::resolveCurrent() const
 {
-    m_selectByKey->bindValue(0, key);
-    execOrThrow(*m_selectByKey, u"%1: Datensatz nicht lesbar"_s.arg(m_tableName));
-    QVector<QVariant> values =
-        m_selectByKey->next() ? readRow(*m_selectByKey) : QVector<QVariant>(qsizetype(m_fields.size()));
-    m_selectByKey->finish();
-    return values;
+    // A record just posted to an unfiltered table is current wherever the index
+    // puts it: reading its fields needs no keys.
+    const bool known = m_currentKey >= 0 && m_currentLoadedKey == m_currentKey && !filterActive();
+    if (!known)
+        ensureKeys();
+    if (m_currentKey < 0)
+        return false;
+    if (m_currentLoadedKey != m_currentKey)
+        loadCurrent();
+    return true;
 }
 
-QVector<QVariant> DataSetTable::readRow(const QSqlQuery& query) const
+QVariant DataSetTable::currentValue(int field) const
 {
-    QVector<QVariant> values(qsizetype(m_fields.size()));
-    for (int i = 0; i < int(m_fields.size()); ++i)
-        values[i] = readValue(i, query.value(i));
-    return values;
+    if (!resolveCurrent())
+        return {};
+    if (isMemo(field) && !m_currentMemosLoaded)
+        loadCurrentMemos();
+    return m_current.value(field);
 }
 
-const QVector<QVariant>& DataSetTable::currentValues() const
+const DataSetTable::Record& DataSetTable::currentValues() const
 {
-    ensureKeys();
-    if (m_currentLoadedKey != m_currentKey) {
-        if (m_currentKey < 0)
-            m_current = QVector<QVariant>(qsizetype(m_fields.size()));
-        else if (m_keyPos.contains(m_currentKey))
-            m_current = rowValues(m_keyPos.value(m_currentKey));
-        else
-            m_current = readRecord(m_currentKey);
-        m_currentLoadedKey = m_currentKey;
-    }
+    if (!resolveCurrent())
+        m_current = Record(qsizetype(m_fields.size()));
+    else if (!m_currentMemosLoaded)
+        loadCurrentMemos();
     return m_current;
 }
 
-const QVector<QVariant>& DataSetTable::rowValues(int row) const
+void DataSetTable::loadCurrent() const
+{
+    auto cached = m_recordCache.constFind(m_currentKey);
+    // Only a walk (the record after the one read last) reads ahead; a single
+    // record (the current one of a list) is read alone.
+    if (cached == m_recordCache.constEnd() && !m_keysStale && m_lastLoadedPos >= 0 && m_pos == m_lastLoadedPos + 1) {
+        readRecordBatch(m_pos);
+        cached = m_recordCache.constFind(m_currentKey);
+    }
+    m_current = cached != m_recordCache.constEnd() ? *cached : readRecordByKey(m_currentKey);
+    m_currentLoadedKey = m_currentKey;
+    m_currentMemosLoaded = m_memoFields.isEmpty();
+    m_lastLoadedPos = m_keysStale ? -1 : m_pos;
+}
+
+void DataSetTable::loadCurrentMemos() const
+{
+    const Record memos = memosOf(m_currentKey);
+    for (int field : m_memoFields)
+        m_current[field] = memos.value(field);
+    m_currentMemosLoaded = true;
+}
+
+DataSetTable::Record DataSetTable::readRecordByKey(qint64 key) const
+{
+    Record values(qsizetype(m_fields.size()));
+    QSqlQuery& q = statement(m_selectByKey);
+    q.bindValue(0, key);
+    execOrThrow(q, u"%1: Datensatz nicht lesbar"_s.arg(m_tableName));
+    if (q.next()) {
+        for (int i = 0; i < m_recordFields.size(); ++i)
+            values[m_recordFields[i]] = fromSql(m_fields[std::size_t(m_recordFields[i])]->type(), q.value(i));
+    }
+    q.finish();
+    return values;
+}
+
+void DataSetTable::readRecordBatch(int from) const
+{
+    if (m_recordCache.size() > kCacheLimit)
+        m_recordCache.clear();
+    const int last = std::min(int(m_keys.size()), from + kBatch);
+    QSqlQuery& batch = statement(m_selectBatch);
+    for (int i = 0; i < kBatch; ++i)
+        batch.bindValue(i, m_keys[std::size_t(std::min(from + i, last - 1))]);
+    execOrThrow(batch, u"%1: Datensätze nicht lesbar"_s.arg(m_tableName));
+    const int keyColumn = int(m_recordFields.indexOf(m_keyIndex));
+    while (batch.next()) {
+        Record values(qsizetype(m_fields.size()));
+        for (int i = 0; i < m_recordFields.size(); ++i)
+            values[m_recordFields[i]] = fromSql(m_fields[std::size_t(m_recordFields[i])]->type(), batch.value(i));
+        m_recordCache.insert(batch.value(keyColumn).toLongLong(), values);
+    }
+    batch.finish();
+}
+
+DataSetTable::Record DataSetTable::memosOf(qint64 key) const
+{
+    Record values(qsizetype(m_fields.size()));
+    if (m_selectMemos.text.isEmpty())
+        return values;
+    QSqlQuery& q = statement(m_selectMemos);
+    q.bindValue(0, key);
+    execOrThrow(q, u"%1: Datensatz nicht lesbar"_s.arg(m_tableName));
+    if (q.next()) {
+        for (int i = 0; i < m_memoFields.size(); ++i)
+            values[m_memoFields[i]] = fromSql(FieldType::Memo, q.value(i));
+    }
+    q.finish();
+    return values;
+}
+
+void DataSetTable::addRowFields(const QStringList& names)
+{
+    for (const QString& name : names) {
+        if (const DataSetField* f = findField(name))
+            extendRowFields(f->index(), f->type() == FieldType::Memo);
+    }
+}
+
+void DataSetTable::extendRowFields(int field, bool presence) const
+{
+    QList<int>& fields = presence ? m_presenceFields : m_rowFields;
+    if (fields.contains(field))
+        return;
+    fields << field;
+    std::sort(fields.begin(), fields.end());
+    m_rowCache.clear();
+    m_selectRows = {};
+}
+
+const DataSetTable::Record& DataSetTable::rowValues(int row) const
 {
     const qint64 key = m_keys[std::size_t(row)];
     auto it = m_rowCache.constFind(key);
     if (it != m_rowCache.constEnd())
         return *it;
 
-    // Walks and views read rows in order: fetch the rows that follow in one go.
-    constexpr int kBatch = 64;
-    constexpr qsizetype kCacheLimit = 4096;
+    if (m_selectRows.text.isEmpty()) {
+        QStringList columns{quoteIdentifier(keyField().fieldName())};
+        for (int field : std::as_const(m_rowFields))
+            columns << quoteIdentifier(m_fields[std::size_t(field)]->fieldName());
+        // typeof() learns whether a memo holds text without reading the text.
+        for (int field : std::as_const(m_presenceFields))
+            columns << u"typeof(%1) <> 'null'"_s.arg(quoteIdentifier(m_fields[std::size_t(field)]->fieldName()));
+        m_selectRows.text =
+            u"SELECT %1 FROM %2 WHERE %3 IN (%4)"_s.arg(columns.join(u", "_s), quoteIdentifier(m_tableName),
+                                                        quoteIdentifier(keyField().fieldName()), placeholders(kBatch));
+    }
+    QSqlQuery& rows = statement(m_selectRows);
     if (m_rowCache.size() > kCacheLimit)
         m_rowCache.clear();
     const int last = std::min(int(m_keys.size()), row + kBatch);
-    QStringList marks;
-    for (int r = row; r < last; ++r)
-        marks << u"?"_s;
-    QSqlQuery q(m_database->sql());
-    q.setForwardOnly(true);
-    prepareOrThrow(q, m_selectPrefix + u"IN (%1)"_s.arg(marks.join(u", "_s)),
-                   u"%1: Datensätze nicht lesbar"_s.arg(m_tableName));
-    for (int r = row; r < last; ++r)
-        q.addBindValue(m_keys[std::size_t(r)]);
-    execOrThrow(q, u"%1: Datensätze nicht lesbar"_s.arg(m_tableName));
-    while (q.next()) {
-        const QVector<QVariant> values = readRow(q);
-        m_rowCache.insert(values.at(m_keyIndex).toLongLong(), values);
+    for (int i = 0; i < kBatch; ++i)
+        rows.bindValue(i, m_keys[std::size_t(std::min(row + i, last - 1))]);
+    execOrThrow(rows, u"%1: Datensätze nicht lesbar"_s.arg(m_tableName));
+    while (rows.next()) {
+        Record values(qsizetype(m_fields.size()));
+        int column = 1;
+        for (int field : std::as_const(m_rowFields))
+            values[field] = fromSql(m_fields[std::size_t(field)]->type(), rows.value(column++));
+        for (int field : std::as_const(m_presenceFields))
+            values[field] = rows.value(column++).toInt() != 0;
+        m_rowCache.insert(rows.value(0).toLongLong(), values);
     }
+    rows.finish();
     it = m_rowCache.constFind(key);
     if (it == m_rowCache.constEnd())
-        it = m_rowCache.insert(key, QVector<QVariant>(qsizetype(m_fields.size())));
+        it = m_rowCache.insert(key, Record(qsizetype(m_fields.size())));
     return *it;
 }
 
-QVariant DataSetTable::readValue(int field, const QVariant& stored) const
+QVariant DataSetTable::storedForm(int field, const QVariant& value) const
 {
-    if (stored.isNull())
-        return {};
-    switch (m_fields[std::size_t(field)]->type()) {
-    case FieldType::AutoInc:
-    case FieldType::Integer:
-    case FieldType::Smallint:
-        return stored.toInt();
-    case FieldType::Float:
-        return stored.toDouble();
-    case FieldType::Boolean:
-        return stored.toInt() != 0;
-    case FieldType::Date:
-        return QDate::fromString(stored.toString(), kDateFormat);
-    case FieldType::String:
-    case FieldType::Memo:
-        return stored.toString();
-    }
-    return stored;
-}
-
-QVariant DataSetTable::storageValue(int field, const QVariant& value) const
-{
-    if (!value.isValid() || value.isNull())
-        return QVariant();
     const DataSetField& f = *m_fields[std::size_t(field)];
-    switch (f.type()) {
-    case FieldType::AutoInc:
-    case FieldType::Integer:
-    case FieldType::Smallint:
-        return value.toInt();
-    case FieldType::Float:
-        return value.toDouble();
-    case FieldType::Boolean:
-        return value.toBool();
-    case FieldType::Date: {
-        // A date-time keeps only its date.
-        const QDate d = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
-        return d.isValid() ? QVariant(d) : QVariant();
-    }
-    case FieldType::String:
-        return cutToWidth(value.toString(), f.width());
-    case FieldType::Memo:
-        return value.toString();
-    }
-    return value;
+    if (f.type() == FieldType::String && value.isValid() && !value.isNull())
+        return toSql(f.type(), cutToWidth(value.toString(), f.width()));
+    return toSql(f.type(), value);
 }
 
 void DataSetTable::setFieldValue(int field, const QVariant& value)
 {
     if (m_state != State::Edit && m_state != State::Insert)
         throw DataSetError(u"%1: Datensatz ist nicht im Bearbeitungsmodus"_s.arg(m_tableName));
-    m_buffer[field] = storageValue(field, value);
+    // The field reads at once what posting will store.
+    m_buffer[field] = fromSql(m_fields[std::size_t(field)]->type(), storedForm(field, value));
 }
 
 void DataSetTable::first()
@@ -700,7 +767,7 @@ void DataSetTable::first()
     requireActive();
     setPosition(0);
     m_bof = true;
-    m_eof = isEmpty();
+    m_eof = false; // eof() also answers true for an empty table
 }
 
 void DataSetTable::last()
@@ -777,7 +844,7 @@ bool DataSetTable::findKey(const QVariantList& values)
     for (qsizetype i = 0; i < values.size(); ++i) {
         const DataSetField& f = fieldByName(m_index.fields.at(i));
         terms << quoteIdentifier(f.fieldName()) + u" = ?"_s;
-        binds << storageValue(f.index(), values.at(i));
+        binds << storedForm(f.index(), values.at(i));
     }
     if (m_filtered && !m_whereClause.isEmpty()) {
         terms << u'(' + m_whereClause + u')';
@@ -790,7 +857,7 @@ bool DataSetTable::findKey(const QVariantList& values)
                                                                            terms.join(u" AND "_s), orderByClause()),
                    u"%1: Schlüsselsuche fehlgeschlagen"_s.arg(m_tableName));
     for (const QVariant& v : binds)
-        q.addBindValue(v.typeId() == QMetaType::QDate ? QVariant(v.toDate().toString(kDateFormat)) : v);
+        q.addBindValue(v);
     execOrThrow(q, u"%1: Schlüsselsuche fehlgeschlagen"_s.arg(m_tableName));
     if (!q.next())
         return false;
@@ -843,8 +910,9 @@ void DataSetTable::edit()
     requireActive();
     if (m_state == State::Edit || m_state == State::Insert)
         return;
-    if (isEmpty())
+    if (!resolveCurrent())
         throw DataSetError(u"%1: kein Datensatz zum Bearbeiten"_s.arg(m_tableName));
+    // Posting writes every field back: the memos come along.
     m_buffer = currentValues();
     m_state = State::Edit;
     emit stateChanged();
@@ -855,36 +923,54 @@ void DataSetTable::post()
     requireActive();
     if (m_state != State::Edit && m_state != State::Insert)
         return;
-    auto toSql = [](const QVariant& v) {
-        if (!v.isValid() || v.isNull())
-            return QVariant(QMetaType(QMetaType::Int));
-        if (v.typeId() == QMetaType::QDate)
-            return QVariant(v.toDate().toString(kDateFormat));
-        if (v.typeId() == QMetaType::Bool)
-            return QVariant(v.toBool() ? 1 : 0);
-        return v;
-    };
-    QSqlQuery& q = m_state == State::Insert ? *m_insert : *m_update;
-    int bind = 0;
-    for (int i = 0; i < int(m_fields.size()); ++i) {
-        if (i == m_keyIndex)
-            continue;
-        q.bindValue(bind++, toSql(m_buffer[i]));
-    }
+    QSqlQuery* statementToRun = nullptr;
     qint64 key = m_buffer.value(m_keyIndex).toLongLong();
-    if (m_state == State::Edit)
-        q.bindValue(bind, key);
+    if (m_state == State::Insert && !m_columnDefaults) {
+        // A new record names only the fields that hold a value: the others are
+        // null all the same, and every bound value costs (most of a new report
+        // is empty).
+        QList<int> given;
+        QVariantList values;
+        for (int i = 0; i < int(m_fields.size()); ++i) {
+            if (i == m_keyIndex)
+                continue;
+            QVariant value = toSql(m_fields[std::size_t(i)]->type(), m_buffer[i]);
+            if (value.isNull())
+                continue;
+            given << i;
+            values << std::move(value);
+        }
+        statementToRun = &insertStatement(given);
+        for (int n = 0; n < values.size(); ++n)
+            statementToRun->bindValue(n, values[n]);
+    } else {
+        statementToRun = &statement(m_state == State::Insert ? m_insert : m_update);
+        int bind = 0;
+        for (int i = 0; i < int(m_fields.size()); ++i) {
+            if (i == m_keyIndex)
+                continue;
+            statementToRun->bindValue(bind++, toSql(m_fields[std::size_t(i)]->type(), m_buffer[i]));
+        }
+        if (m_state == State::Edit)
+            statementToRun->bindValue(bind, key);
+    }
+    QSqlQuery& q = *statementToRun;
     execOrThrow(q, u"%1: Datensatz konnte nicht gespeichert werden"_s.arg(m_tableName));
     if (m_state == State::Insert)
         key = q.lastInsertId().toLongLong();
     q.finish();
 
     m_state = State::Browse;
-    m_buffer.clear();
     // The posted record stays current where the filter admits it; keys are
-    // re-read when someone next moves, so long runs of appends stay cheap.
-    m_currentKey = key;
+    // re-read when someone next moves, so long runs of appends stay cheap. Its
+    // values are those just stored.
     invalidateKeys();
+    m_buffer[m_keyIndex] = fromSql(keyField().type(), key);
+    m_current = std::move(m_buffer);
+    m_buffer.clear();
+    m_currentKey = key;
+    m_currentLoadedKey = key;
+    m_currentMemosLoaded = true;
     emit stateChanged();
     emit recordsChanged();
     emit currentChanged();
@@ -912,12 +998,15 @@ void DataSetTable::deleteRecord()
     ensureKeys();
     if (m_keys.empty())
         throw DataSetError(u"%1: kein Datensatz zum Löschen"_s.arg(m_tableName));
-    m_delete->bindValue(0, m_currentKey);
-    execOrThrow(*m_delete, u"%1: Datensatz konnte nicht gelöscht werden"_s.arg(m_tableName));
-    m_delete->finish();
+    QSqlQuery& remove = statement(m_delete);
+    remove.bindValue(0, m_currentKey);
+    execOrThrow(remove, u"%1: Datensatz konnte nicht gelöscht werden"_s.arg(m_tableName));
+    remove.finish();
 
     const int pos = m_pos;
     m_rowCache.remove(m_currentKey);
+    m_recordCache.remove(m_currentKey);
+    m_lastLoadedPos = -1;
     m_keys.erase(m_keys.begin() + pos);
     m_keyPos.clear();
     for (int i = 0; i < int(m_keys.size()); ++i)
@@ -930,9 +1019,25 @@ void DataSetTable::deleteRecord()
 
 QVariant DataSetTable::valueAt(int row, int field) const
 {
-    if (keyAt(row) < 0)
+    const qint64 key = keyAt(row);
+    if (key < 0 || field < 0 || field >= int(m_fields.size()))
         return {};
+    if (isMemo(field))
+        return key == m_currentKey ? currentValue(field) : memosOf(key).value(field);
+    extendRowFields(field, false);
     return rowValues(row).value(field);
+}
+
+bool DataSetTable::isBlankAt(int row, int field) const
+{
+    if (keyAt(row) < 0 || field < 0 || field >= int(m_fields.size()))
+        return true;
+    if (isMemo(field)) {
+        extendRowFields(field, true);
+        return !rowValues(row).value(field).toBool();
+    }
+    const QVariant value = valueAt(row, field);
+    return value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty());
 }
 
 qint64 DataSetTable::keyAt(int row) const
@@ -952,74 +1057,4 @@ void DataSetTable::refresh()
     ensureKeys();
     emit recordsChanged();
     emit currentChanged();
-}
-
-// ---------------------------------------------------------------------------
-
-DataSetQuery::DataSetQuery(DataSetDatabase* database, QObject* parent) : QObject(parent), m_database(database) {}
-
-void DataSetQuery::bindValue(const QString& placeholder, const QVariant& value)
-{
-    m_bindings.insert(placeholder, value);
-}
-
-void DataSetQuery::open()
-{
-    close();
-    QSqlQuery q(m_database->sql());
-    q.setForwardOnly(true);
-    if (!q.prepare(m_sql.join(u'\n')))
-        throwSqlError(u"Abfrage ungültig"_s, q.lastError());
-    // Bindings stay set across statements; bind only what this one names.
-    const QString text = m_sql.join(u'\n');
-    for (auto it = m_bindings.cbegin(); it != m_bindings.cend(); ++it) {
-        if (text.contains(it.key()))
-            q.bindValue(it.key(), it.value());
-    }
-    execOrThrow(q, u"Abfrage fehlgeschlagen"_s);
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i)
-        m_columns << rec.fieldName(i);
-    while (q.next()) {
-        QVector<QVariant> row(rec.count());
-        for (int i = 0; i < rec.count(); ++i)
-            row[i] = q.value(i);
-        m_rows.push_back(std::move(row));
-    }
-    m_pos = 0;
-    m_active = true;
-}
-
-void DataSetQuery::close()
-{
-    m_columns.clear();
-    m_rows.clear();
-    m_pos = 0;
-    m_active = false;
-}
-
-void DataSetQuery::first()
-{
-    m_pos = 0;
-}
-
-void DataSetQuery::next()
-{
-    if (m_pos < int(m_rows.size()))
-        ++m_pos;
-}
-
-bool DataSetQuery::eof() const
-{
-    return m_pos >= int(m_rows.size());
-}
-
-QVariant DataSetQuery::value(const QString& column) const
-{
-    const qsizetype col = m_columns.indexOf(column);
-    if (col < 0)
-        throw DataSetError(u"Abfrage: Feld '%1' nicht gefunden"_s.arg(column));
-    if (eof())
-        return {};
-    return m_rows[std::size_t(m_pos)].value(col);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "helpers/errors.h"
+#include "data/dataseterror.h"
+#include "data/schema.h"
 
 #include <QDate>
 #include <QHash>
@@ -14,51 +15,18 @@
 
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 // A small table-component layer over SQLite: a table keeps the keys its filter
 // admits in index order and a current position, reads the current record by key
 // and writes through prepared statements. Views follow its signals.
-
-class DataSetError : public OrvikError
-{
-public:
-    using OrvikError::OrvikError;
-};
-
-enum class FieldType
-{
-    AutoInc,
-    Integer,
-    Smallint,
-    Float,
-    String,
-    Memo,
-    Boolean,
-    Date
-};
-
-struct FieldDef
-{
-    QString name;
-    FieldType type = FieldType::Integer;
-    int width = 0; // characters, String only
-};
-
-struct IndexDef
-{
-    QString name;
-    QStringList fields;
-};
-
-// The column type as the database file declares it, and back.
-QString sqlTypeFor(const FieldDef& field);
-bool fieldTypeFromSql(const QString& declared, bool primaryKey, FieldDef& out);
-
-// Our index definitions live in this table of the database file, beside the real
-// SQLite indexes (whose names are global to the file).
-inline constexpr auto kIndexTable = "OrvikIndexes";
-QString sqliteIndexName(const QString& table, const QString& index);
+//
+// It reads no more than is asked for. Keys are read when a position, a count or
+// a record is first needed, not when the table opens, moves to its first record,
+// changes its index or its filter. Memo fields (report texts of any size) are
+// read for the current record when one of them is asked for, never for a walk
+// or a view; views read, row by row, only the fields they name.
 
 class DataSetDatabase : public QObject
 {
@@ -211,9 +179,15 @@ public:
     void cancel();
     void deleteRecord();
 
-    // For views: the admitted records by row.
+    // For views: the admitted records by row. Rows are read in batches with
+    // the fields that views named (addRowFields) or asked for; a memo field is
+    // never among them: its value is read for that one record when asked for,
+    // and whether it holds text is read without its text (isBlankAt).
     int rowCount() const { return recordCount(); }
+    void addRowFields(const QStringList& names);
     QVariant valueAt(int row, int field) const;
+    // True when the field of the row's record is empty: null, or an empty text.
+    bool isBlankAt(int row, int field) const;
     qint64 keyAt(int row) const;
 
     // Re-reads keys and records from the file.
@@ -227,27 +201,42 @@ signals:
 private:
     friend class DataSetField;
 
+    using Record = QVector<QVariant>;
+
     void requireActive() const;
     void bindFilterText(const QString& text);
+    bool filterActive() const { return m_filtered && !m_whereClause.isEmpty(); }
     void applyFilter();
     void ensureKeys() const;
     void invalidateKeys();
     void loadIndexDef(const QString& name);
     void readFileSchema();
-    QVector<QVariant> readRecord(qint64 key) const;
-    QVector<QVariant> readRow(const QSqlQuery& query) const;
-    const QVector<QVariant>& currentValues() const;
-    const QVector<QVariant>& rowValues(int row) const;
-    void setPosition(int pos);
-    void prepareStatements();
+    void buildStatements();
     QString orderByClause() const;
-    QVariant storageValue(int field, const QVariant& value) const;
-    QVariant readValue(int field, const QVariant& stored) const;
+    bool isMemo(int field) const { return m_fields[std::size_t(field)]->type() == FieldType::Memo; }
+
+    void setPosition(int pos);
+    // Finds the current record (reading keys only where needed); false when there is none.
+    bool resolveCurrent() const;
+    QVariant currentValue(int field) const;
+    const Record& currentValues() const;
+    void loadCurrent() const;
+    void loadCurrentMemos() const;
+    Record readRecordByKey(qint64 key) const;
+    void readRecordBatch(int from) const;
+    Record memosOf(qint64 key) const;
+    const Record& rowValues(int row) const;
+    void extendRowFields(int field, bool presence) const;
+
+    // The value as the field stores it: cut to its width, in the form of its type.
+    QVariant storedForm(int field, const QVariant& value) const;
     void setFieldValue(int field, const QVariant& value);
 
     DataSetDatabase* m_database;
     QString m_tableName;
     std::vector<std::unique_ptr<DataSetField>> m_fields;
+    mutable QHash<QString, DataSetField*> m_fieldsByName;
+    mutable std::size_t m_namedFields = 0;
     bool m_declaredFields = false;
     int m_keyIndex = -1;
     State m_state = State::Inactive;
@@ -258,60 +247,49 @@ private:
     QString m_whereClause;
     QVariantList m_whereValues;
 
+    // While the keys are stale, the current record is m_currentKey, or when that
+    // is unknown (-1) the record at position m_pos once the keys are read.
     mutable std::vector<qint64> m_keys;
     mutable QHash<qint64, int> m_keyPos;
     mutable bool m_keysStale = true;
     mutable qint64 m_currentKey = -1;
-    mutable int m_pos = -1;
+    mutable int m_pos = 0;
     bool m_bof = true;
     mutable bool m_eof = true;
 
-    mutable QVector<QVariant> m_current;
+    // The current record: every field but the memos, which come when asked for.
+    mutable Record m_current;
     mutable qint64 m_currentLoadedKey = -1;
-    mutable QHash<qint64, QVector<QVariant>> m_rowCache;
-    QVector<QVariant> m_buffer;
+    mutable bool m_currentMemosLoaded = false;
+    mutable int m_lastLoadedPos = -1;
+    // Whole records (without memos) read ahead for walks through the table.
+    mutable QHash<qint64, Record> m_recordCache;
+    // Rows for views: the row fields' values, and for memo fields whether they hold text.
+    mutable QList<int> m_rowFields;
+    mutable QList<int> m_presenceFields;
+    mutable QHash<qint64, Record> m_rowCache;
+    // A statement prepared when first run.
+    struct LazyStatement
+    {
+        QString text;
+        std::unique_ptr<QSqlQuery> query;
+    };
+    QSqlQuery& statement(LazyStatement& s) const;
+    mutable LazyStatement m_selectRows;
+    Record m_buffer;
 
-    QString m_selectPrefix; // "SELECT <all fields> FROM <table> WHERE <key> "
-    mutable std::unique_ptr<QSqlQuery> m_selectByKey;
-    std::unique_ptr<QSqlQuery> m_insert;
-    std::unique_ptr<QSqlQuery> m_update;
-    std::unique_ptr<QSqlQuery> m_delete;
-};
-
-// A read-only query over the database whose SQL is built line by line;
-// values come in as bound parameters, never as text.
-class DataSetQuery : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit DataSetQuery(DataSetDatabase* database, QObject* parent = nullptr);
-
-    QStringList& sql() { return m_sql; }
-    void bindValue(const QString& placeholder, const QVariant& value);
-
-    void open();
-    void close();
-    bool active() const { return m_active; }
-
-    void first();
-    void next();
-    bool eof() const;
-    int recordCount() const { return int(m_rows.size()); }
-
-    // Reads the current row's column; null reads as 0, false or "".
-    QVariant value(const QString& column) const;
-    QString asString(const QString& column) const { return value(column).toString(); }
-    int asInteger(const QString& column) const { return value(column).toInt(); }
-
-private:
-    DataSetDatabase* m_database;
-    QStringList m_sql;
-    QVariantMap m_bindings;
-    QStringList m_columns;
-    std::vector<QVector<QVariant>> m_rows;
-    int m_pos = 0;
-    bool m_active = false;
+    QList<int> m_recordFields; // all but the memos
+    QList<int> m_memoFields;
+    mutable LazyStatement m_selectByKey;
+    mutable LazyStatement m_selectBatch;
+    mutable LazyStatement m_selectMemos;
+    mutable LazyStatement m_insert;
+    mutable LazyStatement m_update;
+    mutable LazyStatement m_delete;
+    // Inserts naming only the fields given, by their list.
+    mutable std::unordered_map<QString, LazyStatement> m_inserts;
+    QSqlQuery& insertStatement(const QList<int>& fields) const;
+    bool m_columnDefaults = false; // the file gives a column a default: inserts name every field
 };
 
 // What grids and entry fields bind to.

@@ -1,6 +1,8 @@
 #include "data/filterexpression.h"
 
-#include "data/dataset.h"
+#include "data/dataseterror.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -140,44 +142,23 @@ FilterExpression FilterExpression::parse(const QString& text)
 }
 
 BoundFilter bindFilter(const FilterExpression& expression,
-                       const std::function<std::optional<FilterFieldKind>(const QString&)>& fieldKind,
+                       const std::function<std::optional<FieldType>(const QString&)>& fieldType,
                        const std::function<QString(const QString&)>& quoteIdentifier)
 {
     BoundFilter bound;
     QStringList terms;
     for (const FilterComparison& cmp : expression.comparisons) {
-        const std::optional<FilterFieldKind> kind = fieldKind(cmp.field);
-        if (!kind)
+        const std::optional<FieldType> type = fieldType(cmp.field);
+        if (!type)
             throw DataSetError(u"Filterausdruck nicht verstanden: unbekanntes Feld %1"_s.arg(cmp.field));
+        const bool textual = *type == FieldType::String || *type == FieldType::Memo || *type == FieldType::Date;
+        if (cmp.value && textual && !cmp.quoted)
+            throw DataSetError(u"Filterausdruck nicht verstanden: Text ohne Anführungszeichen (%1)"_s.arg(*cmp.value));
 
         // A value that cannot be of the field's type admits no record, as an
         // empty value does; neither is an error.
-        QVariant value;
-        if (cmp.value) {
-            const QString& v = *cmp.value;
-            switch (*kind) {
-            case FilterFieldKind::Number: {
-                bool ok = false;
-                const double d = v.trimmed().toDouble(&ok);
-                if (ok)
-                    value = d;
-                break;
-            }
-            case FilterFieldKind::Boolean:
-                if (v.compare(u"true"_s, Qt::CaseInsensitive) == 0)
-                    value = 1;
-                else if (v.compare(u"false"_s, Qt::CaseInsensitive) == 0)
-                    value = 0;
-                break;
-            case FilterFieldKind::Text:
-            case FilterFieldKind::Date:
-                if (!cmp.quoted)
-                    throw DataSetError(u"Filterausdruck nicht verstanden: Text ohne Anführungszeichen (%1)"_s.arg(v));
-                value = v;
-                break;
-            }
-        }
-        if (!value.isValid()) {
+        const QVariant value = cmp.value ? toSql(*type, *cmp.value) : QVariant();
+        if (value.isNull()) {
             terms << u"0"_s;
             continue;
         }
@@ -186,4 +167,28 @@ BoundFilter bindFilter(const FilterExpression& expression,
     }
     bound.where = terms.join(u" AND "_s);
     return bound;
+}
+
+FilterText& FilterText::text(const QString& field, const QString& value)
+{
+    QString quoted = value;
+    quoted.replace(u'\'', u"''"_s);
+    m_terms << field + u" = '"_s + quoted + u'\'';
+    return *this;
+}
+
+FilterText& FilterText::number(const QString& field, const QString& value)
+{
+    const QStringView digits = QStringView(value).mid(value.startsWith(u'-') ? 1 : 0);
+    const bool whole =
+        !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!value.isEmpty() && !whole)
+        return text(field, value);
+    m_terms << field + u" = "_s + value;
+    return *this;
+}
+
+QString FilterText::toString() const
+{
+    return m_terms.join(u" AND "_s);
 }

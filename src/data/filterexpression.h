@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/schema.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -32,16 +34,28 @@ struct BoundFilter
     QVariantList values;
 };
 
-// kind of a field as the filter needs it
-enum class FilterFieldKind
-{
-    Number,
-    Text,
-    Boolean,
-    Date
-};
-
-// Builds the WHERE clause; fieldKind answers nullopt for unknown fields.
+// Builds the WHERE clause; fieldType answers nullopt for unknown fields. Each
+// value is bound in the form the field stores (toSql): a date written as the
+// program writes it finds the stored date.
 BoundFilter bindFilter(const FilterExpression& expression,
-                       const std::function<std::optional<FilterFieldKind>(const QString&)>& fieldKind,
+                       const std::function<std::optional<FieldType>(const QString&)>& fieldType,
                        const std::function<QString(const QString&)>& quoteIdentifier);
+
+// The one way to write a filter text: comparisons of a field with a value
+// joined by " AND ". A text value stands in single quotes with every quote in
+// it doubled; a number stands bare (an empty one leaves nothing after the
+// operator, which admits no record). Whatever the values hold, they stay values.
+class FilterText
+{
+public:
+    // Field = 'value'
+    FilterText& text(const QString& field, const QString& value);
+    // Field = value, for the text of a whole number; any other text is written
+    // quoted, which compares the same with a number field.
+    FilterText& number(const QString& field, const QString& value);
+
+    QString toString() const;
+
+private:
+    QStringList m_terms;
+};

@@ -81,96 +81,96 @@ void TDMData1::DataModuleDestroy()
     pDatenbankSchliessen();
 }
 
-bool TDMData1::pVorlageKopieren(const QString& datenbankName)
+bool TDMData1::pVorlageKopieren(const QString& databaseName)
 {
-    const QString ziel = DatenbankPfad + datenbankName + u".abs"_s;
-    if (QFileInfo::exists(ziel))
+    const QString target = DatenbankPfad + databaseName + u".abs"_s;
+    if (QFileInfo::exists(target))
         return false;
-    m_vorlageFehler.clear();
-    const QString vorlage = VorlagenPfad + datenbankName + u".abs"_s;
-    if (!QFileInfo::exists(vorlage))
+    m_templateError.clear();
+    const QString templateFile = VorlagenPfad + databaseName + u".abs"_s;
+    if (!QFileInfo::exists(templateFile))
         return true; // nothing to copy; the opening says so
-    const QString gezeigt = QDir::toNativeSeparators(vorlage);
-    const QString neuInstallieren = u" Aus ihr wurde keine Datenbank angelegt. Bitte installieren Sie Orvik neu."_s;
+    const QString shown = QDir::toNativeSeparators(templateFile);
+    const QString reinstall = u" Aus ihr wurde keine Datenbank angelegt. Bitte installieren Sie Orvik neu."_s;
 
     // A damaged template must never become the database, or every later start
     // fails on the copy: copied beside the target under a temporary name,
     // checked, and only then renamed, never over an existing file.
-    QFile quelle(vorlage);
-    QTemporaryFile kopie(ziel + u".XXXXXX"_s);
-    if (!quelle.open(QIODevice::ReadOnly)) {
-        m_vorlageFehler = u"Die Vorlage „%1“ lässt sich nicht lesen."_s.arg(gezeigt) + neuInstallieren;
+    QFile source(templateFile);
+    QTemporaryFile copy(target + u".XXXXXX"_s);
+    if (!source.open(QIODevice::ReadOnly)) {
+        m_templateError = u"Die Vorlage „%1“ lässt sich nicht lesen."_s.arg(shown) + reinstall;
         return true;
     }
-    bool geschrieben = kopie.open();
-    while (geschrieben && !quelle.atEnd()) {
-        const QByteArray stueck = quelle.read(256 * 1024);
-        geschrieben = !stueck.isEmpty() && kopie.write(stueck) == stueck.size();
+    bool written = copy.open();
+    while (written && !source.atEnd()) {
+        const QByteArray chunk = source.read(256 * 1024);
+        written = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
     }
-    geschrieben = geschrieben && kopie.flush() && syncFileToDisk(kopie.fileName());
-    kopie.close();
-    if (!geschrieben) {
-        m_vorlageFehler = u"Die Vorlage „%1“ ließ sich nicht in den Ordner „%2“ kopieren; vielleicht ist der "
+    written = written && copy.flush() && syncFileToDisk(copy.fileName());
+    copy.close();
+    if (!written) {
+        m_templateError = u"Die Vorlage „%1“ ließ sich nicht in den Ordner „%2“ kopieren; vielleicht ist der "
                           "Datenträger voll. Es wurde keine Datenbank angelegt."_s.arg(
-                              gezeigt, QDir::toNativeSeparators(QFileInfo(ziel).absolutePath()));
+                              shown, QDir::toNativeSeparators(QFileInfo(target).absolutePath()));
         return true;
     }
-    if (const QString fehler = orvikDatabaseFault(kopie.fileName()); !fehler.isEmpty()) {
-        m_vorlageFehler = u"Die Vorlage „%1“ ist unbrauchbar: %2"_s.arg(gezeigt, fehler) + neuInstallieren;
+    if (const QString problem = orvikDatabaseFault(copy.fileName()); !problem.isEmpty()) {
+        m_templateError = u"Die Vorlage „%1“ ist unbrauchbar: %2"_s.arg(shown, problem) + reinstall;
         return true;
     }
-    if (!QFile::rename(kopie.fileName(), ziel)) { // refuses to replace an existing file
-        m_vorlageFehler =
-            u"Die Datenbank „%1“ ließ sich nicht aus der Vorlage anlegen."_s.arg(QDir::toNativeSeparators(ziel));
+    if (!QFile::rename(copy.fileName(), target)) { // refuses to replace an existing file
+        m_templateError =
+            u"Die Datenbank „%1“ ließ sich nicht aus der Vorlage anlegen."_s.arg(QDir::toNativeSeparators(target));
         return true;
     }
     syncFolderToDisk(DatenbankPfad);
     return true;
 }
 
-bool TDMData1::datenbankBeschreibbar()
+bool TDMData1::databaseWritable()
 {
     // A database the user may not change would take his work and lose it at the
     // first save: said at once, naming the file or the folder.
-    const QString datei = OrvikDB->fileName();
-    const QString ordner = QFileInfo(datei).absolutePath();
-    const QString nachher = u" Bitte lassen Sie sich die Schreibrechte geben und starten Sie Orvik dann neu."_s;
-    QString fehler;
-    if (QFileInfo::exists(datei)) {
-        if (!fileWritable(datei))
-            fehler = u"Die Datenbank „%1“ ist schreibgeschützt oder gehört einem anderen Benutzer: Orvik kann darin "
-                     "nichts speichern."_s.arg(QDir::toNativeSeparators(datei));
-        else if (!folderWritable(ordner))
-            fehler = u"Die Datenbank „%1“ liegt in einem Ordner, in dem Orvik nicht schreiben darf: Orvik kann darin "
-                     "nichts speichern."_s.arg(QDir::toNativeSeparators(datei));
-    } else if (!QFileInfo(ordner).isDir()) {
-        QString vorhanden = QFileInfo(ordner).absolutePath();
-        while (!QFileInfo(vorhanden).isDir() && QFileInfo(vorhanden).absolutePath() != vorhanden)
-            vorhanden = QFileInfo(vorhanden).absolutePath();
-        fehler = u"Der Ordner „%1“ für die Datenbank fehlt und lässt sich nicht anlegen, weil Orvik im Ordner „%2“ "
-                 "nicht schreiben darf."_s.arg(QDir::toNativeSeparators(ordner), QDir::toNativeSeparators(vorhanden));
-    } else if (!folderWritable(ordner)) {
-        fehler = u"Orvik darf im Ordner „%1“ nicht schreiben und kann dort keine Datenbank anlegen."_s.arg(
-            QDir::toNativeSeparators(ordner));
+    const QString file = OrvikDB->fileName();
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString advice = u" Bitte lassen Sie sich die Schreibrechte geben und starten Sie Orvik dann neu."_s;
+    QString problem;
+    if (QFileInfo::exists(file)) {
+        if (!fileWritable(file))
+            problem = u"Die Datenbank „%1“ ist schreibgeschützt oder gehört einem anderen Benutzer: Orvik kann darin "
+                      "nichts speichern."_s.arg(QDir::toNativeSeparators(file));
+        else if (!folderWritable(folder))
+            problem = u"Die Datenbank „%1“ liegt in einem Ordner, in dem Orvik nicht schreiben darf: Orvik kann darin "
+                      "nichts speichern."_s.arg(QDir::toNativeSeparators(file));
+    } else if (!QFileInfo(folder).isDir()) {
+        QString existing = QFileInfo(folder).absolutePath();
+        while (!QFileInfo(existing).isDir() && QFileInfo(existing).absolutePath() != existing)
+            existing = QFileInfo(existing).absolutePath();
+        problem = u"Der Ordner „%1“ für die Datenbank fehlt und lässt sich nicht anlegen, weil Orvik im Ordner „%2“ "
+                  "nicht schreiben darf."_s.arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(existing));
+    } else if (!folderWritable(folder)) {
+        problem = u"Orvik darf im Ordner „%1“ nicht schreiben und kann dort keine Datenbank anlegen."_s.arg(
+            QDir::toNativeSeparators(folder));
     }
-    if (fehler.isEmpty())
+    if (problem.isEmpty())
         return true;
-    host().AlertInfo(fehler + nachher);
+    host().AlertInfo(problem + advice);
     return false;
 }
 
 bool TDMData1::pDatenbankOeffnen()
 {
-    m_erfolg = true;
-    if (!datenbankBeschreibbar()) {
+    m_success = true;
+    if (!databaseWritable()) {
         host().CloseMainWindow();
         return false;
     }
-    const bool kopiert = pVorlageKopieren(u"Orvik"_s);
-    if (kopiert)
+    const bool copied = pVorlageKopieren(u"Orvik"_s);
+    if (copied)
         pDatenbankSchliessen();
-    if (kopiert && !m_vorlageFehler.isEmpty()) {
-        host().AlertInfo(m_vorlageFehler);
+    if (copied && !m_templateError.isEmpty()) {
+        host().AlertInfo(m_templateError);
         host().CloseMainWindow();
         return false;
     }
@@ -190,7 +190,7 @@ bool TDMData1::pDatenbankOeffnen()
         try {
             OrvikDB->connect();
         } catch (const DataSetError&) {
-            m_erfolg = false;
+            m_success = false;
         }
     }
     if (OrvikDB->connected()) {
@@ -198,28 +198,28 @@ bool TDMData1::pDatenbankOeffnen()
                                     ABSTableThemen, ABSTableCounter, ABSTableFragen, ABSTableFachberichte})
             pTabelleOeffnen(table);
     }
-    if (!m_erfolg) {
+    if (!m_success) {
         host().AlertInfo(u"Datenbank fehler. Tabellen konnten nicht geöffnet werden. Bitte neu starten..."_s);
         host().CloseMainWindow();
     }
-    return m_erfolg;
+    return m_success;
 }
 
 void TDMData1::pTabelleOeffnen(DataSetTable* table)
 {
-    if (!m_erfolg)
+    if (!m_success)
         return;
     try {
         if (!table->active())
             table->open();
         if (!table->active()) {
-            m_erfolg = false;
+            m_success = false;
             return;
         }
         table->first();
         table->setIndexName(kPrimaryIndexName);
     } catch (const DataSetError&) {
-        m_erfolg = false;
+        m_success = false;
         table->close();
         host().PlainMessage(u"Fehler beim öffnen der Datenbanken!"_s);
     }
@@ -242,30 +242,30 @@ void TDMData1::pDatenbankSchliessen()
 
 bool TDMData1::replaceDatabase(const QString& checkedFile)
 {
-    const QString datei = OrvikDB->fileName();
+    const QString file = OrvikDB->fileName();
     pDatenbankSchliessen();
-    QString fehler;
+    QString problem;
     QString detail;
     // A journal left beside the working file would be played into the new one at the next opening.
-    if (QFileInfo::exists(datei + u"-journal"_s) || QFileInfo::exists(datei + u"-wal"_s))
-        fehler = u"Die Datenbank „%1“ ist noch nicht sauber geschlossen und wurde nicht ersetzt."_s.arg(
-            QDir::toNativeSeparators(datei));
-    if (fehler.isEmpty()) {
+    if (QFileInfo::exists(file + u"-journal"_s) || QFileInfo::exists(file + u"-wal"_s))
+        problem = u"Die Datenbank „%1“ ist noch nicht sauber geschlossen und wurde nicht ersetzt."_s.arg(
+            QDir::toNativeSeparators(file));
+    if (problem.isEmpty()) {
         // The new file gets the working file's rights, never those that came with it.
-        if (QFileInfo::exists(datei))
+        if (QFileInfo::exists(file))
             QFile::setPermissions(checkedFile,
-                                  QFile::permissions(datei) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (replaceFile(checkedFile, datei, &detail))
+                                  QFile::permissions(file) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (replaceFile(checkedFile, file, &detail))
             syncFolderToDisk(DatenbankPfad);
         else
-            fehler = u"Die Datenbank „%1“ ließ sich nicht ersetzen."_s.arg(QDir::toNativeSeparators(datei));
+            problem = u"Die Datenbank „%1“ ließ sich nicht ersetzen."_s.arg(QDir::toNativeSeparators(file));
     }
-    if (fehler.isEmpty())
+    if (problem.isEmpty())
         return pDatenbankOeffnen();
     QFile::remove(checkedFile);
     if (!pDatenbankOeffnen())
         return false;
-    throw DataSetError(fehler + u" Ihre Daten sind unverändert."_s, detail);
+    throw DataSetError(problem + u" Ihre Daten sind unverändert."_s, detail);
 }
 
 void TDMData1::pDatenbankReorganisieren()
@@ -291,13 +291,13 @@ void TDMData1::pTabelleReorganisieren(DataSetTable* table)
     try {
         if (!OrvikDB->connected())
             OrvikDB->connect();
-        QList<FieldDef> deklariert;
+        QList<FieldDef> declared;
         for (const auto& field : table->fields())
-            deklariert << FieldDef{field->fieldName(), field->type(), field->width()};
+            declared << FieldDef{field->fieldName(), field->type(), field->width()};
         // One transaction per table: a failure leaves the table as it was.
-        DataSetTransaction transaktion(*OrvikDB);
-        repairTableFromTemplate(OrvikDB->sql(), VorlagenPfad + u"Orvik.abs"_s, table->tableName(), deklariert);
-        transaktion.commit();
+        DataSetTransaction transaction(*OrvikDB);
+        repairTableFromTemplate(OrvikDB->sql(), VorlagenPfad + u"Orvik.abs"_s, table->tableName(), declared);
+        transaction.commit();
     } catch (const OrvikError& e) {
         throw DataSetError(u"Die Reorganisation wurde abgebrochen. Die Tabelle „%1“ ist unverändert geblieben, die "
                            "Tabellen nach ihr wurden nicht bearbeitet.\n\n%2"_s.arg(table->tableName(), e.message()),
@@ -307,50 +307,50 @@ void TDMData1::pTabelleReorganisieren(DataSetTable* table)
 
 namespace {
 
-const QString kErsteHaelfte = u"1. Hälfte"_s;
-const QString kZweiteHaelfte = u"2. Hälfte"_s;
+const QString kFirstHalf = u"1. Hälfte"_s;
+const QString kSecondHalf = u"2. Hälfte"_s;
 
 } // namespace
 
 void TDMData1::pBenutzerAnlegen()
 {
-    QDateTime laufendesDatum = currentDateTime();
-    ProgressDisplay* fortschritt = host().progressDisplay();
-    auto fortschrittSchliessen = [fortschritt] {
-        if (fortschritt) {
-            fortschritt->setBar1Visible(true);
-            fortschritt->closeProgress();
+    QDateTime runningDate = currentDateTime();
+    ProgressDisplay* progress = host().progressDisplay();
+    auto hideProgress = [progress] {
+        if (progress) {
+            progress->setBar1Visible(true);
+            progress->closeProgress();
         }
     };
 
     // One transaction: fast, and a failure halfway leaves no half-made apprentice.
     try {
-        DataSetTransaction transaktion(*OrvikDB);
+        DataSetTransaction transaction(*OrvikDB);
 
         ABSTableBenutzer->last();
-        const double sortierung = ABSTableBenutzer->isEmpty() ? 1.0 : ABSTableBenutzerSnSortierung->asFloat() + 1.0;
+        const double sortValue = ABSTableBenutzer->isEmpty() ? 1.0 : ABSTableBenutzerSnSortierung->asFloat() + 1.0;
         ABSTableBenutzer->append();
-        ABSTableBenutzerSnSortierung->setValue(sortierung);
+        ABSTableBenutzerSnSortierung->setValue(sortValue);
         ABSTableBenutzerUaName->setValue(u"<Neuer Benutzer>"_s);
-        ABSTableBenutzerUdAusbildungsbeginn->setValue(laufendesDatum);
+        ABSTableBenutzerUdAusbildungsbeginn->setValue(runningDate);
         ABSTableBenutzer->post();
-        const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
+        const int apprentice = ABSTableBenutzerSiNrBenutzer->asInteger();
 
-        if (fortschritt) {
-            fortschritt->pInitialisieren(u"Neuer Benutzer wird angelegt... Bitte warten..."_s,
-                                         u"Bericht für Woche %1 wird angelegt..."_s.arg(u"@2"_s), 52, 1, 156, 1);
-            fortschritt->setBar1Visible(false);
-            fortschritt->showProgress();
+        if (progress) {
+            progress->pInitialisieren(u"Neuer Benutzer wird angelegt... Bitte warten..."_s,
+                                      u"Bericht für Woche %1 wird angelegt..."_s.arg(u"@2"_s), 52, 1, 156, 1);
+            progress->setBar1Visible(false);
+            progress->showProgress();
         }
 
-        int laufendeNummer = 0;
+        int runningNumber = 0;
         ABSTableLehrplan->first();
-        for (qint16 haelfte : {qint16(1), qint16(2)}) {
+        for (qint16 half : {qint16(1), qint16(2)}) {
             ABSTableAbschnitte->append();
-            ABSTableAbschnitteSiNrBenutzer->setValue(benutzer);
-            ABSTableAbschnitteAaBezeichnung->setValue(haelfte == 1 ? kErsteHaelfte : kZweiteHaelfte);
+            ABSTableAbschnitteSiNrBenutzer->setValue(apprentice);
+            ABSTableAbschnitteAaBezeichnung->setValue(half == 1 ? kFirstHalf : kSecondHalf);
             ABSTableAbschnitte->post();
-            pBerichteAnlegen(haelfte, laufendesDatum, laufendeNummer);
+            pBerichteAnlegen(half, runningDate, runningNumber);
         }
 
         ABSTableBerichte->setIndexName(kPrimaryIndexName);
@@ -360,53 +360,53 @@ void TDMData1::pBenutzerAnlegen()
         ABSTableFachberichte->first();
         ABSTableLehrplan->first();
 
-        transaktion.commit();
+        transaction.commit();
     } catch (...) {
         ABSQuery->close();
-        nachFehlschlagNeuLesen();
-        fortschrittSchliessen();
+        rereadAfterFailure();
+        hideProgress();
         throw;
     }
-    fortschrittSchliessen();
+    hideProgress();
     host().RefreshMainWindow();
 }
 
-void TDMData1::pBerichteAnlegen(qint16 Haelfte, QDateTime& laufendesDatum, int& laufendeNummer)
+void TDMData1::pBerichteAnlegen(qint16 Haelfte, QDateTime& runningDate, int& runningNumber)
 {
-    ProgressDisplay* fortschritt = host().progressDisplay();
-    const int abschnitt = ABSTableAbschnitteSiNrAbschnitt->asInteger();
-    const int benutzer = ABSTableAbschnitteSiNrBenutzer->asInteger();
+    ProgressDisplay* progress = host().progressDisplay();
+    const int section = ABSTableAbschnitteSiNrAbschnitt->asInteger();
+    const int apprentice = ABSTableAbschnitteSiNrBenutzer->asInteger();
 
     ABSQuery->sql().clear();
-    ABSQuery->sql() << u"SELECT *"_s << u"FROM Lehrplan"_s << u"WHERE AiJahresabschnitt = :haelfte"_s
+    ABSQuery->sql() << u"SELECT *"_s << u"FROM Lehrplan"_s << u"WHERE AiJahresabschnitt = :half"_s
                     << u"Order By AiJahresabschnitt, AaTeil, AiLfdNr"_s;
-    ABSQuery->bindValue(u":haelfte"_s, int(Haelfte));
+    ABSQuery->bindValue(u":half"_s, int(Haelfte));
     ABSQuery->open();
     for (ABSQuery->first(); !ABSQuery->eof(); ABSQuery->next()) {
-        const int anzahl = ABSQuery->asInteger(u"AiAnzahl"_s);
+        const int count = ABSQuery->asInteger(u"AiAnzahl"_s);
         const int position = ABSQuery->asInteger(u"SiNrAusbildungsplan"_s);
-        const QString teil = ABSQuery->asString(u"AaTeil"_s);
-        const QString berufsbild = ABSQuery->asString(u"AaTeilAusbildungsberufsbilder"_s);
-        const QString bezeichnung = ABSQuery->asString(u"AaBezeichnung"_s);
-        for (int k = 1; k <= anzahl; ++k) {
+        const QString part = ABSQuery->asString(u"AaTeil"_s);
+        const QString profilePart = ABSQuery->asString(u"AaTeilAusbildungsberufsbilder"_s);
+        const QString description = ABSQuery->asString(u"AaBezeichnung"_s);
+        for (int k = 1; k <= count; ++k) {
             ABSTableBerichte->append();
-            ++laufendeNummer;
-            ABSTableBerichteSiNrAbschnitt->setValue(abschnitt);
-            ABSTableBerichteSiNrBenutzer->setValue(benutzer);
-            ABSTableBerichteAiNrBericht->setValue(laufendeNummer);
+            ++runningNumber;
+            ABSTableBerichteSiNrAbschnitt->setValue(section);
+            ABSTableBerichteSiNrBenutzer->setValue(apprentice);
+            ABSTableBerichteAiNrBericht->setValue(runningNumber);
             ABSTableBerichteAiLaufenderBericht->setValue(position);
             ABSTableBerichteAiNrtTA->setValue(position);
             ABSTableBerichteSiNrLaufendeAnzahl->setValue(k);
             ABSTableBerichteAiStatus->setValue(0);
-            ABSTableBerichteAaAbschnitt->setValue(Haelfte == 1 ? kErsteHaelfte : kZweiteHaelfte);
-            ABSTableBerichteAaTeil->setValue(teil);
-            ABSTableBerichteAaTeilAusbildungsberuf->setValue(berufsbild);
-            ABSTableBerichteAaBezeichnung->setValue(bezeichnung);
-            pWocheSetzen(laufendesDatum);
+            ABSTableBerichteAaAbschnitt->setValue(Haelfte == 1 ? kFirstHalf : kSecondHalf);
+            ABSTableBerichteAaTeil->setValue(part);
+            ABSTableBerichteAaTeilAusbildungsberuf->setValue(profilePart);
+            ABSTableBerichteAaBezeichnung->setValue(description);
+            pWocheSetzen(runningDate);
             ABSTableBerichte->post();
-            laufendesDatum = laufendesDatum.addDays(7);
-            if (fortschritt)
-                fortschritt->pSchritt(2);
+            runningDate = runningDate.addDays(7);
+            if (progress)
+                progress->pSchritt(2);
         }
     }
     ABSQuery->close();
@@ -415,30 +415,30 @@ void TDMData1::pBerichteAnlegen(qint16 Haelfte, QDateTime& laufendesDatum, int& 
 void TDMData1::pWocheSetzen(const QDateTime& Datum)
 {
     ABSTableBerichte->edit();
-    const QDate tag = Datum.date();
-    const QDate montag = tag.addDays(1 - tag.dayOfWeek());
-    ABSTableBerichteAdVon->setValue(montag);
-    ABSTableBerichteAdBis->setValue(montag.addDays(6));
-    ABSTableBerichteAiNrWoche->setValue(tag.weekNumber());
+    const QDate day = Datum.date();
+    const QDate monday = day.addDays(1 - day.dayOfWeek());
+    ABSTableBerichteAdVon->setValue(monday);
+    ABSTableBerichteAdBis->setValue(monday.addDays(6));
+    ABSTableBerichteAiNrWoche->setValue(day.weekNumber());
 }
 
 void TDMData1::pFachberichteAnlegen()
 {
-    const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
+    const int apprentice = ABSTableBenutzerSiNrBenutzer->asInteger();
     ABSQuery->sql().clear();
     ABSQuery->sql() << u"SELECT *"_s << u"FROM Lehrplan"_s << u"WHERE AiJahresabschnitt > 0"_s
                     << u"Order By AiJahresabschnitt, AaTeil, AiLfdNr"_s;
     ABSQuery->open();
     for (ABSQuery->first(); !ABSQuery->eof(); ABSQuery->next()) {
-        const int jahresabschnitt = ABSQuery->asInteger(u"AiJahresabschnitt"_s);
+        const int yearHalf = ABSQuery->asInteger(u"AiJahresabschnitt"_s);
         ABSTableFachberichte->append();
-        ABSTableFachberichteSiNrBenutzer->setValue(benutzer);
+        ABSTableFachberichteSiNrBenutzer->setValue(apprentice);
         ABSTableFachberichteSiNrLehrplan->setValue(ABSQuery->asInteger(u"SiNrAusbildungsplan"_s));
         ABSTableFachberichteAiLfdNrFachbericht->setValue(ABSQuery->asInteger(u"AiLfdNr"_s));
-        if (jahresabschnitt == 1)
-            ABSTableFachberichteAaAbschnitt->setValue(kErsteHaelfte);
-        else if (jahresabschnitt == 2)
-            ABSTableFachberichteAaAbschnitt->setValue(kZweiteHaelfte);
+        if (yearHalf == 1)
+            ABSTableFachberichteAaAbschnitt->setValue(kFirstHalf);
+        else if (yearHalf == 2)
+            ABSTableFachberichteAaAbschnitt->setValue(kSecondHalf);
         ABSTableFachberichteAaBezeichnung->setValue(ABSQuery->asString(u"AaTeilAusbildungsberufsbilder"_s));
         ABSTableFachberichteAaBeschreibung->setValue(ABSQuery->asString(u"AaBezeichnung"_s));
         ABSTableFachberichteAaTeil->setValue(ABSQuery->asString(u"AaTeil"_s));
@@ -447,7 +447,7 @@ void TDMData1::pFachberichteAnlegen()
     ABSQuery->close();
 }
 
-void TDMData1::nachFehlschlagNeuLesen()
+void TDMData1::rereadAfterFailure()
 {
     // The rolled-back records are gone; tables must not keep pointing at them.
     for (DataSetTable* table : {ABSTableBenutzer, ABSTableAbschnitte, ABSTableBerichte, ABSTableFachberichte}) {
@@ -466,10 +466,10 @@ namespace {
 class ReportWalk
 {
 public:
-    ReportWalk(DataSetTable* abschnitte, DataSetTable* berichte)
+    ReportWalk(DataSetTable* sections, DataSetTable* reports)
     {
-        m_tables[0].table = abschnitte;
-        m_tables[1].table = berichte;
+        m_tables[0].table = sections;
+        m_tables[1].table = reports;
         for (Remembered& t : m_tables) {
             t.filtered = t.table->filtered();
             t.index = t.table->indexName();
@@ -543,28 +543,28 @@ bool sameIgnoringAsciiCase(const QString& a, const QString& b)
     return true;
 }
 
-QString abschnittOrdner(const QString& bezeichnung)
+QString sectionFolder(const QString& designation)
 {
-    static const std::array<std::pair<QString, QString>, 4> bekannte = {{
+    static const std::array<std::pair<QString, QString>, 4> known = {{
         {u"1. Jahr"_s, u"Aj_1"_s},
         {u"2. Jahr 1. Hälfte"_s, u"Aj_2-1"_s},
         {u"2. Jahr 2. Hälfte"_s, u"Aj_2-2"_s},
         {u"3. Jahr"_s, u"Aj_3"_s},
     }};
-    const QString name = trimControls(bezeichnung);
-    for (const auto& [abschnitt, ordner] : bekannte) {
-        if (sameIgnoringAsciiCase(name, abschnitt))
-            return ordner;
+    const QString name = trimControls(designation);
+    for (const auto& [sectionName, folder] : known) {
+        if (sameIgnoringAsciiCase(name, sectionName))
+            return folder;
     }
-    return bezeichnung;
+    return designation;
 }
 
-QString benutzerOrdner(int benutzer)
+QString apprenticeFolder(int apprentice)
 {
-    return FormatIntegers(u"Benutzer_%.03d"_s, {benutzer});
+    return FormatIntegers(u"Benutzer_%.03d"_s, {apprentice});
 }
 
-bool liegtIn(const QString& path, const QString& folder)
+bool liesIn(const QString& path, const QString& folder)
 {
     return QDir::cleanPath(path).startsWith(QDir::cleanPath(folder) + u'/');
 }
@@ -582,13 +582,13 @@ void TDMData1::execute(const QString& sql, const QVariantList& values)
         throw databaseError(u"Datensätze konnten nicht gelöscht werden"_s, q.lastError());
 }
 
-QString TDMData1::folderOf(const QString& pattern, int benutzer) const
+QString TDMData1::folderOf(const QString& pattern, int apprentice) const
 {
     if (pattern.trimmed().isEmpty())
         return {};
     QString folder;
     try {
-        folder = FormatIntegers(pattern, {benutzer});
+        folder = FormatIntegers(pattern, {apprentice});
     } catch (const EConvertError&) {
         return {};
     }
@@ -600,17 +600,17 @@ QString TDMData1::folderOf(const QString& pattern, int benutzer) const
 void TDMData1::visitOwnReports(const std::function<void()>& visit)
 {
     ReportWalk walk(ABSTableAbschnitte, ABSTableBerichte);
-    const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
-    if (!ABSTableAbschnitte->findKey({benutzer}))
+    const int apprentice = ABSTableBenutzerSiNrBenutzer->asInteger();
+    if (!ABSTableAbschnitte->findKey({apprentice}))
         return;
-    for (; !ABSTableAbschnitte->eof() && ABSTableAbschnitteSiNrBenutzer->asInteger() == benutzer;
+    for (; !ABSTableAbschnitte->eof() && ABSTableAbschnitteSiNrBenutzer->asInteger() == apprentice;
          ABSTableAbschnitte->next()) {
-        const int abschnitt = ABSTableAbschnitteSiNrAbschnitt->asInteger();
-        if (!ABSTableBerichte->findKey({abschnitt}))
+        const int section = ABSTableAbschnitteSiNrAbschnitt->asInteger();
+        if (!ABSTableBerichte->findKey({section}))
             continue;
-        for (; !ABSTableBerichte->eof() && ABSTableBerichteSiNrAbschnitt->asInteger() == abschnitt;
+        for (; !ABSTableBerichte->eof() && ABSTableBerichteSiNrAbschnitt->asInteger() == section;
              ABSTableBerichte->next()) {
-            if (ABSTableBerichteSiNrBenutzer->asInteger() == benutzer)
+            if (ABSTableBerichteSiNrBenutzer->asInteger() == apprentice)
                 visit();
         }
     }
@@ -624,20 +624,20 @@ void TDMData1::pAusbildungsbeginnSetzen(const QDateTime& Datum)
 
     // His reports follow the new start week by week, in their order, as his
     // creation dated them; reports whose week is right already are left alone.
-    QDateTime laufendesDatum = Datum;
+    QDateTime runningDate = Datum;
     try {
-        DataSetTransaction transaktion(*OrvikDB);
-        visitOwnReports([this, &laufendesDatum] {
-            const QDate tag = laufendesDatum.date();
-            const QDate montag = tag.addDays(1 - tag.dayOfWeek());
-            if (ABSTableBerichteAdVon->asDate() != montag || ABSTableBerichteAdBis->asDate() != montag.addDays(6) ||
-                ABSTableBerichteAiNrWoche->asInteger() != tag.weekNumber()) {
-                pWocheSetzen(laufendesDatum);
+        DataSetTransaction transaction(*OrvikDB);
+        visitOwnReports([this, &runningDate] {
+            const QDate day = runningDate.date();
+            const QDate monday = day.addDays(1 - day.dayOfWeek());
+            if (ABSTableBerichteAdVon->asDate() != monday || ABSTableBerichteAdBis->asDate() != monday.addDays(6) ||
+                ABSTableBerichteAiNrWoche->asInteger() != day.weekNumber()) {
+                pWocheSetzen(runningDate);
                 ABSTableBerichte->post();
             }
-            laufendesDatum = laufendesDatum.addDays(7);
+            runningDate = runningDate.addDays(7);
         });
-        transaktion.commit();
+        transaction.commit();
     } catch (...) {
         ABSTableBerichte->cancel();
         ABSTableBerichte->refresh();
@@ -647,47 +647,46 @@ void TDMData1::pAusbildungsbeginnSetzen(const QDateTime& Datum)
 
 QString TDMData1::pRTFDateiname()
 {
-    const QString von = ABSTableBerichteAdVon->asDate().toString(u"dd-MM-yyyy"_s);
-    const QString bis = ABSTableBerichteAdBis->asDate().toString(u"dd-MM-yyyy"_s);
+    const QString from = ABSTableBerichteAdVon->asDate().toString(u"dd-MM-yyyy"_s);
+    const QString until = ABSTableBerichteAdBis->asDate().toString(u"dd-MM-yyyy"_s);
     // Only the numbers go through the format: dates and names stay as they are.
-    const QString datei = FormatIntegers(u"Bericht_%.02d_KW%.02d_("_s, {ABSTableBerichteAiNrBericht->asInteger(),
-                                                                        ABSTableBerichteAiNrWoche->asInteger()}) +
-                          von + u"_bis_"_s + bis + u").rtf"_s;
-    return benutzerOrdner(ABSTableBenutzerSiNrBenutzer->asInteger()) + u'/' +
-           abschnittOrdner(ABSTableAbschnitteAaBezeichnung->asString()) + u'/' + datei;
+    const QString fileName = FormatIntegers(u"Bericht_%.02d_KW%.02d_("_s, {ABSTableBerichteAiNrBericht->asInteger(),
+                                                                           ABSTableBerichteAiNrWoche->asInteger()}) +
+                             from + u"_bis_"_s + until + u").rtf"_s;
+    return apprenticeFolder(ABSTableBenutzerSiNrBenutzer->asInteger()) + u'/' +
+           sectionFolder(ABSTableAbschnitteAaBezeichnung->asString()) + u'/' + fileName;
 }
 
 void TDMData1::pRTFDateienUmbenennen()
 {
     if (ABSTableBenutzer->isEmpty())
         return;
-    const FolderPatterns ordner = host().folderPatterns();
-    visitOwnReports([this, &ordner] { berichtUmbenennen(ordner); });
+    const FolderPatterns patterns = host().folderPatterns();
+    visitOwnReports([this, &patterns] { renameReportFile(patterns); });
 }
 
-void TDMData1::berichtUmbenennen(const FolderPatterns& ordner)
+void TDMData1::renameReportFile(const FolderPatterns& patterns)
 {
-    const QString alt = ABSTableBerichteUaRTFName->asString();
-    if (alt.isEmpty())
+    const QString oldName = ABSTableBerichteUaRTFName->asString();
+    if (oldName.isEmpty())
         return;
-    const QString neu = pRTFDateiname();
-    if (neu == alt)
+    const QString newName = pRTFDateiname();
+    if (newName == oldName)
         return;
-    if (!ordner.BasisPfad.isEmpty()) {
-        const QString altPfad = ordner.BasisPfad + u'/' + alt;
-        const QString neuPfad = ordner.BasisPfad + u'/' + neu;
-        if (QFileInfo(altPfad).isFile()) {
+    if (!patterns.BasisPfad.isEmpty()) {
+        const QString oldPath = patterns.BasisPfad + u'/' + oldName;
+        const QString newPath = patterns.BasisPfad + u'/' + newName;
+        if (QFileInfo(oldPath).isFile()) {
             // A file that stays where it is keeps its name in the record, so
             // that the report does not lose it; only his own folder is touched.
-            const QString eigenerOrdner =
-                ordner.BasisPfad + u'/' + benutzerOrdner(ABSTableBenutzerSiNrBenutzer->asInteger());
-            if (!liegtIn(altPfad, eigenerOrdner) || !liegtIn(neuPfad, eigenerOrdner) ||
-                !QFile::rename(altPfad, neuPfad))
+            const QString ownFolder =
+                patterns.BasisPfad + u'/' + apprenticeFolder(ABSTableBenutzerSiNrBenutzer->asInteger());
+            if (!liesIn(oldPath, ownFolder) || !liesIn(newPath, ownFolder) || !QFile::rename(oldPath, newPath))
                 return;
         }
     }
     ABSTableBerichte->edit();
-    ABSTableBerichteUaRTFName->setValue(neu);
+    ABSTableBerichteUaRTFName->setValue(newName);
     ABSTableBerichte->post();
 }
 
@@ -695,13 +694,13 @@ void TDMData1::pBenutzerVerzeichnisseAnlegen()
 {
     if (ABSTableBenutzer->isEmpty())
         return;
-    const FolderPatterns ordner = host().folderPatterns();
-    const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
-    QStringList muster{ordner.BenutzerPfadFormat};
-    for (const QString& abschnitt : ordner.AbschnittPfadFormat)
-        muster << abschnitt;
-    for (const QString& pattern : muster) {
-        const QString folder = folderOf(pattern, benutzer);
+    const FolderPatterns patterns = host().folderPatterns();
+    const int apprentice = ABSTableBenutzerSiNrBenutzer->asInteger();
+    QStringList folderPatterns{patterns.BenutzerPfadFormat};
+    for (const QString& section : patterns.AbschnittPfadFormat)
+        folderPatterns << section;
+    for (const QString& pattern : folderPatterns) {
+        const QString folder = folderOf(pattern, apprentice);
         // One level only: a missing parent makes nothing, and nobody is told.
         if (!folder.isEmpty() && !QFileInfo::exists(folder))
             QDir().mkdir(folder);
@@ -710,70 +709,71 @@ void TDMData1::pBenutzerVerzeichnisseAnlegen()
 
 void TDMData1::pBenutzerLoeschen()
 {
-    benutzerLoeschen(true);
+    deleteApprentice(true);
 }
 
-void TDMData1::benutzerLoeschen(bool resetWhenEmpty)
+void TDMData1::deleteApprentice(bool resetWhenEmpty)
 {
-    DataSetTable& benutzerTabelle = *ABSTableBenutzer;
-    if (benutzerTabelle.isEmpty())
+    DataSetTable& apprentices = *ABSTableBenutzer;
+    if (apprentices.isEmpty())
         return;
-    const int benutzer = ABSTableBenutzerSiNrBenutzer->asInteger();
-    const DataSetTable::Bookmark er = benutzerTabelle.bookmark();
-    const std::array<DataSetTable*, 5> eigene = {ABSTableAbschnitte, ABSTableBerichte, ABSTableThemen, ABSTableCounter,
-                                                 ABSTableFachberichte};
+    const int apprentice = ABSTableBenutzerSiNrBenutzer->asInteger();
+    const DataSetTable::Bookmark position = apprentices.bookmark();
+    const std::array<DataSetTable*, 5> ownTables = {ABSTableAbschnitte, ABSTableBerichte, ABSTableThemen,
+                                                    ABSTableCounter, ABSTableFachberichte};
 
     // All his records go, or none of them.
     try {
-        DataSetTransaction transaktion(*OrvikDB);
-        pAbschnitteLoeschen(benutzer);
-        pCounterLoeschen(benutzer);
-        deleteTechnicalReports(benutzer);
-        benutzerTabelle.deleteRecord();
-        transaktion.commit();
+        DataSetTransaction transaction(*OrvikDB);
+        pAbschnitteLoeschen(apprentice);
+        pCounterLoeschen(apprentice);
+        deleteTechnicalReports(apprentice);
+        apprentices.deleteRecord();
+        transaction.commit();
     } catch (...) {
-        for (DataSetTable* table : eigene) {
+        for (DataSetTable* table : ownTables) {
             if (table->active())
                 table->refresh();
         }
-        if (benutzerTabelle.active()) {
-            benutzerTabelle.refresh();
-            benutzerTabelle.gotoBookmark(er);
+        if (apprentices.active()) {
+            apprentices.refresh();
+            apprentices.gotoBookmark(position);
         }
         throw;
     }
-    for (DataSetTable* table : eigene) {
+    for (DataSetTable* table : ownTables) {
         if (table->active())
             table->refresh();
     }
 
     // His files and folders only once his records are gone; what cannot be
     // removed stays, without a word.
-    const FolderPatterns ordner = host().folderPatterns();
-    for (const QString& pattern : ordner.AbschnittPfadFormat) {
-        const QString folder = folderOf(pattern, benutzer);
+    const FolderPatterns patterns = host().folderPatterns();
+    for (const QString& pattern : patterns.AbschnittPfadFormat) {
+        const QString folder = folderOf(pattern, apprentice);
         if (!folder.isEmpty())
             DateienLoeschen(folder, u"*.rtf"_s);
     }
     QStringList folders;
-    for (const QString& pattern : ordner.AbschnittPfadFormat)
-        folders << folderOf(pattern, benutzer);
-    folders << folderOf(ordner.BenutzerPfadFormat, benutzer);
+    for (const QString& pattern : patterns.AbschnittPfadFormat)
+        folders << folderOf(pattern, apprentice);
+    folders << folderOf(patterns.BenutzerPfadFormat, apprentice);
     for (const QString& folder : folders) {
         if (!folder.isEmpty() && QFileInfo(folder).isDir())
             QDir().rmdir(folder); // only an empty folder goes
     }
 
-    if (resetWhenEmpty && benutzerTabelle.isEmpty())
+    if (resetWhenEmpty && apprentices.isEmpty())
         pDatenbankZuruecksetzen();
 }
 
-void TDMData1::pAbschnitteLoeschen(int benutzer)
+void TDMData1::pAbschnitteLoeschen(int apprentice)
 {
     // The reports of his halves, then those of his that belong to no half of his.
-    pBerichteLoeschen(u"SiNrAbschnitt IN (SELECT SiNrAbschnitt FROM Abschnitte WHERE SiNrBenutzer = ?)"_s, {benutzer});
-    pBerichteLoeschen(u"SiNrBenutzer = ?"_s, {benutzer});
-    execute(u"DELETE FROM Abschnitte WHERE SiNrBenutzer = ?"_s, {benutzer});
+    pBerichteLoeschen(u"SiNrAbschnitt IN (SELECT SiNrAbschnitt FROM Abschnitte WHERE SiNrBenutzer = ?)"_s,
+                      {apprentice});
+    pBerichteLoeschen(u"SiNrBenutzer = ?"_s, {apprentice});
+    execute(u"DELETE FROM Abschnitte WHERE SiNrBenutzer = ?"_s, {apprentice});
 }
 
 void TDMData1::pBerichteLoeschen(const QString& reportsWhere, const QVariantList& values)
@@ -788,21 +788,21 @@ void TDMData1::pThemenLoeschen(const QString& reportsWhere, const QVariantList& 
             values);
 }
 
-void TDMData1::pCounterLoeschen(int benutzer)
+void TDMData1::pCounterLoeschen(int apprentice)
 {
-    execute(u"DELETE FROM Counter WHERE SiNrBenutzer = ?"_s, {benutzer});
+    execute(u"DELETE FROM Counter WHERE SiNrBenutzer = ?"_s, {apprentice});
 }
 
-void TDMData1::deleteTechnicalReports(int benutzer)
+void TDMData1::deleteTechnicalReports(int apprentice)
 {
-    execute(u"DELETE FROM Fachberichte WHERE SiNrBenutzer = ?"_s, {benutzer});
+    execute(u"DELETE FROM Fachberichte WHERE SiNrBenutzer = ?"_s, {apprentice});
 }
 
 void TDMData1::pDatenbankZuruecksetzen()
 {
     while (ABSTableBenutzer->active() && !ABSTableBenutzer->isEmpty()) {
         ABSTableBenutzer->first();
-        benutzerLoeschen(false);
+        deleteApprentice(false);
     }
     pDatenbankSchliessen();
     // Only the files of the database folder itself; its sub-folders stay.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/dataset.h"
+#include "data/datasetquery.h"
 #include "data/schemafields.h"
 #include "helpers/progressdisplay.h"
 
@@ -110,35 +111,35 @@ private:
     TDMData1Host& host();
     void DataModuleCreate();
     void DataModuleDestroy();
-    bool pVorlageKopieren(const QString& datenbankName);
+    bool pVorlageKopieren(const QString& databaseName);
     void pTabelleOeffnen(DataSetTable* table);
     void pTabelleSchliessen(DataSetTable* table);
     void pTabelleReorganisieren(DataSetTable* table);
-    bool datenbankBeschreibbar();
-    void pBerichteAnlegen(qint16 Haelfte, QDateTime& laufendesDatum, int& laufendeNummer);
+    bool databaseWritable();
+    void pBerichteAnlegen(qint16 Haelfte, QDateTime& runningDate, int& runningNumber);
     void pFachberichteAnlegen();
-    void nachFehlschlagNeuLesen();
+    void rereadAfterFailure();
 
-    void benutzerLoeschen(bool resetWhenEmpty);
-    void pAbschnitteLoeschen(int benutzer);
+    void deleteApprentice(bool resetWhenEmpty);
+    void pAbschnitteLoeschen(int apprentice);
     void pBerichteLoeschen(const QString& reportsWhere, const QVariantList& values);
     void pThemenLoeschen(const QString& reportsWhere, const QVariantList& values);
-    void pCounterLoeschen(int benutzer);
-    void deleteTechnicalReports(int benutzer);
+    void pCounterLoeschen(int apprentice);
+    void deleteTechnicalReports(int apprentice);
     void execute(const QString& sql, const QVariantList& values);
     // Makes each of the current apprentice's own reports current in turn, in the
     // order of his halves and their reports, whatever the windows' filters;
     // leaves both tables where they were.
     void visitOwnReports(const std::function<void()>& visit);
-    void berichtUmbenennen(const FolderPatterns& ordner);
-    QString folderOf(const QString& pattern, int benutzer) const;
+    void renameReportFile(const FolderPatterns& patterns);
+    QString folderOf(const QString& pattern, int apprentice) const;
 
     TDMData1Host* m_host;
     QString DatenPfad;
     QString DatenbankPfad;
     QString VorlagenPfad;
-    bool m_erfolg = true;
-    QString m_vorlageFehler; // why the template could not be copied into place
+    bool m_success = true;
+    QString m_templateError; // why the template could not be copied into place
 };
 
 extern TDMData1* DMData1;

@@ -1,14 +1,259 @@
 #include "data/schema.h"
 
 #include "data/databaseerror.h"
+#include "data/dataseterror.h"
 #include "data/schemafields.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 const QString kPrimaryIndexName = u"idxPrimaryKey"_s;
+
+QString sqlTypeFor(const FieldDef& field)
+{
+    switch (field.type) {
+    case FieldType::AutoInc:
+        return u"INTEGER PRIMARY KEY AUTOINCREMENT"_s;
+    case FieldType::Integer:
+        return u"INTEGER"_s;
+    case FieldType::Smallint:
+        return u"SMALLINT"_s;
+    case FieldType::Float:
+        return u"FLOAT"_s;
+    case FieldType::String:
+        return u"VARCHAR(%1)"_s.arg(field.width);
+    case FieldType::Memo:
+        return u"TEXT"_s;
+    case FieldType::Boolean:
+        return u"BOOLEAN"_s;
+    case FieldType::Date:
+        return u"DATE"_s;
+    }
+    return {};
+}
+
+namespace {
+
+// The width n of "VARCHAR(n)", spaces allowed around its parts; nullopt for another type.
+std::optional<int> varcharWidth(QStringView type)
+{
+    if (!type.startsWith(u"VARCHAR"))
+        return std::nullopt;
+    QStringView rest = type.mid(7).trimmed();
+    if (!rest.startsWith(u'(') || !rest.endsWith(u')'))
+        return std::nullopt;
+    rest = rest.mid(1, rest.size() - 2).trimmed();
+    if (rest.isEmpty() || !std::all_of(rest.begin(), rest.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const int width = rest.toInt(&ok);
+    return ok ? std::optional<int>(width) : std::nullopt;
+}
+
+} // namespace
+
+bool fieldTypeFromSql(const QString& declared, bool primaryKey, FieldDef& out)
+{
+    const QString type = declared.trimmed().toUpper();
+    out.width = 0;
+    if (type == u"INTEGER"_s)
+        out.type = primaryKey ? FieldType::AutoInc : FieldType::Integer;
+    else if (type == u"SMALLINT"_s)
+        out.type = FieldType::Smallint;
+    else if (type == u"FLOAT"_s)
+        out.type = FieldType::Float;
+    else if (type == u"TEXT"_s)
+        out.type = FieldType::Memo;
+    else if (type == u"BOOLEAN"_s)
+        out.type = FieldType::Boolean;
+    else if (type == u"DATE"_s)
+        out.type = FieldType::Date;
+    else if (const std::optional<int> width = varcharWidth(type)) {
+        out.type = FieldType::String;
+        out.width = *width;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Dates are stored as "yyyy-MM-dd". Written and read by hand: a report has
+// three of them, and format strings are parsed anew on every call.
+QString isoDate(const QDate& date)
+{
+    const int year = date.year();
+    if (year < 1 || year > 9999)
+        return date.toString(u"yyyy-MM-dd"_s);
+    QString text(10, u'-');
+    const auto put = [&text](qsizetype at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = QChar(u'0' + value % 10);
+    };
+    put(0, year, 4);
+    put(5, date.month(), 2);
+    put(8, date.day(), 2);
+    return text;
+}
+
+QDate fromIsoDate(QStringView text)
+{
+    const auto number = [&text](qsizetype at, qsizetype digits) {
+        int value = 0;
+        for (qsizetype i = at; i < at + digits; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+        return {};
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    return year > 0 && month > 0 && day > 0 ? QDate(year, month, day) : QDate();
+}
+
+QVariant storedNull()
+{
+    return QVariant(QMetaType(QMetaType::Int));
+}
+
+bool isIntegral(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<double> toNumber(const QVariant& value)
+{
+    bool ok = false;
+    const double number =
+        value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+QDate toDate(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate();
+    case QMetaType::QDateTime:
+        return value.toDateTime().date();
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed();
+        const QDate written = QDate::fromString(text, QLatin1String(kDateTextFormat));
+        return written.isValid() ? written : fromIsoDate(text);
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+QVariant toSql(FieldType type, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return storedNull();
+    switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+    case FieldType::Smallint: {
+        if (isIntegral(value))
+            return value.toLongLong();
+        const std::optional<double> number = toNumber(value);
+        if (!number)
+            return storedNull();
+        if (std::trunc(*number) == *number && std::abs(*number) < 9.0e15)
+            return qint64(*number);
+        return *number;
+    }
+    case FieldType::Float: {
+        const std::optional<double> number = toNumber(value);
+        return number ? QVariant(*number) : storedNull();
+    }
+    case FieldType::Boolean: {
+        if (value.typeId() != QMetaType::QString)
+            return value.toBool() ? 1 : 0;
+        const QString text = value.toString().trimmed();
+        if (text.compare(u"true"_s, Qt::CaseInsensitive) == 0)
+            return 1;
+        if (text.compare(u"false"_s, Qt::CaseInsensitive) == 0)
+            return 0;
+        const std::optional<double> number = toNumber(value);
+        return number ? QVariant(*number != 0 ? 1 : 0) : storedNull();
+    }
+    case FieldType::Date: {
+        const QDate date = toDate(value);
+        return date.isValid() ? QVariant(isoDate(date)) : storedNull();
+    }
+    case FieldType::String: {
+        const QString text = value.toString();
+        return text.isNull() ? storedNull() : QVariant(text);
+    }
+    case FieldType::Memo: {
+        const QString text = value.toString();
+        return text.isEmpty() ? storedNull() : QVariant(text);
+    }
+    }
+    return storedNull();
+}
+
+QVariant fromSql(FieldType type, const QVariant& stored)
+{
+    if (!stored.isValid() || stored.isNull())
+        return {};
+    switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+    case FieldType::Smallint:
+        return stored.toInt();
+    case FieldType::Float:
+        return stored.toDouble();
+    case FieldType::Boolean:
+        return stored.toInt() != 0;
+    case FieldType::Date:
+        return fromIsoDate(stored.toString());
+    case FieldType::String:
+    case FieldType::Memo:
+        return stored.toString();
+    }
+    return stored;
+}
+
+QString sqliteIndexName(const QString& table, const QString& index)
+{
+    return table + u'_' + index;
+}
 
 namespace {
 
@@ -102,6 +347,13 @@ const TableDef& orvikTable(const QString& name)
 
 void createOrvikSchema(QSqlDatabase& db)
 {
+    // Report texts with pictures run over many overflow pages, and the fields
+    // stored after a text are reached only past them. Large pages make the
+    // chains short, and with the pointer map of an auto-vacuum file SQLite
+    // steps over their pages without reading them: a list costs about the same
+    // whatever the texts hold. Only an empty file takes these settings.
+    exec(db, u"PRAGMA page_size = 16384"_s);
+    exec(db, u"PRAGMA auto_vacuum = INCREMENTAL"_s);
     exec(db, u"CREATE TABLE %1 (TableName TEXT NOT NULL, IndexName TEXT NOT NULL, Fields TEXT NOT NULL, "
              "Options TEXT NOT NULL DEFAULT '', PRIMARY KEY (TableName, IndexName))"_s.arg(QLatin1String(kIndexTable)));
     for (const TableDef& t : orvikSchema()) {

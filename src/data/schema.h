@@ -1,8 +1,63 @@
 #pragma once
 
-#include "data/dataset.h"
-
 #include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// The field types of the tables, how the database file declares them and in
+// which form it stores their values; and the program's eight tables.
+
+enum class FieldType
+{
+    AutoInc,
+    Integer,
+    Smallint,
+    Float,
+    String,
+    Memo,
+    Boolean,
+    Date
+};
+
+struct FieldDef
+{
+    QString name;
+    FieldType type = FieldType::Integer;
+    int width = 0; // characters, String only
+};
+
+struct IndexDef
+{
+    QString name;
+    QStringList fields;
+};
+
+// The column type as the database file declares it, and back.
+QString sqlTypeFor(const FieldDef& field);
+bool fieldTypeFromSql(const QString& declared, bool primaryKey, FieldDef& out);
+
+// The one conversion of a value into the form the database file stores for a
+// field of this type, as it is bound to statements (posting, key search,
+// filters, and the values a field holds before posting): whole numbers as
+// integers, floating-point numbers, Booleans as 1 or 0 (also from the texts
+// "True" and "False"), dates as ISO text (from a date, the date of a date-time,
+// or a text written as the program writes dates, "11.04.2016", or as ISO),
+// texts. What is no value of the type becomes null (a number with a fraction
+// stays that number, so that a comparison with it stays exact). An empty memo
+// text is stored as null: whether a memo holds text then shows without reading it.
+QVariant toSql(FieldType type, const QVariant& value);
+// The value a field of this type reads from its stored form.
+QVariant fromSql(FieldType type, const QVariant& stored);
+
+// How the program writes a date as text.
+inline constexpr auto kDateTextFormat = "dd.MM.yyyy";
+
+// Our index definitions live in this table of the database file, beside the real
+// SQLite indexes (whose names are global to the file).
+inline constexpr auto kIndexTable = "OrvikIndexes";
+QString sqliteIndexName(const QString& table, const QString& index);
 
 struct TableDef
 {

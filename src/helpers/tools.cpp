@@ -45,15 +45,21 @@ void OvcZelleZeichnen(const OvcCell& cell, const QRect& cellRect, int rowNumber,
         return;
     canvas.save();
     canvas.fillRect(cellRect, ovcRowColour(rowNumber));
-    const QString text = ovcCellText(cell.kind, data);
+    QString text = ovcCellText(cell.kind, data);
+    // One line: every white space shows as a space.
+    for (QChar& c : text) {
+        if (c != u' ' && c.isSpace())
+            c = u' ';
+    }
     if (!text.isEmpty()) {
         const QFontMetrics metrics(canvas.font());
-        const int textWidth = metrics.horizontalAdvance(text);
+        // Only a right-aligned text needs its width; a long text is laid out
+        // once, on its baseline, and the cell cuts it off.
+        const int textWidth = cell.kind == OvcCellKind::Numeric ? metrics.horizontalAdvance(text) : 0;
         canvas.setClipRect(cellRect, Qt::IntersectClip);
         canvas.setPen(fontColour);
-        const QRect textRect(ovcTextLeft(cell.kind, cellRect, textWidth), cellRect.top() + 1, textWidth + 1,
-                             metrics.height());
-        canvas.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        canvas.drawText(QPoint(ovcTextLeft(cell.kind, cellRect, textWidth), cellRect.top() + 1 + metrics.ascent()),
+                        text);
     }
     canvas.restore();
     doneIt = true;

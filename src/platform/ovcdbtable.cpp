@@ -46,10 +46,16 @@ void OvcDbTableModel::setColumnWidth(int column, int width)
 void OvcDbTableModel::resolveFields()
 {
     m_fieldIndex.clear();
+    QStringList shown;
     for (const OvcColumn& column : std::as_const(m_columns)) {
         const DataSetField* field = m_table ? m_table->findField(column.fieldName) : nullptr;
         m_fieldIndex << (field ? field->index() : -1);
+        if (!column.hidden)
+            shown << column.fieldName;
     }
+    // The grid reads its rows with the fields it shows, nothing more.
+    if (m_table)
+        m_table->addRowFields(shown);
 }
 
 // Posting emits recordsChanged once per record and moving emits currentChanged
@@ -106,6 +112,14 @@ QVariant OvcDbTableModel::recordValue(int row, const QString& fieldName) const
     if (!field || row < 0 || row >= m_rowCount)
         return {};
     return m_table->valueAt(row, field->index());
+}
+
+bool OvcDbTableModel::recordIsBlank(int row, const QString& fieldName) const
+{
+    const DataSetField* field = m_table ? m_table->findField(fieldName) : nullptr;
+    if (!field || row < 0 || row >= m_rowCount)
+        return true;
+    return m_table->isBlankAt(row, field->index());
 }
 
 int OvcDbTableModel::rowCount(const QModelIndex& parent) const
@@ -200,11 +214,29 @@ private:
     TOvcDbTable* m_grid;
 };
 
-// The narrow row indicator left of the rows: a small arrow at the active row.
-class OvcRowIndicator : public QHeaderView
+// A header whose thickness is fixed needs no measuring of its sections: the
+// table asks for its size hint at every change of a column, and measuring
+// every heading (or every row) each time costs more than the grid's painting.
+class OvcHeader : public QHeaderView
 {
 public:
-    explicit OvcRowIndicator(TOvcDbTable* grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid) {}
+    using QHeaderView::QHeaderView;
+
+    QSize sizeHint() const override
+    {
+        if (orientation() == Qt::Horizontal && minimumHeight() == maximumHeight())
+            return QSize(length(), height());
+        if (orientation() == Qt::Vertical && minimumWidth() == maximumWidth())
+            return QSize(width(), length());
+        return QHeaderView::sizeHint();
+    }
+};
+
+// The narrow row indicator left of the rows: a small arrow at the active row.
+class OvcRowIndicator : public OvcHeader
+{
+public:
+    explicit OvcRowIndicator(TOvcDbTable* grid) : OvcHeader(Qt::Vertical, grid), m_grid(grid) {}
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
@@ -232,6 +264,7 @@ private:
 
 TOvcDbTable::TOvcDbTable(QWidget* parent) : QTableView(parent), m_model(new OvcDbTableModel(this))
 {
+    setHorizontalHeader(new OvcHeader(Qt::Horizontal, this));
     setVerticalHeader(new OvcRowIndicator(this));
     setModel(m_model);
     setItemDelegate(new OvcDbTableDelegate(this));
@@ -360,6 +393,11 @@ int TOvcDbTable::activeRecNo() const
 QVariant TOvcDbTable::recordValue(int recNo, const QString& fieldName) const
 {
     return m_model->recordValue(recNo - 1, fieldName);
+}
+
+bool TOvcDbTable::recordIsBlank(int recNo, const QString& fieldName) const
+{
+    return m_model->recordIsBlank(recNo - 1, fieldName);
 }
 
 void TOvcDbTable::syncNow()

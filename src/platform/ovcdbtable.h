@@ -49,6 +49,8 @@ public:
     // The field value of a row's record; null for an empty field or no such row.
     QVariant rawValue(int row, int column) const;
     QVariant recordValue(int row, const QString& fieldName) const;
+    // Whether that field is empty; a memo field is asked without reading its text.
+    bool recordIsBlank(int row, const QString& fieldName) const;
 
     // Brings rows and current row up to the table now instead of on the next
     // pass of the event loop.
@@ -120,6 +122,8 @@ public:
     int activeRecNo() const;
     // A field of the record with this record number, for owner-draw handlers.
     QVariant recordValue(int recNo, const QString& fieldName) const;
+    // Whether that field is empty (null or no text), without reading a memo's text.
+    bool recordIsBlank(int recNo, const QString& fieldName) const;
 
     // Applies pending changes of the table now.
     void syncNow();

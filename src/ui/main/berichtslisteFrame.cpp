@@ -2,6 +2,7 @@
 
 #include "helpers/tools.h"
 #include "helpers/widgets/alerts.h"
+#include "helpers/widgets/repaint.h"
 #include "platform/toolsgrid.h"
 #include "ui/reports/berichtsForm1Neu.h"
 #include "ui/reports/fachberichtForm.h"
@@ -121,6 +122,9 @@ TFrameBerichtsliste::TFrameBerichtsliste(DataSource* source, const Differences& 
     }
     m_grid->setColumns(columns);
     m_grid->setDataSource(source);
+    // The row colour reads these of every painted row (the text only for whether it holds any).
+    if (DataSetTable* reports = source ? source->dataSet() : nullptr)
+        reports->addRowFields(QStringList{differences.textField} + differences.placeFields);
 
     PopupMenuBerichte = new QMenu(this);
     PopupMenuBerichte->setObjectName(u"PopupMenuBerichte"_s);
@@ -166,7 +170,7 @@ DataSetTable* TFrameBerichtsliste::table() const
 
 QColor TFrameBerichtsliste::rowColour(int recNo) const
 {
-    if (!m_grid->recordValue(recNo, m_differences.textField).toString().isEmpty())
+    if (!m_grid->recordIsBlank(recNo, m_differences.textField))
         return kBlack;
     for (const QString& place : m_differences.placeFields) {
         if (m_grid->recordValue(recNo, place).toBool())
@@ -193,7 +197,7 @@ void TFrameBerichtsliste::showDetails()
     LabelBeschreibung->setText(t->fieldByName(m_differences.descriptionField).asString());
     LabelNrTA->setText(t->fieldByName(m_differences.numberField).asString());
     for (QLabel* label : {LabelNrTA, LabelBeschreibung, LabelBezeichnung})
-        label->repaint();
+        repaintNow(label);
     pRefreshLabels();
 }
 
@@ -209,7 +213,7 @@ void TFrameBerichtsliste::pRefreshLabels()
     const QWidget* panel = LabelBeschreibung->parentWidget();
     fit(LabelBeschreibung, std::max(0, panel->contentsRect().right() + 1 - LabelBeschreibung->x()));
     LabelBeschreibung->update();
-    LabelBeschreibung->repaint();
+    repaintNow(LabelBeschreibung);
     LabelBezeichnung->update();
 }
 

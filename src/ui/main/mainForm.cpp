@@ -1,21 +1,27 @@
 #include "ui/main/mainForm.h"
 
 #include "data/backuparchive.h"
+#include "data/filterexpression.h"
 #include "helpers/sysco.h"
 #include "helpers/timeseam.h"
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/dialogs.h"
 #include "helpers/widgets/images.h"
+#include "helpers/widgets/msystas.h"
 #include "helpers/widgets/progressForm.h"
+#include "helpers/widgets/repaint.h"
 #include "helpers/widgets/shell.h"
 #include "platform/ovcdbtable.h"
+#include "ui/main/LehrplanFormNeu.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
+#include "ui/main/documentsMenu.h"
 #include "ui_mainForm.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -112,6 +118,8 @@ void TFormMain::setupUserList()
 
 void TFormMain::FormCreate()
 {
+    SysTas = new TmSysTas(this);
+    SysTas->pAktivieren();
     FarbeHintergrund = QColor(0xD3, 0xD8, 0xF1); // $F1D8D3
     setWindowTitle(u"Orvik V. "_s + DateiVersion(programFile()));
     HilfePfad = ProgrammRelativerPfad(PfadMitBackslash(u"../hilfe"_s) + u'.').trimmed();
@@ -127,6 +135,8 @@ void TFormMain::FormCreate()
     AbschnittPfadFormat4.clear();
 
     setupUserList();
+    PopupMenuDokumente = createDocumentsMenu(
+        this, [this](const QString& fileName) { runCommand([&] { PDFOeffnen(HilfePfad + u'/' + fileName); }); });
     // The caption must not be cut where the system font runs wider than the design font.
     ui->SpeedButton3->resize(std::max(ui->SpeedButton3->width(), ui->SpeedButton3->sizeHint().width()),
                              ui->SpeedButton3->height());
@@ -223,8 +233,11 @@ void TFormMain::onFocusWindowChanged(QWindow* window)
 void TFormMain::FormActivate()
 {
     if (ErsteAktivierungOffen) {
-        repaint();
+        repaintNow(this);
         pBenutzerFilterSetzen();
+        // The lists' grids, made next, read only the current apprentice's reports.
+        DMData1->ABSTableBerichte->setFiltered(true);
+        DMData1->ABSTableFachberichte->setFiltered(true);
         pErsteAktivierung();
         // The detail panels span their frames' width; a panel as wide as the
         // window would run past the window's right edge.
@@ -270,13 +283,15 @@ void TFormMain::pErsteAktivierung()
     FrameFachberichte->hide();
     FrameBerichte->show();
     FrameBerichte->OvcDbTableBerichte->setFocus();
-    FrameBerichte->OvcDbTableBerichte->repaint();
+    repaintNow(FrameBerichte->OvcDbTableBerichte);
     FrameBerichte->pRefreshLabels();
     if (!DMData1->ABSTableBenutzer->isEmpty()) {
-        // The splash shows here, modeless.
+        if (m_splash)
+            m_splash->show();
     } else {
-        // The splash shows here, modally; once it has closed, the database
-        // starts afresh from the template.
+        if (m_splash)
+            m_splash->exec();
+        // Once the splash has closed, the database starts afresh from the template.
         DMData1->pDatenbankZuruecksetzen();
     }
 }
@@ -379,9 +394,19 @@ void TFormMain::OvcDbTableBenutzerDblClick()
     FormBenutzer->activateWindow();
 }
 
-void TFormMain::SpeedButtonLehrplanClick() {}
+void TFormMain::SpeedButtonLehrplanClick()
+{
+    if (!FormLehrplanNeu)
+        return;
+    FormLehrplanNeu->show();
+    FormLehrplanNeu->raise();
+    FormLehrplanNeu->activateWindow();
+}
 
-void TFormMain::SpeedButtonDokumenteClick() {}
+void TFormMain::SpeedButtonDokumenteClick()
+{
+    PopupAnMausposition(PopupMenuDokumente);
+}
 
 namespace {
 
@@ -490,11 +515,11 @@ QString sectionFilter(int item, const QString& id)
         {u"2. Hälfte"_s, u"B"_s},
     };
     if (item == 0)
-        return u"SiNrBenutzer = "_s + id;
+        return FilterText().number(u"SiNrBenutzer"_s, id).toString();
     if (item < 1 || item > 4)
         return {};
     const auto& [half, part] = sections.at(item - 1);
-    return u"SiNrBenutzer = '%1' AND AaAbschnitt = '%2' AND AaTeil = '%3'"_s.arg(id, half, part);
+    return FilterText().text(u"SiNrBenutzer"_s, id).text(u"AaAbschnitt"_s, half).text(u"AaTeil"_s, part).toString();
 }
 
 void setSectionFilter(DataSetTable* table, int item)
@@ -594,6 +619,8 @@ FolderPatterns TFormMain::folderPatterns()
 
 void TFormMain::FormClose()
 {
+    TmSysTas::pFreigeben(SysTas);
+    SysTas = nullptr;
     m_ended = true;
 }
 

@@ -3,7 +3,9 @@
 #include "data/msysdat1.h"
 
 #include <QColor>
+#include <QDialog>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -12,6 +14,7 @@ class TFormMain;
 }
 class QButtonGroup;
 class QMenu;
+class TmSysTas;
 class TOvcDbTable;
 class TFrameBerichte;
 class TFrameFachberichte;
@@ -29,6 +32,7 @@ public:
     // True once the window has asked the program to end (also during its creation).
     bool programEnded() const { return m_ended; }
 
+    TmSysTas* SysTas = nullptr;
     QColor FarbeHintergrund;
     QString HilfePfad;
     QString BasisPfad;
@@ -41,6 +45,10 @@ public:
 
     TOvcDbTable* OvcDbTableBenutzer = nullptr;
     QMenu* PopupMenuBenutzer = nullptr;
+    QMenu* PopupMenuDokumente = nullptr;
+
+    // The splash that the first activation shows; the program block hands it in.
+    void setSplashWindow(QDialog* splash) { m_splash = splash; }
 
     // The report filters.
     void pBenutzerFilterSetzen();
@@ -97,6 +105,7 @@ private:
     bool m_creating = false;
     bool m_firstActivationRunning = false;
     bool m_ended = false;
+    QPointer<QDialog> m_splash;
 };
 
 extern TFormMain* FormMain;

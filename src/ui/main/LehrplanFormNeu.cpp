@@ -1,0 +1,107 @@
+#include "ui/main/LehrplanFormNeu.h"
+
+#include "data/msysdat1.h"
+#include "helpers/widgets/alerts.h"
+
+#include "ui_LehrplanFormNeu.h"
+
+#include <QButtonGroup>
+#include <QGuiApplication>
+#include <QRadioButton>
+#include <QScreen>
+
+using namespace Qt::StringLiterals;
+
+TFormLehrplanNeu* FormLehrplanNeu = nullptr;
+
+TFormLehrplanNeu::TFormLehrplanNeu(QWidget* parent)
+    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TFormLehrplanNeu>())
+{
+    ui->setupUi(this);
+    setObjectName(u"FormLehrplanNeu"_s);
+    RadioGroupFilter = ui->RadioGroupFilter;
+    VirtualStringTreeLehrplan = ui->VirtualStringTreeLehrplan;
+
+    m_filter = new QButtonGroup(this);
+    m_filter->addButton(ui->RadioGroupFilterItem0, 0);
+    m_filter->addButton(ui->RadioGroupFilterItem1, 1);
+    m_filter->addButton(ui->RadioGroupFilterItem2, 2);
+    connect(m_filter, &QButtonGroup::idClicked, this, [this](int) { runCommand([this] { RadioGroupFilterClick(); }); });
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = geometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+TFormLehrplanNeu::~TFormLehrplanNeu() = default;
+
+int TFormLehrplanNeu::itemIndex() const
+{
+    return m_filter->checkedId();
+}
+
+void TFormLehrplanNeu::setItemIndex(int index)
+{
+    if (index == itemIndex())
+        return;
+    if (QAbstractButton* item = m_filter->button(index))
+        item->setChecked(true);
+    RadioGroupFilterClick();
+}
+
+void TFormLehrplanNeu::RadioGroupFilterClick()
+{
+    fill(itemIndex());
+}
+
+void TFormLehrplanNeu::fill(int item)
+{
+    QTreeWidget* tree = VirtualStringTreeLehrplan;
+    tree->clear();
+    DataSetTable* table = DMData1->ABSTableLehrplan;
+    table->first();
+    const int count = table->recordCount();
+    QList<QTreeWidgetItem*> roots;
+    for (int i = 0; i < count; ++i) {
+        const int half = DMData1->ABSTableLehrplanAiJahresabschnitt->asInteger();
+        if ((item == 0 && half == 1) || (item == 1 && half == 2) || item == 2) {
+            auto* root =
+                new QTreeWidgetItem(QStringList{DMData1->ABSTableLehrplanAaTeilAusbildungsberufsbilder->asString()});
+            auto* child = new QTreeWidgetItem(root, QStringList{DMData1->ABSTableLehrplanAaBezeichnung->asString()});
+            for (QTreeWidgetItem* node : {root, child})
+                node->setSizeHint(0, QSize(0, kNodeHeight));
+            roots << root;
+        }
+        table->next();
+    }
+    tree->addTopLevelItems(roots);
+}
+
+void TFormLehrplanNeu::FormActivate()
+{
+    setItemIndex(2);
+    fill(2);
+}
+
+void TFormLehrplanNeu::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow())
+        runCommand([this] { FormActivate(); });
+}
+
+void TFormLehrplanNeu::FormResize()
+{
+    // Filter above, tree below, both across the whole window: so the last
+    // entry and the scroll bar stay in view.
+    RadioGroupFilter->setGeometry(0, 0, width(), 34);
+    VirtualStringTreeLehrplan->setGeometry(0, 32, width(), height() - 32);
+}
+
+void TFormLehrplanNeu::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TFormLehrplanNeu;
+}
+class QButtonGroup;
+class QGroupBox;
+class QTreeWidget;
+
+// The curriculum as a tree: one entry per row with its part of the
+// occupational profile, its description below it; the filter narrows it to a
+// half of the training. It reads the curriculum and writes nothing.
+class TFormLehrplanNeu : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TFormLehrplanNeu(QWidget* parent = nullptr);
+    ~TFormLehrplanNeu() override;
+
+    static constexpr int kNodeHeight = 50;
+
+    QGroupBox* RadioGroupFilter;
+    QTreeWidget* VirtualStringTreeLehrplan;
+
+    // The selected filter item: 0 "Erste Hälfte", 1 "Zweite Hälfte", 2 "Alle", -1 none.
+    int itemIndex() const;
+    // Selects a filter item; a change runs the filter's click handler.
+    void setItemIndex(int index);
+
+    void RadioGroupFilterClick();
+    void FormActivate();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormResize();
+    // Empties the tree and adds the rows the filter item admits, in table order.
+    void fill(int item);
+
+    std::unique_ptr<Ui::TFormLehrplanNeu> ui;
+    QButtonGroup* m_filter;
+};
+
+extern TFormLehrplanNeu* FormLehrplanNeu;

@@ -1,0 +1,168 @@
+#include "app/splashForm.h"
+#include "app/startup.h"
+#include "app/updatenotificationForm.h"
+#include "data/msysdat1.h"
+#include "helpers/widgets/alerts.h"
+#include "helpers/widgets/msystas.h"
+#include "testsupport.h"
+#include "ui/main/LehrplanFormNeu.h"
+#include "ui/main/benutzerForm.h"
+#include "ui/main/berichtslisteFrame.h"
+#include "ui/main/mainForm.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// What the main window does with the splash and the keyboard handler.
+class TstFirstActivation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void createdInOrderWithTheHandlerInstalled();
+    void withoutApprenticeTheSplashIsModal();
+    void withApprenticesTheSplashIsModeless();
+    void escOnTheMainWindow_data();
+    void escOnTheMainWindow();
+
+private:
+    void start();
+
+    std::unique_ptr<TestProgramFolder> m_folder;
+    QStringList m_shown;
+    QMessageBox::StandardButton m_answer = QMessageBox::No;
+    QTimer m_closeApprenticeForm;
+};
+
+void TstFirstActivation::init()
+{
+    m_folder = std::make_unique<TestProgramFolder>();
+    TFormSplash::setCloseIntervalForTesting(1);
+    // The apprentice form opens modally for every new apprentice: the user closes it.
+    connect(&m_closeApprenticeForm, &QTimer::timeout, this, [] {
+        if (FormBenutzer && FormBenutzer->isVisible())
+            FormBenutzer->close();
+    });
+    m_closeApprenticeForm.start(10);
+    m_shown.clear();
+    m_answer = QMessageBox::No;
+    setAlertHandlerForTesting([this](QMessageBox& box) {
+        m_shown << box.text();
+        return m_answer;
+    });
+}
+
+void TstFirstActivation::cleanup()
+{
+    m_closeApprenticeForm.stop();
+    destroyObjects();
+    setAlertHandlerForTesting({});
+    TFormSplash::setCloseIntervalForTesting(0);
+    m_folder.reset();
+}
+
+void TstFirstActivation::start()
+{
+    QVERIFY(createObjects());
+    FormMain->show();
+    QTRY_VERIFY(FrameBerichte != nullptr);
+    QTRY_VERIFY(!DMData1->ABSTableBenutzer->isEmpty());
+}
+
+void TstFirstActivation::createdInOrderWithTheHandlerInstalled()
+{
+    QVERIFY(createObjects());
+    QVERIFY(FormMain->SysTas);
+    QVERIFY(FormMain->SysTas->installed());
+    QVERIFY(FormSplash && FormLehrplanNeu && FormUpdatenotification);
+    QVERIFY(!FormSplash->isVisible());
+    QVERIFY(!FormLehrplanNeu->isVisible());
+    // The notice is centred on the main window.
+    QCOMPARE(FormUpdatenotification->parentWidget(), FormMain);
+    destroyObjects();
+    QVERIFY(!FormSplash && !FormLehrplanNeu && !FormUpdatenotification && !FormMain);
+}
+
+void TstFirstActivation::withoutApprenticeTheSplashIsModal()
+{
+    QVERIFY(createObjects());
+    bool modal = false;
+    int apprenticesDuringSplash = -1;
+    int apprenticesAfterComingBack = -1;
+    bool cameBack = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!FormSplash->isVisible())
+            return;
+        poll.stop();
+        modal = QApplication::activeModalWidget() == FormSplash;
+        apprenticesDuringSplash = DMData1->ABSTableBenutzer->recordCount();
+        // Coming back to the main window meanwhile adds no apprentice.
+        FormMain->activateWindow();
+        QTimer::singleShot(20, this, [&] {
+            cameBack = QGuiApplication::focusWindow() == FormMain->windowHandle();
+            apprenticesAfterComingBack = DMData1->ABSTableBenutzer->recordCount();
+        });
+    });
+    poll.start(1);
+    FormMain->show();
+    QTRY_VERIFY(!DMData1->ABSTableBenutzer->isEmpty());
+    QVERIFY(modal);
+    QCOMPARE(apprenticesDuringSplash, 0);
+    QCOMPARE(apprenticesAfterComingBack, 0);
+    QVERIFY(cameBack);
+    QVERIFY(!FormSplash->isVisible());
+    QTest::qWait(50);
+    QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 1);
+}
+
+void TstFirstActivation::withApprenticesTheSplashIsModeless()
+{
+    start();
+    destroyObjects();
+    QVERIFY(createObjects());
+    FormMain->show();
+    QTRY_VERIFY(FormSplash->isVisible());
+    QVERIFY(!FormSplash->isModal());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(FormMain->isEnabled());
+    QTRY_VERIFY(!FormSplash->isVisible());
+    QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 1);
+}
+
+void TstFirstActivation::escOnTheMainWindow_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No keeps running") << false;
+    QTest::newRow("Yes ends") << true;
+}
+
+void TstFirstActivation::escOnTheMainWindow()
+{
+    QFETCH(bool, yes);
+    start();
+    QTRY_VERIFY(!FormSplash->isVisible());
+    QTRY_VERIFY(!FormBenutzer->isVisible());
+    FormMain->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FormMain));
+    m_answer = yes ? QMessageBox::Yes : QMessageBox::No;
+    QTest::keyClick(FormMain->focusWidget() ? FormMain->focusWidget() : FormMain, Qt::Key_Escape);
+    QCOMPARE(m_shown, QStringList{u"Programm beenden ?"_s});
+    QCOMPARE(FormMain->isVisible(), !yes);
+    QCOMPARE(FormMain->programEnded(), yes);
+    // Closing removed the handler: a second close finds none.
+    QCOMPARE(FormMain->SysTas == nullptr, yes);
+    if (yes) {
+        FormMain->close();
+        QCOMPARE(m_shown.size(), 1);
+    }
+}
+
+QTEST_MAIN(TstFirstActivation)
+#include "tst_firstactivation.moc"
