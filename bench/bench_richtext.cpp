@@ -1,10 +1,13 @@
 // Reading and writing a report of about 30 pages with formatted text, lists,
-// tables and pictures, in RTF (ours) and in HTML (Qt's) in the same run.
+// tables and pictures, in RTF (ours) and in HTML (Qt's) in the same run; and
+// laying out HTML with deeply nested tables, as Qt reads it and flattened.
 
+#include "richtext/htmltables.h"
 #include "richtext/pictures.h"
 #include "richtext/richtextdocument.h"
 #include "richtext/rtf/rtf.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
@@ -179,12 +182,47 @@ void BM_ReadQtHtmlWithLayout(benchmark::State& state)
     }
 }
 
+// HTML of another program with tables nested `depth` deep, laid out: as
+// Qt reads it, and flattened below four levels as the editor pastes it.
+QString nestedTables(int depth)
+{
+    QString html;
+    for (int i = 0; i < depth; ++i)
+        html += u"<table border=1><tr><td>Zelle %1</td><td>"_s.arg(i);
+    html += u"innen"_s;
+    for (int i = 0; i < depth; ++i)
+        html += u"</td></tr></table>"_s;
+    return html;
+}
+
+void BM_LayoutNestedHtmlQt(benchmark::State& state)
+{
+    const QString html = nestedTables(int(state.range(0)));
+    for (auto _ : state) {
+        QTextDocument document;
+        document.setHtml(html);
+        benchmark::DoNotOptimize(document.documentLayout()->documentSize());
+    }
+}
+
+void BM_LayoutNestedHtmlFlattened(benchmark::State& state)
+{
+    const QString html = nestedTables(int(state.range(0)));
+    for (auto _ : state) {
+        QTextDocument document;
+        document.setHtml(richtext::flattenDeepTables(html));
+        benchmark::DoNotOptimize(document.documentLayout()->documentSize());
+    }
+}
+
 BENCHMARK(BM_WriteRtf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteQtHtml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRtf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadQtHtml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRtfIntoTextBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadQtHtmlWithLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutNestedHtmlQt)->Arg(8)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutNestedHtmlFlattened)->Arg(8)->Arg(12)->Arg(500)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,7 +9,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
+#include <QTextTable>
 
+#include <algorithm>
 #include <optional>
 
 // Test code only: every test file uses these literals.
@@ -79,6 +82,42 @@ inline QString bookmarkText(const richtext::TextBlock& block, const QString& nam
     c.setPosition(block.bookmarks.at(i).start);
     c.setPosition(block.bookmarks.at(i).end, QTextCursor::KeepAnchor);
     return c.selectedText();
+}
+
+// How deep tables stand in tables: 0 without tables, 1 for a table in the
+// text, 2 for a table in a cell of one, ...
+inline int tableDepth(const QTextFrame* frame)
+{
+    int deepest = 0;
+    for (const QTextFrame* child : frame->childFrames())
+        deepest = std::max(deepest, tableDepth(child) + (qobject_cast<const QTextTable*>(child) ? 1 : 0));
+    return deepest;
+}
+
+// HTML of tables nested `depth` deep, each holding "aN" beside the next one;
+// the innermost holds "innen".
+inline QString nestedTablesHtml(int depth)
+{
+    QString html = u"<html><body><p>vorher</p>"_s;
+    for (int i = 0; i < depth; ++i)
+        html += u"<table border=1><tr><td>a%1</td><td>"_s.arg(i);
+    html += u"innen"_s;
+    for (int i = 0; i < depth; ++i)
+        html += u"</td></tr></table>"_s;
+    return html + u"<p>nachher</p></body></html>"_s;
+}
+
+// Every word of `words` stands in `text`, in this order.
+inline bool containsInOrder(const QString& text, const QStringList& words)
+{
+    qsizetype from = 0;
+    for (const QString& word : words) {
+        const qsizetype at = text.indexOf(word, from);
+        if (at < 0)
+            return false;
+        from = at + word.size();
+    }
+    return true;
 }
 
 // The values of one print of a first-half report of curriculum part A, at

@@ -3,9 +3,13 @@
 #include "richtext/editoperations.h"
 #include "richtext/pictures.h"
 #include "richtext/richtextio.h"
+#include "richtexttests.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QImage>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -36,6 +40,7 @@ private slots:
     void pictureKeepsTwipSize();
     void protectedParagraphRefusesTyping_data();
     void protectedParagraphRefusesTyping();
+    void pastedDeepTablesAreFlattened();
 };
 
 namespace {
@@ -335,6 +340,29 @@ void TstRichTextEditor::protectedParagraphRefusesTyping()
     editor.setFocus();
     QTest::keyClick(&editor, Qt::Key(key), Qt::NoModifier);
     QCOMPARE(editor.plainText(), expected);
+}
+
+void TstRichTextEditor::pastedDeepTablesAreFlattened()
+{
+    // HTML of another program with tables 30 deep: Qt would lay it out for
+    // ever. Pasted, four levels stay and every cell's text is there.
+    RichTextEditor editor;
+    editor.resize(600, 400);
+    editor.show();
+    QTextCursor(editor.document()).insertText(u"Bericht: "_s);
+    editor.moveCursor(QTextCursor::End);
+    auto* mime = new QMimeData;
+    mime->setHtml(richtexttests::nestedTablesHtml(30));
+    mime->setText(u"nur Text"_s);
+    QApplication::clipboard()->setMimeData(mime);
+    editor.paste();
+    QCoreApplication::processEvents();
+    QCOMPARE(richtexttests::tableDepth(editor.document()->rootFrame()), 4);
+    QStringList words{u"Bericht: vorher"_s};
+    for (int i = 0; i < 30; ++i)
+        words.append(u"a%1"_s.arg(i));
+    words << u"innen"_s << u"nachher"_s;
+    QVERIFY(richtexttests::containsInOrder(editor.toPlainText(), words));
 }
 
 QTEST_MAIN(TstRichTextEditor)

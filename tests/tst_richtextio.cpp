@@ -30,6 +30,7 @@ private slots:
     void saveFormats();
     void plainTextAndContent();
     void brokenRtfIsAnError();
+    void htmlWithDeepTables();
 };
 
 void TstRichTextIo::detect_data()
@@ -187,6 +188,28 @@ void TstRichTextIo::brokenRtfIsAnError()
     QTextDocument single;
     QVERIFY(!load(single, QByteArray("kein rtf"), Format::Rtf, &error));
     QCOMPARE(error, u"Die Daten sind kein RTF-Dokument."_s);
+}
+
+void TstRichTextIo::htmlWithDeepTables()
+{
+    // Loaded or inserted, HTML keeps four levels of tables and all its text.
+    const QByteArray html = nestedTablesHtml(25).toUtf8();
+    QStringList words{u"vorher"_s};
+    for (int i = 0; i < 25; ++i)
+        words.append(u"a%1"_s.arg(i));
+    words << u"innen"_s << u"nachher"_s;
+
+    QTextDocument loaded;
+    QVERIFY(load(loaded, html, Format::Html));
+    QCOMPARE(tableDepth(loaded.rootFrame()), 4);
+    QVERIFY(containsInOrder(loaded.toPlainText(), words));
+
+    QTextDocument target;
+    QTextCursor cursor(&target);
+    cursor.insertText(u"Anfang "_s);
+    QVERIFY(insert(cursor, html, Format::Html));
+    QCOMPARE(tableDepth(target.rootFrame()), 4);
+    QVERIFY(containsInOrder(target.toPlainText(), QStringList{u"Anfang"_s} + words));
 }
 
 QTEST_MAIN(TstRichTextIo)

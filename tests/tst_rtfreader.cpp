@@ -5,6 +5,7 @@
 #include "richtexttests.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTextList>
 #include <QTextTable>
 #include <QtTest>
@@ -50,8 +51,15 @@ private slots:
     void controlWords();
     void binaryPicture();
     void shapePicture();
+    void drawingObjectsAndNotes_data();
+    void drawingObjectsAndNotes();
+    void libreOfficeObjects();
     void damagedInput_data();
     void damagedInput();
+    void hostileNumbers_data();
+    void hostileNumbers();
+    void extremeCellEdgesKeepEveryCell();
+    void cellsBeyondTheGridKeepTheirText();
     void notRtf();
     void tooDeep();
     void tooLong();
@@ -323,6 +331,85 @@ void TstRtfReader::shapePicture()
     QCOMPARE(doc.toPlainText(), u"a"_s + QChar(QChar::ObjectReplacementCharacter) + u"bc"_s);
 }
 
+void TstRtfReader::drawingObjectsAndNotes_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text"); // block by block
+
+    QTest::newRow("shape properties in a shape")
+        << QByteArray("{\\rtf1 a{\\shp{\\sp{\\sn fFilled}{\\sv 0}}{\\sp{\\sn fLine}{\\sv 0}}}b}") << u"ab"_s;
+    QTest::newRow("shape properties in the instructions")
+        << QByteArray("{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn fFilled}{\\sv 0}}}}b{\\sp{\\sn x}{\\sv 1}}c}")
+        << u"abc"_s;
+    QTest::newRow("text box of a shape, its result skipped")
+        << QByteArray(
+               "{\\rtf1\\pard a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt\\pard Kasten 1\\par"
+               "\\pard Kasten 2\\par}}{\\shprslt{\\*\\do\\dobxcolumn\\dptxbx{\\dptxbxtext\\pard Kasten 1\\par}}}}"
+               " b\\par\\pard c\\par}")
+        << u"a b\nKasten 1\nKasten 2\nc"_s;
+    QTest::newRow("text a shape shows")
+        << QByteArray("{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn gtextUNICODE}{\\sv Gro\\u223?e Schrift}}}} b}")
+        << u"a b\nGroße Schrift"_s;
+    QTest::newRow("old drawing object with a text box")
+        << QByteArray("{\\rtf1\\pard a{\\*\\do\\dobxcolumn\\dobypara\\dodhgt8192\\dptxbx{\\dptxbxtext\\pard alt\\par}"
+                      "\\dpx0\\dpy0\\dpxsize100\\dpysize100} b\\par}")
+        << u"a b\nalt"_s;
+    QTest::newRow("text box in a table cell")
+        << QByteArray("{\\rtf1\\trowd\\cellx2000\\pard\\intbl a{\\shp{\\*\\shpinst{\\shptxt\\pard innen\\par}}}\\cell"
+                      "\\row\\pard b}")
+        << u"\na\ninnen\nb"_s; // a table starts after an empty paragraph
+    QTest::newRow("SYMBOL of Wingdings")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f1\\fcharset2 Wingdings;}}a{\\field{\\*\\fldinst SYMBOL 253 \\\\f "
+                      "\"Wingdings\" \\\\s 11}{\\fldrslt\\f1\\fs22 \\'fd}}b}")
+        << u"a☒b"_s;
+    QTest::newRow("SYMBOL without a result")
+        << QByteArray(
+               "{\\rtf1 a{\\field{\\*\\fldinst SYMBOL 168 \\\\f \"Wingdings\"}}b{\\field{\\*\\fldinst SYMBOL "
+               "0x61 \\\\f Symbol}}c{\\field{\\*\\fldinst SYMBOL 8364 \\\\u}}d{\\field{\\*\\fldinst SYMBOL 128}}e}")
+        << u"a◻bαc€d€e"_s;
+    QTest::newRow("SYMBOL of no number keeps its result")
+        << QByteArray("{\\rtf1 a{\\field{\\*\\fldinst SYMBOL x}{\\fldrslt r}}b}") << u"arb"_s;
+    QTest::newRow("footnotes at the end, marks in the text")
+        << QByteArray("{\\rtf1\\pard Text{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} Erste.\\par}"
+                      " mehr{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} Zweite.} Schluss\\par\\pard Ende}")
+        << u"Text1 mehr2 Schluss\nEnde\n1 Erste.\n2 Zweite."_s;
+    QTest::newRow("footnote in a footnote") << QByteArray("{\\rtf1 a{\\footnote b{\\footnote c}d}e}") << u"ae\nbd"_s;
+}
+
+void TstRtfReader::drawingObjectsAndNotes()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    RichTextDocument doc;
+    QString error;
+    QVERIFY2(readRtf(rtf, doc, &error), qPrintable(error));
+    QStringList blocks;
+    for (QTextBlock block = doc.body().document->begin(); block.isValid(); block = block.next())
+        blocks.append(block.text());
+    QCOMPARE(blocks.join(u'\n'), text);
+    QCOMPARE(doc.blockCount(), 1);
+}
+
+void TstRtfReader::libreOfficeObjects()
+{
+    // A text frame, a shape with text and two footnotes, as LibreOffice
+    // writes them.
+    RichTextDocument doc;
+    QString error;
+    QVERIFY2(readRtf(fixture(u"libreoffice-objects.rtf"_s), doc, &error), qPrintable(error));
+    const QTextDocument& body = *doc.body().document;
+    QCOMPARE(body.toPlainText(), u"Bericht mit Fußnote1 und weiter.\nEin Rahmen folgt:\nText im Rahmen\n"
+                                 "Eine Form: danach.\nText in der Form\nZweite Fußnote2 Ende.\n"
+                                 "1\tDie Fußnote zum Bericht.\n2\tNoch eine."_s);
+    // The mark in the text is raised as the word processor raised it.
+    bool raised = false;
+    for (auto it = body.firstBlock().begin(); !it.atEnd(); ++it) {
+        if (it.fragment().text() == u"1")
+            raised = it.fragment().charFormat().verticalAlignment() == QTextCharFormat::AlignSuperScript;
+    }
+    QVERIFY(raised);
+}
+
 void TstRtfReader::damagedInput_data()
 {
     QTest::addColumn<QByteArray>("rtf");
@@ -347,7 +434,7 @@ void TstRtfReader::damagedInput_data()
         << QStringList{u"a"_s, u"b"_s, u"c"_s};
     QTest::newRow("merge without a first cell")
         << QByteArray("{\\rtf1\\trowd\\clvmrg\\cellx1000\\clmrg\\cellx2000\\intbl a\\cell b\\cell\\row}")
-        << QStringList{};
+        << QStringList{u"a"_s, u"b"_s};
     QTest::newRow("bookmark end without start") << QByteArray("{\\rtf1 a{\\*\\bkmkend x}b}") << QStringList{u"ab"_s};
     QTest::newRow("header inside a header") << QByteArray("{\\rtf1{\\header a{\\header b}}c}") << QStringList{u"c"_s};
     QTest::newRow("list table nonsense")
@@ -364,12 +451,140 @@ void TstRtfReader::damagedInput()
     QString error;
     QVERIFY2(readRtf(rtf, doc, &error), qPrintable(error));
     const QString text = doc.body().document->toPlainText();
-    qsizetype from = 0;
-    for (const QString& word : words) {
-        const qsizetype at = text.indexOf(word, from);
-        QVERIFY2(at >= 0, qPrintable(text));
-        from = at + word.size();
-    }
+    QVERIFY2(containsInOrder(text, words), qPrintable(text));
+}
+
+void TstRtfReader::hostileNumbers_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QStringList>("words"); // what the text read must hold, in order
+
+    const QByteArray png = fixture(u"picture.png"_s).toHex();
+    QTest::newRow("\\cellx near 2^31")
+        << QByteArray("{\\rtf1\\trowd\\cellx2147483647\\cellx5\\pard\\intbl a\\cell b\\cell\\row}")
+        << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("\\cellx beyond any range")
+        << QByteArray("{\\rtf1\\trowd\\cellx99999999999999999999\\cellx-99999999999999\\cellx2147483648"
+                      "\\pard\\intbl a\\cell b\\cell c\\cell\\row d}")
+        << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+    QTest::newRow("\\trleft and \\cellx at both ends")
+        << QByteArray("{\\rtf1\\trowd\\trleft2147483647\\trgaph-2147483648\\cellx-2147483648\\cellx2147483647"
+                      "\\pard\\intbl a\\cell b\\cell\\row}")
+        << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("cells without definitions after a wide one")
+        << QByteArray("{\\rtf1\\trowd\\cellx2147483647\\pard\\intbl a\\cell b\\cell c\\cell d\\cell\\row}")
+        << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+    QTest::newRow("\\li and \\fi in a deep list")
+        << QByteArray("{\\rtf1\\pard\\ls1\\ilvl8\\li-2147483648\\fi-2147483648 a\\par"
+                      "\\pard{\\*\\pn\\pnlvl2147483647}\\li2147483647\\ri-2147483648\\fi2147483647 b\\par}")
+        << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("spacing and line heights")
+        << QByteArray("{\\rtf1\\sb2147483647\\sa-2147483648\\sl-2147483648\\slmult1 a\\par"
+                      "\\sl-2147483648\\slmult0 b\\par\\sl2147483647 c}")
+        << QStringList{u"a"_s, u"b"_s, u"c"_s};
+    QTest::newRow("\\fs") << QByteArray("{\\rtf1\\fs2147483647 a\\fs-2147483648 b\\fs0 c\\fs d}")
+                          << QStringList{u"abcd"_s};
+    QTest::newRow("\\picw, \\pich, goals and scales")
+        << QByteArray("{\\rtf1 a{\\pict\\pngblip\\picw2147483647\\pich-2147483648\\picwgoal2147483647"
+                      "\\pichgoal2147483647\\picscalex2147483647\\picscaley-5 " +
+                      png + "}b}")
+        << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("\\bin of 2^31 - 1") << QByteArray("{\\rtf1 a\\bin2147483647 xyz}") << QStringList{u"a"_s};
+    QTest::newRow("\\bin of -2^31") << QByteArray("{\\rtf1 a\\bin-2147483648 b}") << QStringList{u"ab"_s};
+    QTest::newRow("\\bin of 20 digits") << QByteArray("{\\rtf1 a{\\pict\\pngblip\\bin99999999999999999999 xyz}}")
+                                        << QStringList{u"a"_s};
+    QTest::newRow("\\u and \\uc") << QByteArray("{\\rtf1 a\\u2147483647?b\\u-2147483648?c\\uc2147483647 d}")
+                                  << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+    QTest::newRow("list numbers") << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc2147483647"
+                                                "{\\leveltext\\'ff\\'09;}}\\listid-2147483648}}"
+                                                "{\\*\\listoverridetable{\\listoverride\\listid-2147483648"
+                                                "\\ls2147483647}}\\ls2147483647\\ilvl2147483647 a\\par"
+                                                "\\ls-2147483648\\ilvl-2147483648 b}")
+                                  << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("style numbers")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s2147483647\\sbasedon-2147483648\\b X;}{\\*\\cs-2147483648\\i Y;}}"
+                      "\\s2147483647 a\\cs-2147483648 b\\s-2147483648 c}")
+        << QStringList{u"abc"_s};
+    QTest::newRow("font, colour and code page numbers")
+        << QByteArray("{\\rtf1\\ansicpg2147483647\\deff-2147483648{\\fonttbl{\\f-2147483648\\fcharset2147483647 X;}}"
+                      "{\\colortbl;\\red2147483647\\green-2147483648\\blue99999999999;}"
+                      "\\f-2147483648\\cf2147483647\\highlight-2147483648\\cb1 a\\'e4 b}")
+        << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("border widths and cell colours")
+        << QByteArray("{\\rtf1\\trowd\\clbrdrt\\brdrs\\brdrw2147483647\\brdrcf-2147483648\\clcbpat2147483647"
+                      "\\cellx1000\\pard\\intbl a\\cell\\row}")
+        << QStringList{u"a"_s};
+    QTest::newRow("page size and margins")
+        << QByteArray("{\\rtf1\\paperw2147483647\\paperh-2147483648\\margl2147483647\\margr2147483647"
+                      "\\margt-2147483648\\margbsxn2147483647 a}")
+        << QStringList{u"a"_s};
+    QTest::newRow("thirty digits") << QByteArray("{\\rtf1\\li123456789012345678901234567890 a}") << QStringList{u"a"_s};
+}
+
+void TstRtfReader::hostileNumbers()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, words);
+    RichTextDocument doc;
+    QString error;
+    QVERIFY2(readRtf(rtf, doc, &error), qPrintable(error));
+    const QString text = doc.body().document->toPlainText();
+    QVERIFY2(containsInOrder(text, words), qPrintable(text));
+    // What was read writes and reads again with the same text.
+    RichTextDocument again;
+    QVERIFY2(readRtf(writeRtf(doc), again, &error), qPrintable(error));
+    QCOMPARE(again.body().document->toPlainText(), text);
+    QVERIFY(doc.page.widthTwips > 0 && doc.page.heightTwips > 0);
+}
+
+void TstRtfReader::extremeCellEdgesKeepEveryCell()
+{
+    const QByteArray rtf = "{\\rtf1\\trowd\\cellx2147483647\\cellx5\\pard\\intbl a\\cell b\\cell\\row}";
+    RichTextDocument doc;
+    QVERIFY(readRtf(rtf, doc));
+    QTextTable* table = firstTable(*doc.body().document);
+    QVERIFY(table);
+    QCOMPARE(table->columns(), 2);
+    QCOMPARE(cellText(table->cellAt(0, 0)), u"a"_s);
+    QCOMPARE(cellText(table->cellAt(0, 1)), u"b"_s);
+
+    // Written again, the edges grow from left to right.
+    const QByteArray written = writeRtf(doc);
+    static const QRegularExpression cellx(u"\\\\cellx(-?\\d+)"_s);
+    QList<qint64> edges;
+    for (const QRegularExpressionMatch& m : cellx.globalMatch(QString::fromLatin1(written)))
+        edges.append(m.captured(1).toLongLong());
+    QCOMPARE(edges.size(), 2);
+    QVERIFY2(0 < edges.at(0) && edges.at(0) < edges.at(1), written.constData());
+    RichTextDocument again;
+    QVERIFY(readRtf(written, again));
+    table = firstTable(*again.body().document);
+    QVERIFY(table);
+    QCOMPARE(cellText(table->cellAt(0, 1)), u"b"_s);
+}
+
+void TstRtfReader::cellsBeyondTheGridKeepTheirText()
+{
+    // More cells than the table has columns, text in a cell merged into the
+    // one before it and in a cell merged into the one above.
+    QByteArray rtf = "{\\rtf1\\trowd";
+    for (int i = 1; i <= 100; ++i)
+        rtf += "\\cellx" + QByteArray::number(i * 100);
+    rtf += "\\pard\\intbl";
+    for (int i = 0; i < 100; ++i)
+        rtf += " c" + QByteArray::number(i) + "\\cell";
+    rtf += "\\row\\trowd\\clvmgf\\cellx1000\\clmrg\\cellx2000\\pard\\intbl first\\cell merged\\cell\\row"
+           "\\trowd\\clvmrg\\cellx1000\\cellx2000\\pard\\intbl below\\cell\\cell\\row\\pard after}";
+    RichTextDocument doc;
+    QVERIFY(readRtf(rtf, doc));
+    const QString text = doc.body().document->toPlainText();
+    static const QRegularExpression separators(u"\\s+"_s);
+    const QStringList words = text.split(separators, Qt::SkipEmptyParts);
+    for (int i = 0; i < 100; ++i)
+        QVERIFY2(words.contains(u"c%1"_s.arg(i)), qPrintable(text));
+    for (const QString& word : {u"first"_s, u"merged"_s, u"below"_s})
+        QVERIFY2(words.contains(word), qPrintable(text));
+    QCOMPARE(words.last(), u"after"_s);
 }
 
 void TstRtfReader::notRtf()
@@ -442,6 +657,13 @@ void TstRtfReader::tooLong()
     QVERIFY(readRtf(manyParagraphs + "}", doc, &error, limits));
     QVERIFY(!readRtf(manyParagraphs + "\\par\\par}", doc, &error, limits));
     QCOMPARE(error, u"Das Dokument ist zu groß."_s);
+
+    // So do headers, footnotes and text boxes, empty ones too.
+    for (const QByteArray& story :
+         {QByteArray("{\\header}"), QByteArray("{\\footnote}"), QByteArray("{\\shp{\\*\\shpinst{\\shptxt}}}")}) {
+        QVERIFY(!readRtf("{\\rtf1 " + story.repeated(1001) + "}", doc, &error, limits));
+        QCOMPARE(error, u"Das Dokument ist zu groß."_s);
+    }
 }
 
 void TstRtfReader::randomBytes()

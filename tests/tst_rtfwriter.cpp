@@ -5,11 +5,14 @@
 #include "richtext/rtf/rtf.h"
 #include "richtexttests.h"
 
+#include <QRegularExpression>
 #include <QTextList>
 #include <QTextTable>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +49,8 @@ private slots:
     void text();
     void paragraphsKeepTheirCount();
     void lists();
+    void listsKeepTheirNumbering();
+    void listDocumentKeepsItsSize();
     void table();
     void pictures();
     void pictureWithoutOriginalBytes();
@@ -55,6 +60,7 @@ private slots:
     void readDocumentsWriteBackTheSame_data();
     void readDocumentsWriteBackTheSame();
     void nestedTableKeepsItsText();
+    void extremeMeasuresStayInRange();
 };
 
 void TstRtfWriter::characterFormats_data()
@@ -315,6 +321,111 @@ void TstRtfWriter::lists()
     QCOMPARE(blockWith(*read, u"Punkt eins"_s).blockFormat().leftMargin(), 0.0);
 }
 
+void TstRtfWriter::listsKeepTheirNumbering()
+{
+    // Two numbered lists apart from each other, a numbered list whose items
+    // stand under two items of a bulleted one, and a second bulleted list:
+    // each list keeps its own numbers, and the bulleted lists share their
+    // definition.
+    QTextDocument source;
+    QTextCursor cursor(&source);
+    QTextListFormat numbers;
+    numbers.setStyle(QTextListFormat::ListDecimal);
+    cursor.createList(numbers);
+    cursor.insertText(u"A1"_s);
+    cursor.insertBlock();
+    cursor.insertText(u"A2"_s);
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(u"dazwischen"_s);
+    cursor.insertBlock();
+    cursor.createList(numbers);
+    cursor.insertText(u"B1"_s);
+    cursor.insertBlock(QTextBlockFormat());
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    QTextList* outer = cursor.createList(bullets);
+    cursor.insertText(u"Punkt 1"_s);
+    QTextListFormat inner = numbers;
+    inner.setIndent(2);
+    cursor.insertBlock();
+    QTextList* across = cursor.createList(inner);
+    cursor.insertText(u"C1"_s);
+    cursor.insertBlock();
+    outer->add(cursor.block());
+    cursor.insertText(u"Punkt 2"_s);
+    cursor.insertBlock();
+    across->add(cursor.block());
+    cursor.insertText(u"C2"_s);
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(u"danach"_s);
+    cursor.insertBlock();
+    cursor.createList(bullets);
+    cursor.insertText(u"D1"_s);
+
+    const QByteArray rtf = writeRtf(source);
+    QCOMPARE(rtf.count("{\\listoverride\\"), 5);
+    QCOMPARE(rtf.count("{\\list\\listtemplateid"), 4);
+    QTextDocument* read = roundTrip(source, this);
+    QCOMPARE(read->toPlainText(), source.toPlainText());
+    const auto marker = [&](const QString& text) {
+        const QTextBlock block = blockWith(*read, text);
+        return block.textList() ? block.textList()->itemText(block) : QString();
+    };
+    QCOMPARE(marker(u"A2"_s), u"2."_s);
+    QCOMPARE(marker(u"B1"_s), u"1."_s);
+    QCOMPARE(marker(u"C1"_s), u"1."_s);
+    QCOMPARE(marker(u"C2"_s), u"2."_s);
+    QVERIFY(blockWith(*read, u"A1"_s).textList() != blockWith(*read, u"B1"_s).textList());
+    QCOMPARE(blockWith(*read, u"C1"_s).textList(), blockWith(*read, u"C2"_s).textList());
+    QCOMPARE(blockWith(*read, u"Punkt 1"_s).textList(), blockWith(*read, u"Punkt 2"_s).textList());
+    QCOMPARE(writeRtf(*read), rtf);
+}
+
+void TstRtfWriter::listDocumentKeepsItsSize()
+{
+    // A list document of a word processor: nested lists, bullets and numbers.
+    // Written, it stays near the word processor's size, with no more list
+    // definitions; read and written again, it does not grow.
+    const QByteArray original = fixture(u"libreoffice-lists.rtf"_s);
+    RichTextDocument first;
+    QVERIFY(readRtf(original, first));
+    const QByteArray once = writeRtf(first);
+    RichTextDocument second;
+    QVERIFY(readRtf(once, second));
+    const QByteArray twice = writeRtf(second);
+    QCOMPARE(twice.size(), once.size());
+    QVERIFY2(once.size() < original.size() * 2, qPrintable(u"%1 of %2"_s.arg(once.size()).arg(original.size())));
+    QVERIFY(once.count("{\\list\\listtemplateid") <= original.count("{\\list\\listtemplateid"));
+
+    // 270 list paragraphs changing level every time.
+    QTextDocument many;
+    QTextCursor cursor(&many);
+    QTextList* top = nullptr;
+    for (int i = 0; i < 270; ++i) {
+        if (i)
+            cursor.insertBlock();
+        if (i % 2 == 0) {
+            if (top)
+                top->add(cursor.block());
+            else
+                top = cursor.createList(QTextListFormat::ListDecimal);
+        } else {
+            QTextListFormat sub;
+            sub.setStyle(QTextListFormat::ListDisc);
+            sub.setIndent(2);
+            cursor.createList(sub);
+        }
+        cursor.insertText(u"Absatz %1"_s.arg(i));
+    }
+    const QByteArray manyOnce = writeRtf(many);
+    QCOMPARE(manyOnce.count("{\\list\\listtemplateid"), 1);
+    QCOMPARE(manyOnce.count("{\\listoverride\\"), 1);
+    QTextDocument* read = roundTrip(many, this);
+    QCOMPARE(blockWith(*read, u"Absatz 268"_s).textList()->itemText(blockWith(*read, u"Absatz 268"_s)), u"135."_s);
+    QCOMPARE(writeRtf(*read), manyOnce);
+    QCOMPARE(read->toHtml(), roundTrip(*read, this)->toHtml());
+}
+
 void TstRtfWriter::table()
 {
     QTextDocument source;
@@ -525,6 +636,8 @@ void TstRtfWriter::readDocumentsWriteBackTheSame_data()
     QTest::newRow("LibreOffice formats") << u"libreoffice-formats.rtf"_s;
     QTest::newRow("LibreOffice template") << u"libreoffice-template.rtf"_s;
     QTest::newRow("WordPad") << u"wordpad.rtf"_s;
+    QTest::newRow("LibreOffice lists") << u"libreoffice-lists.rtf"_s;
+    QTest::newRow("LibreOffice objects and notes") << u"libreoffice-objects.rtf"_s;
 }
 
 void TstRtfWriter::readDocumentsWriteBackTheSame()
@@ -562,6 +675,47 @@ void TstRtfWriter::nestedTableKeepsItsText()
     const QString text = read->toPlainText();
     for (const char* part : {"links", "rechts", "innen 1", "innen 2"})
         QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+}
+
+void TstRtfWriter::extremeMeasuresStayInRange()
+{
+    // Widths, indents, line heights and sizes far beyond any page: written
+    // as numbers the reader takes back, the table's edges still ascending.
+    QTextDocument source;
+    QTextCursor cursor(&source);
+    QTextBlockFormat block;
+    block.setLeftMargin(1e15);
+    block.setTextIndent(-1e15);
+    block.setTopMargin(std::numeric_limits<double>::quiet_NaN());
+    block.setLineHeight(1e12, QTextBlockFormat::ProportionalHeight);
+    QTextCharFormat huge;
+    huge.setFontPointSize(1e9);
+    cursor.setBlockFormat(block);
+    cursor.insertText(u"weit"_s, huge);
+    QTextTableFormat tf;
+    tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 1e12),
+                                  QTextLength(QTextLength::PercentageLength, 1e9),
+                                  QTextLength(QTextLength::FixedLength, 1e12)});
+    QTextTable* table = cursor.insertTable(1, 3, tf);
+    for (int c = 0; c < 3; ++c)
+        table->cellAt(0, c).firstCursorPosition().insertText(u"z%1"_s.arg(c));
+
+    const QByteArray rtf = writeRtf(source);
+    static const QRegularExpression number(u"\\\\(cellx|fs|li|fi|sl)(-?\\d+)"_s);
+    qint64 lastEdge = 0;
+    for (const QRegularExpressionMatch& m : number.globalMatch(QString::fromLatin1(rtf))) {
+        const qint64 value = m.captured(2).toLongLong();
+        QVERIFY2(std::abs(value) <= 64 * 63360, qPrintable(m.captured(0)));
+        if (m.captured(1) == u"cellx"_s) {
+            QVERIFY2(value > lastEdge, qPrintable(m.captured(0)));
+            lastEdge = value;
+        } else if (m.captured(1) == u"fs"_s) {
+            QVERIFY2(value >= 2 && value <= 3276, qPrintable(m.captured(0)));
+        }
+    }
+    QVERIFY(lastEdge > 0);
+    QTextDocument* read = roundTrip(source, this);
+    QCOMPARE(read->toPlainText(), source.toPlainText());
 }
 
 QTEST_MAIN(TstRtfWriter)

@@ -1,5 +1,6 @@
 #include "richtext/richtextio.h"
 
+#include "richtext/htmltables.h"
 #include "richtext/pictures.h"
 #include "richtext/rtf/rtf.h"
 
@@ -83,7 +84,7 @@ bool load(QTextDocument& document, const QByteArray& data, Format format, QStrin
     if (format == Format::Rtf || format == Format::Native)
         return readRtf(data, document, error);
     if (format == Format::Html) {
-        document.setHtml(QString::fromUtf8(data));
+        document.setHtml(flattenDeepTables(QString::fromUtf8(data)));
         return true;
     }
     document.clear();
@@ -109,7 +110,7 @@ bool insert(QTextCursor& cursor, const QByteArray& data, Format format, QList<Bo
         return insertRtf(data, cursor, bookmarks, error);
     case Format::Html: {
         const int start = cursor.selectionStart();
-        cursor.insertHtml(QString::fromUtf8(data));
+        cursor.insertHtml(flattenDeepTables(QString::fromUtf8(data)));
         const int end = cursor.position();
         cursor.setPosition(start);
         cursor.setPosition(end, QTextCursor::KeepAnchor);

@@ -18,8 +18,12 @@
 // 7-bit ASCII.
 //
 // Read: all of the above plus what word processors write (code pages, \uc,
-// ignorable destinations, fields, old-style \pn numbering, metafile pictures
-// skipped). Damaged input yields a document or an error, never a crash.
+// ignorable destinations, fields, SYMBOL fields, old-style \pn numbering,
+// metafile pictures skipped). The text of text boxes (of shapes and of old
+// drawing objects) follows the paragraph that holds them; footnotes come at
+// the end of the body, their marks stay in the text. Nested tables are
+// flattened into the cells that hold them. Damaged input yields a document or
+// an error, never a crash; numbers are clamped to what the model holds.
 namespace richtext {
 
 // Bounds that keep hostile input from exhausting the program.

@@ -1,6 +1,7 @@
 #include "richtext/rtf/rtf.h"
 
 #include "richtext/pictures.h"
+#include "richtext/rtf/rtfkeywords.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -30,9 +32,19 @@ namespace {
 constexpr int kListLevelTwips = 720;
 constexpr int kListHangTwips = 360;
 
+// A measure as a whole number within [low, high]; not a number gives 0
+// (or `low` when 0 is out of range).
+int rounded(double value, int low, int high)
+{
+    if (std::isnan(value))
+        return std::clamp(0, low, high);
+    return int(std::lround(std::clamp(value, double(low), double(high))));
+}
+
+// Lengths as the reader takes them back.
 int twips(double pixels)
 {
-    return int(std::lround(pixels * kTwipsPerPixel));
+    return rounded(pixels * kTwipsPerPixel, -rtf::kMaxTwips, rtf::kMaxTwips);
 }
 
 // Unicode -> cp1252 byte for the characters cp1252 holds above 0x7f.
@@ -63,6 +75,56 @@ struct BookmarkEvent
     QString name;
 };
 
+// A list level as the list table describes it.
+struct LevelStyle
+{
+    QTextListFormat::Style style = QTextListFormat::ListDisc;
+    QString prefix;
+    QString suffix = u"."_s;
+
+    friend bool operator==(const LevelStyle&, const LevelStyle&) = default;
+};
+
+// The nine levels of one \list definition.
+using ListDefinition = std::array<LevelStyle, 9>;
+
+bool isNumbered(QTextListFormat::Style style)
+{
+    return style == QTextListFormat::ListDecimal || style == QTextListFormat::ListLowerAlpha ||
+           style == QTextListFormat::ListUpperAlpha || style == QTextListFormat::ListLowerRoman ||
+           style == QTextListFormat::ListUpperRoman;
+}
+
+LevelStyle levelStyle(const QTextListFormat& format)
+{
+    LevelStyle level;
+    level.style = format.style();
+    if (isNumbered(level.style)) {
+        // Unset, Qt shows no prefix and a dot after the number.
+        if (format.hasProperty(QTextFormat::ListNumberPrefix))
+            level.prefix = format.numberPrefix();
+        if (format.hasProperty(QTextFormat::ListNumberSuffix))
+            level.suffix = format.numberSuffix();
+    } else if (level.style != QTextListFormat::ListCircle && level.style != QTextListFormat::ListSquare) {
+        level.style = QTextListFormat::ListDisc;
+    }
+    return level;
+}
+
+int listLevel(const QTextList* list)
+{
+    return std::clamp(list->format().indent(), 1, 9) - 1;
+}
+
+// One list as RTF numbers it (one \ls): a list and the lists nested in it,
+// each on its own level.
+struct ListInstance
+{
+    std::array<std::optional<LevelStyle>, 9> levels;
+    // While planning: the list each level continues.
+    std::array<const QTextList*, 9> active{};
+};
+
 class Writer
 {
 public:
@@ -75,7 +137,10 @@ public:
 private:
     int fontIndex(const QString& family);
     int colorIndex(const QColor& color);
-    int listIndex(const QTextList* list);
+    // Assigns each list of `document` its \ls before the document is written.
+    void planLists(const QTextDocument& document);
+    void writeListTable(QByteArray& out);
+    void writeListLevel(const LevelStyle& level, int number, QByteArray& out);
 
     void writeFrame(const QTextFrame* frame, bool inTable);
     void writeTable(const QTextTable* table);
@@ -107,8 +172,8 @@ private:
     QHash<QString, int> m_fontIndex;
     QList<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
-    QHash<const QTextList*, int> m_listIds;
-    QList<QTextListFormat> m_lists;
+    QList<ListInstance> m_instances; // \ls n is m_instances[n - 1]
+    QHash<const QTextList*, int> m_instanceOf;
 };
 
 void Writer::escaped(const QString& text)
@@ -191,15 +256,77 @@ int Writer::colorIndex(const QColor& color)
     return index;
 }
 
-int Writer::listIndex(const QTextList* list)
+void Writer::planLists(const QTextDocument& document)
 {
-    const auto it = m_listIds.constFind(list);
-    if (it != m_listIds.constEnd())
-        return it.value();
-    m_lists.append(list->format());
-    const int id = int(m_lists.size());
-    m_listIds.insert(list, id);
-    return id;
+    // The reader gives each \ls its lists per level: a paragraph continues
+    // the list of its level, or starts one when a paragraph of a higher level
+    // came since. A list joins the \ls of the list paragraph before it when
+    // the reader then rebuilds exactly the lists of the document: it nests in
+    // a list of that \ls, its level is free, deeper lists there have ended,
+    // no paragraph of that \ls on its level or above comes before its last
+    // one, and its level looks the same.
+    //
+    // A list of the \ls that has paragraphs still to come is the one its
+    // level continues: the rules let nothing else in before its last one.
+    struct Paragraphs
+    {
+        QList<qsizetype> at; // the list's paragraphs among all list paragraphs
+        qsizetype next = 0;  // the first of them not planned yet
+    };
+    QList<std::pair<const QTextList*, int>> paragraphs;
+    QHash<const QTextList*, Paragraphs> listParagraphs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (const QTextList* list = block.textList()) {
+            listParagraphs[list].at.append(paragraphs.size());
+            paragraphs.append({list, listLevel(list)});
+        }
+    }
+    const auto canJoin = [&](const ListInstance& instance, const QTextList* list, int level, qsizetype at) {
+        const auto active = instance.active.begin();
+        if (std::none_of(active, active + level, [](const QTextList* l) { return l != nullptr; }) ||
+            instance.active[size_t(level)])
+            return false;
+        for (int deeper = level + 1; deeper < 9; ++deeper) {
+            const QTextList* other = instance.active[size_t(deeper)];
+            if (other && listParagraphs.value(other).at.last() > at)
+                return false;
+        }
+        const std::optional<LevelStyle>& style = instance.levels[size_t(level)];
+        if (style && *style != levelStyle(list->format()))
+            return false;
+        const qsizetype last = listParagraphs.value(list).at.last();
+        for (int above = 0; above < level; ++above) {
+            if (const QTextList* outer = instance.active[size_t(above)]) {
+                const Paragraphs& own = listParagraphs[outer];
+                if (own.next < own.at.size() && own.at.at(own.next) <= last)
+                    return false;
+            }
+        }
+        return true;
+    };
+
+    int current = -1;
+    for (qsizetype at = 0; at < paragraphs.size(); ++at) {
+        const auto [list, level] = paragraphs.at(at);
+        auto found = m_instanceOf.constFind(list);
+        if (found == m_instanceOf.constEnd()) {
+            int joined = current;
+            if (joined < 0 || !canJoin(m_instances.at(joined), list, level, at)) {
+                m_instances.append(ListInstance{});
+                joined = int(m_instances.size()) - 1;
+            }
+            m_instances[joined].levels[size_t(level)] = levelStyle(list->format());
+            found = m_instanceOf.insert(list, joined);
+        }
+        ++listParagraphs[list].next;
+        current = found.value();
+        ListInstance& instance = m_instances[current];
+        instance.active[size_t(level)] = list;
+        std::fill(instance.active.begin() + level + 1, instance.active.end(), nullptr);
+    }
+    // Each text starts its lists anew, as the reader does.
+    for (ListInstance& instance : m_instances)
+        instance.active.fill(nullptr);
 }
 
 void Writer::flushBookmarks(int position)
@@ -216,6 +343,7 @@ void Writer::writeText(const QTextDocument& document, const QList<Bookmark>& boo
 {
     m_document = &document;
     m_out = &out;
+    planLists(document);
     m_events.clear();
     m_nextEvent = 0;
     for (const Bookmark& b : bookmarks) {
@@ -268,25 +396,26 @@ void Writer::writeTable(const QTextTable* table)
     // width, the rest share what is left.
     const QList<QTextLength> constraints = tf.columnWidthConstraints();
     QList<int> widths(columns, 0);
-    int used = 0;
+    qint64 used = 0;
     int variable = 0;
     for (int c = 0; c < columns; ++c) {
         const QTextLength length = c < constraints.size() ? constraints.at(c) : QTextLength();
         if (length.type() == QTextLength::FixedLength)
             widths[c] = std::max(15, twips(length.rawValue()));
         else if (length.type() == QTextLength::PercentageLength)
-            widths[c] = std::max(15, int(std::lround(available * length.rawValue() / 100.0)));
+            widths[c] = std::max(15, rounded(available * length.rawValue() / 100.0, 0, rtf::kMaxTwips));
         else
             ++variable;
         used += widths[c];
     }
     for (int c = 0; c < columns; ++c) {
         if (widths[c] == 0)
-            widths[c] = std::max(360, (available - used) / std::max(1, variable));
+            widths[c] = int(std::max<qint64>(360, (available - used) / std::max(1, variable)));
     }
+    // The edges stop where the reader's table stops; cells beyond stay cells.
     QList<int> edges(columns + 1, 0);
     for (int c = 0; c < columns; ++c)
-        edges[c + 1] = edges[c] + widths[c];
+        edges[c + 1] = int(std::min<qint64>(qint64(edges[c]) + widths[c], rtf::kMaxTableTwips));
 
     const double tableBorder =
         tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None ? tf.border() : 0;
@@ -410,7 +539,7 @@ void Writer::writeParagraphFormat(const QTextBlock& block, bool inTable)
     const QTextList* list = block.textList();
     if (list) {
         const int level = std::clamp(list->format().indent(), 1, 9);
-        word("\\ls", listIndex(list));
+        word("\\ls", m_instanceOf.value(list) + 1);
         word("\\ilvl", level - 1);
         left += level * kListLevelTwips;
         if (first <= 0)
@@ -428,7 +557,7 @@ void Writer::writeParagraphFormat(const QTextBlock& block, bool inTable)
         word("\\sa", after);
     switch (bf.lineHeightType()) {
     case QTextBlockFormat::ProportionalHeight:
-        word("\\sl", int(std::lround(bf.lineHeight() * 2.4)));
+        word("\\sl", rounded(bf.lineHeight() * 2.4, 0, rtf::kMaxTwips));
         word("\\slmult1");
         break;
     case QTextBlockFormat::FixedHeight:
@@ -462,7 +591,7 @@ void Writer::writeCharFormat(const QTextCharFormat& format)
     double points = font.pointSizeF();
     if (points <= 0)
         points = font.pixelSize() * 0.75;
-    word("\\fs", std::max(2, int(std::lround(points * 2))));
+    word("\\fs", rounded(points * 2, 2, rtf::kMaxHalfPoints));
     if (font.weight() >= QFont::DemiBold)
         word("\\b");
     if (font.italic())
@@ -591,10 +720,107 @@ void Writer::writeBlock(const QTextBlock& block, bool inTable, bool lastInCell)
     m_out->append("\r\n");
 }
 
+void Writer::writeListLevel(const LevelStyle& level, int number, QByteArray& out)
+{
+    int nfc = 23;
+    switch (level.style) {
+    case QTextListFormat::ListDecimal:
+        nfc = 0;
+        break;
+    case QTextListFormat::ListUpperRoman:
+        nfc = 1;
+        break;
+    case QTextListFormat::ListLowerRoman:
+        nfc = 2;
+        break;
+    case QTextListFormat::ListUpperAlpha:
+        nfc = 3;
+        break;
+    case QTextListFormat::ListLowerAlpha:
+        nfc = 4;
+        break;
+    default:
+        break;
+    }
+    word("{\\listlevel\\levelnfc", nfc);
+    word("\\levelnfcn", nfc);
+    word("\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1\\levelspace0\\levelindent0{\\leveltext");
+    if (nfc == 23) {
+        const char16_t bullet = level.style == QTextListFormat::ListCircle   ? 0x25CB
+                                : level.style == QTextListFormat::ListSquare ? 0x25AA
+                                                                             : 0x2022;
+        out.append("\\'01");
+        word("\\u", int(int16_t(bullet)));
+        out.append(" ?;}{\\levelnumbers;}");
+    } else {
+        const int length = int(level.prefix.size() + 1 + level.suffix.size());
+        out.append(QByteArrayLiteral("\\'") + QByteArray::number(std::min(length, 255), 16).rightJustified(2, '0'));
+        escaped(level.prefix);
+        out.append(QByteArrayLiteral("\\'") + QByteArray::number(number, 16).rightJustified(2, '0'));
+        escaped(level.suffix);
+        out.append(";}{\\levelnumbers");
+        out.append(QByteArrayLiteral("\\'") +
+                   QByteArray::number(std::min<qsizetype>(level.prefix.size() + 1, 255), 16).rightJustified(2, '0'));
+        out.append(";}");
+    }
+    word("\\fi", -kListHangTwips);
+    word("\\li", (number + 1) * kListLevelTwips);
+    out.append('}');
+}
+
+void Writer::writeListTable(QByteArray& out)
+{
+    if (m_instances.isEmpty())
+        return;
+    // One \list per way the levels look, shared by the bulleted lists that
+    // look so. A numbered list gets one of its own: word processors count
+    // on through all lists of one \list, whatever their overrides say.
+    // Levels no list uses are bullets: word processors expect nine.
+    QList<ListDefinition> definitions;
+    QHash<QString, int> definitionIndex; // by the levels written out
+    QList<int> definitionOf;
+    for (qsizetype i = 0; i < m_instances.size(); ++i) {
+        const ListInstance& instance = m_instances.at(i);
+        ListDefinition definition;
+        QString key;
+        bool numbered = false;
+        for (size_t level = 0; level < 9; ++level) {
+            definition[level] = instance.levels[level].value_or(LevelStyle{});
+            numbered = numbered || isNumbered(definition[level].style);
+            key += QString::number(int(definition[level].style)) + QChar(1) + definition[level].prefix + QChar(1) +
+                   definition[level].suffix + QChar(2);
+        }
+        if (numbered)
+            key += QString::number(i);
+        auto found = definitionIndex.constFind(key);
+        if (found == definitionIndex.constEnd()) {
+            definitions.append(definition);
+            found = definitionIndex.insert(key, int(definitions.size()) - 1);
+        }
+        definitionOf.append(found.value());
+    }
+    out.append("{\\*\\listtable");
+    for (qsizetype i = 0; i < definitions.size(); ++i) {
+        word("{\\list\\listtemplateid", int(i) + 1);
+        word("\\listsimple0");
+        for (int level = 0; level < 9; ++level)
+            writeListLevel(definitions.at(i).at(size_t(level)), level, out);
+        word("\\listid", int(i) + 1);
+        out.append("}\r\n");
+    }
+    out.append("}\r\n{\\*\\listoverridetable");
+    for (qsizetype i = 0; i < m_instances.size(); ++i) {
+        word("{\\listoverride\\listid", definitionOf.at(i) + 1);
+        word("\\listoverridecount0\\ls", int(i) + 1);
+        out.append('}');
+    }
+    out.append("}\r\n");
+}
+
 QByteArray Writer::assemble(const QByteArray& sections, const QTextDocument& main)
 {
+    // The tables first; then the whole at once, the text being most of it.
     QByteArray out;
-    out.reserve(sections.size() + 4096 + m_fonts.size() * 48 + m_colors.size() * 32 + m_lists.size() * 2048);
     out.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\\deflang1031\r\n{\\fonttbl");
     m_out = &out;
     fontIndex(main.defaultFont().family()); // makes sure there is an \f0
@@ -612,76 +838,7 @@ QByteArray Writer::assemble(const QByteArray& sections, const QTextDocument& mai
         out.append(';');
     }
     out.append("}\r\n");
-    if (!m_lists.isEmpty()) {
-        out.append("{\\*\\listtable");
-        for (qsizetype i = 0; i < m_lists.size(); ++i) {
-            const QTextListFormat& lf = m_lists.at(i);
-            const int listLevel = std::clamp(lf.indent(), 1, 9) - 1;
-            word("{\\list\\listtemplateid", int(i) + 1);
-            word("\\listsimple0");
-            for (int level = 0; level < 9; ++level) {
-                // The list's own level carries its style; the others are only
-                // there because word processors expect nine.
-                const QTextListFormat::Style style = level == listLevel ? lf.style() : QTextListFormat::ListDisc;
-                int nfc = 23;
-                switch (style) {
-                case QTextListFormat::ListDecimal:
-                    nfc = 0;
-                    break;
-                case QTextListFormat::ListUpperRoman:
-                    nfc = 1;
-                    break;
-                case QTextListFormat::ListLowerRoman:
-                    nfc = 2;
-                    break;
-                case QTextListFormat::ListUpperAlpha:
-                    nfc = 3;
-                    break;
-                case QTextListFormat::ListLowerAlpha:
-                    nfc = 4;
-                    break;
-                default:
-                    break;
-                }
-                word("{\\listlevel\\levelnfc", nfc);
-                word("\\levelnfcn", nfc);
-                word("\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1\\levelspace0\\levelindent0{\\leveltext");
-                if (nfc == 23) {
-                    const char16_t bullet = style == QTextListFormat::ListCircle   ? 0x25CB
-                                            : style == QTextListFormat::ListSquare ? 0x25AA
-                                                                                   : 0x2022;
-                    out.append("\\'01");
-                    word("\\u", int(int16_t(bullet)));
-                    out.append(" ?;}{\\levelnumbers;}");
-                } else {
-                    const QString prefix = level == listLevel ? lf.numberPrefix() : QString();
-                    const QString suffix = level == listLevel ? lf.numberSuffix() : u"."_s;
-                    const int length = int(prefix.size() + 1 + suffix.size());
-                    out.append(QByteArrayLiteral("\\'") +
-                               QByteArray::number(std::min(length, 255), 16).rightJustified(2, '0'));
-                    escaped(prefix);
-                    out.append(QByteArrayLiteral("\\'") + QByteArray::number(level, 16).rightJustified(2, '0'));
-                    escaped(suffix);
-                    out.append(";}{\\levelnumbers");
-                    out.append(QByteArrayLiteral("\\'") +
-                               QByteArray::number(prefix.size() + 1, 16).rightJustified(2, '0'));
-                    out.append(";}");
-                }
-                word("\\fi", -kListHangTwips);
-                word("\\li", (level + 1) * kListLevelTwips);
-                out.append('}');
-            }
-            word("\\listid", int(i) + 1);
-            out.append("}\r\n");
-        }
-        out.append("}\r\n{\\*\\listoverridetable");
-        for (qsizetype i = 0; i < m_lists.size(); ++i) {
-            word("{\\listoverride\\listid", int(i) + 1);
-            word("\\listoverridecount0\\ls", int(i) + 1);
-            out.append('}');
-        }
-        out.append("}\r\n");
-    }
+    writeListTable(out);
     out.append("{\\*\\generator Orvik;}");
     if (m_options.native)
         out.append("{\\*\\orviknative 1}");
@@ -692,9 +849,12 @@ QByteArray Writer::assemble(const QByteArray& sections, const QTextDocument& mai
     word("\\margt", m_page.marginTopTwips);
     word("\\margb", m_page.marginBottomTwips);
     out.append("\r\n");
-    out.append(sections);
-    out.append("}\r\n");
-    return out;
+    QByteArray whole;
+    whole.reserve(out.size() + sections.size() + 3);
+    whole.append(out);
+    whole.append(sections);
+    whole.append("}\r\n");
+    return whole;
 }
 
 const char* blockDestination(BlockKind kind)

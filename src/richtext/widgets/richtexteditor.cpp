@@ -1,6 +1,7 @@
 #include "richtext/widgets/richtexteditor.h"
 
 #include "richtext/editoperations.h"
+#include "richtext/htmltables.h"
 #include "richtext/pictures.h"
 #include "richtext/richtextio.h"
 
@@ -8,6 +9,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -306,7 +308,22 @@ void RichTextEditor::insertFromMimeData(const QMimeData* source)
 {
     if (touchesProtected(textCursor()))
         return;
-    QTextEdit::insertFromMimeData(source);
+    static const QString qtRichText = u"application/x-qrichtext"_s;
+    if (!source || !acceptRichText() || (!source->hasHtml() && !source->hasFormat(qtRichText)) ||
+        source->formats().value(0) == u"text/markdown") {
+        QTextEdit::insertFromMimeData(source);
+        registerPictures(*document());
+        return;
+    }
+    // HTML from other programs: its deeply nested tables flattened first.
+    QMimeData flattened;
+    if (source->hasFormat(qtRichText))
+        flattened.setData(qtRichText, flattenDeepTables(QString::fromUtf8(source->data(qtRichText))).toUtf8());
+    if (source->hasHtml())
+        flattened.setHtml(flattenDeepTables(source->html()));
+    if (source->hasText())
+        flattened.setText(source->text());
+    QTextEdit::insertFromMimeData(&flattened);
     registerPictures(*document());
 }
 
