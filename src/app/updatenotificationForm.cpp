@@ -26,12 +26,6 @@ TFormUpdatenotification::TFormUpdatenotification(QWidget* parent)
     LabelVersionInstalliert = ui->LabelVersionInstalliert;
     LabelURLDownload = ui->LabelURLDownload;
     ButtonOk = ui->ButtonOk;
-    // The notice's font may run wider here than the one it was laid out for.
-    QFont hint = LabelHinweisVersion->font();
-    while (QFontMetrics(hint).horizontalAdvance(LabelHinweisVersion->text()) > LabelHinweisVersion->width() &&
-           hint.pointSizeF() > 6)
-        hint.setPointSizeF(hint.pointSizeF() - 0.5);
-    LabelHinweisVersion->setFont(hint);
     m_onlineFormat = LabelVersionOnline->text();
     m_installedFormat = LabelVersionInstalliert->text();
 
@@ -50,6 +44,21 @@ TFormUpdatenotification::TFormUpdatenotification(QWidget* parent)
 }
 
 TFormUpdatenotification::~TFormUpdatenotification() = default;
+
+void TFormUpdatenotification::showEvent(QShowEvent* event)
+{
+    // Fitted when first shown, not at the start: measuring loads the font.
+    if (!m_hintFitted) {
+        m_hintFitted = true;
+        // The notice's font may run wider here than the one it was laid out for.
+        QFont hint = LabelHinweisVersion->font();
+        while (QFontMetrics(hint).horizontalAdvance(LabelHinweisVersion->text()) > LabelHinweisVersion->width() &&
+               hint.pointSizeF() > 6)
+            hint.setPointSizeF(hint.pointSizeF() - 0.5);
+        LabelHinweisVersion->setFont(hint);
+    }
+    QDialog::showEvent(event);
+}
 
 void TFormUpdatenotification::LabelURLDownloadClick()
 {
