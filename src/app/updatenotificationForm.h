@@ -41,7 +41,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::TFormUpdatenotification> ui;
-    bool m_hintFitted = false;
+    bool m_finished = false;
     QString m_onlineFormat;
     QString m_installedFormat;
 };
