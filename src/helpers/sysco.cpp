@@ -1,6 +1,7 @@
 #include "helpers/sysco.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,11 +58,41 @@ QString EigeneDateienPfad()
     return PfadMitBackslash(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
+namespace {
+
+TDateiVersionInfo readVersionInfo(QFile& file);
+
+// The version last read, with the file as it was then: the start asks for the
+// program file's version twice (the caption, the splash).
+struct VersionRead
+{
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+    TDateiVersionInfo info;
+};
+
+} // namespace
+
 TDateiVersionInfo DateiVersionInfo(const QString& Dateiname)
 {
     QFile file(Dateiname);
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    thread_local VersionRead last;
+    const QFileInfo seen(file);
+    const QDateTime modified = seen.lastModified();
+    if (last.path == Dateiname && last.size == seen.size() && last.modified == modified && modified.isValid())
+        return last.info;
+    const TDateiVersionInfo info = readVersionInfo(file);
+    last = VersionRead{Dateiname, seen.size(), modified, info};
+    return info;
+}
+
+namespace {
+
+TDateiVersionInfo readVersionInfo(QFile& file)
+{
 
     // Look for the fixed part's signature and structure version in the file.
     constexpr qsizetype headerSize = sizeof(FixedFileVersion);
@@ -114,6 +145,8 @@ TDateiVersionInfo DateiVersionInfo(const QString& Dateiname)
     }
     return {};
 }
+
+} // namespace
 
 QString DateiVersion(const QString& Dateiname)
 {
