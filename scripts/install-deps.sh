@@ -5,7 +5,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n qt6-l10n-tools
     libquazip1-qt6-dev zlib1g-dev libbz2-dev
-    libgl-dev libxkbcommon-dev
+    libgl-dev libxkbcommon-dev libxcb1-dev
     libbenchmark-dev libsqlite3-dev
     fonts-dejavu-core
     xdg-utils xvfb xauth openbox x11-utils poppler-utils

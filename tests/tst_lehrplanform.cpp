@@ -110,6 +110,9 @@ void TstLehrplanForm::reopenCurriculum()
 
 void TstLehrplanForm::createdEmptyWithNoFilterItem()
 {
+    QVERIFY(!m_form->isVisible());
+    // Its filter and tree are there once its contents are, as at its first show.
+    m_form->ensureContents();
     QCOMPARE(m_form->windowTitle(), u"Lehrplan"_s);
     QCOMPARE(m_form->size(), QSize(588, 624));
     QCOMPARE(m_form->RadioGroupFilter->title(), u"Filter"_s);

@@ -27,8 +27,11 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -40,6 +43,49 @@ QImage onScreen(QWidget* widget)
     return screen->grabWindow(0, topLeft.x(), topLeft.y(), widget->width(), widget->height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
+}
+
+template <typename Reply> using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+// The frame the window manager has put the widget's window in, as the X
+// server has it now: Qt hears of a frame only through events, which a running
+// operation does not take. Waits (without taking events) until the window
+// manager has framed the window and shows the frame; an empty rectangle when
+// it does not within ten seconds.
+QRect frameOnScreen(const QWidget* widget)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return {};
+    xcb_connection_t* connection = x11->connection();
+    const auto client = xcb_window_t(widget->winId());
+    QDeadlineTimer deadline(10000);
+    do {
+        // The frame is the window's ancestor just below the root.
+        xcb_window_t frame = client;
+        for (;;) {
+            const XcbReply<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(connection, xcb_query_tree(connection, frame), nullptr), &std::free);
+            if (!tree)
+                return {};
+            if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+                break;
+            frame = tree->parent;
+        }
+        const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, frame), nullptr),
+            &std::free);
+        if (frame != client && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+            const XcbReply<xcb_get_geometry_reply_t> geometry(
+                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, frame), nullptr), &std::free);
+            if (!geometry)
+                return {};
+            const int border = geometry->border_width;
+            return QRect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
+        }
+        QThread::msleep(5);
+    } while (!deadline.hasExpired());
+    return {};
 }
 
 // What the widget holds now, drawn off the screen.
@@ -270,7 +316,7 @@ void TstOnScreen::progressDialogIsCentredEachTime()
     QList<QRect> frames;
     connect(FormProgress->ProgressBar2, &QProgressBar::valueChanged, this, [&](int value) {
         if (value == 1)
-            frames << FormProgress->frameGeometry();
+            frames << frameOnScreen(FormProgress);
     });
     for (int i = 0; i < 2; ++i) {
         QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButtonBenutzerPlus"_s), Qt::LeftButton);

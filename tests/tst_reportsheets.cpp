@@ -315,6 +315,10 @@ void TstReportSheets::glyphButtonsCarryTheirHints()
                      : window == u"FormFachbericht"_s ? static_cast<QWidget*>(FormFachbericht)
                                                       : BerichtsFormSchreiben;
     QCOMPARE(owner->objectName(), window);
+    // Its buttons are there once its contents are, as at its first show.
+    auto* contents = dynamic_cast<DeferredContents*>(owner);
+    QVERIFY(contents);
+    contents->ensureContents();
     auto* glyph = owner->findChild<QToolButton*>(button);
     QVERIFY(glyph);
     QVERIFY(!glyph->icon().isNull());

@@ -149,6 +149,8 @@ void TstSplashForm::createdHiddenAndTransparent()
     QCOMPARE(m_splash->size(), QSize(380, 407));
     QVERIFY(m_splash->windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(m_splash->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // Its picture and texts are there once its contents are, as at its first show.
+    m_splash->ensureContents();
     QCOMPARE(m_splash->windowTitle(), u"splash"_s);
     QCOMPARE(m_splash->LabelVersion->text(), u"Version 2.0.0.10"_s);
     QCOMPARE(m_splash->alphaBlendValue(), 0);

@@ -39,10 +39,7 @@ TFormSplash::TFormSplash(const QColor& background, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       ui(std::make_unique<Ui::TFormSplash>())
 {
-    loadImages();
-    ui->setupUi(this);
     setFixedSize(380, 407);
-    LabelVersion = ui->LabelVersion;
     Timer1 = new QTimer(this);
     Timer1->setObjectName(u"Timer1"_s);
     Timer2 = new QTimer(this);
@@ -54,6 +51,21 @@ TFormSplash::TFormSplash(const QColor& background, QWidget* parent)
 }
 
 TFormSplash::~TFormSplash() = default;
+
+void TFormSplash::buildContents()
+{
+    loadImages();
+    ui->setupUi(this);
+    LabelVersion = ui->LabelVersion;
+    LabelVersion->setText(u"Version "_s + DateiVersion(programFile()));
+}
+
+void TFormSplash::setVisible(bool visible)
+{
+    if (visible)
+        ensureContents();
+    QDialog::setVisible(visible);
+}
 
 void TFormSplash::FormCreate(const QColor& background)
 {
@@ -67,7 +79,7 @@ void TFormSplash::FormCreate(const QColor& background)
     Ausblenden = false;
     setAlphaBlendValue(0);
     TickZaehler = 0;
-    LabelVersion->setText(u"Version "_s + DateiVersion(programFile()));
+    // The version label gets its text with the splash's contents.
 }
 
 void TFormSplash::setAlphaBlendValue(int value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpers/widgets/deferredcontents.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -15,8 +17,9 @@ class VersionFileFetch;
 // The splash over the main window at its first activation: it fades in, checks
 // the online version once it is opaque (the notice shows a newer one), waits
 // two seconds and fades out. The check runs on the event loop: the splash stays
-// opaque and the windows keep painting while it waits.
-class TFormSplash : public QDialog
+// opaque and the windows keep painting while it waits. Its picture and texts
+// are built when it first shows, not at its creation.
+class TFormSplash : public QDialog, public DeferredContents
 {
     Q_OBJECT
 
@@ -26,7 +29,7 @@ public:
 
     QTimer* Timer1; // the fade
     QTimer* Timer2; // the close
-    QLabel* LabelVersion;
+    DeferredWidget<QLabel> LabelVersion{this};
     bool Ausblenden = false;
     std::int32_t TickZaehler = 0;
 
@@ -39,11 +42,13 @@ public:
 
     // Refuses the first close request, which starts the fade-out.
     void reject() override;
+    void setVisible(bool visible) override;
 
     // Test seam: the close timer's interval of splashes made from now on; 0 for the real one.
     static void setCloseIntervalForTesting(int ms);
 
 protected:
+    void buildContents() override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

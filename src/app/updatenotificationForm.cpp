@@ -26,21 +26,10 @@ TFormUpdatenotification::TFormUpdatenotification(QWidget* parent)
     LabelVersionInstalliert = ui->LabelVersionInstalliert;
     LabelURLDownload = ui->LabelURLDownload;
     ButtonOk = ui->ButtonOk;
-    // The notice's font may run wider here than the one it was laid out for.
-    QFont hint = LabelHinweisVersion->font();
-    while (QFontMetrics(hint).horizontalAdvance(LabelHinweisVersion->text()) > LabelHinweisVersion->width() &&
-           hint.pointSizeF() > 6)
-        hint.setPointSizeF(hint.pointSizeF() - 0.5);
-    LabelHinweisVersion->setFont(hint);
     m_onlineFormat = LabelVersionOnline->text();
     m_installedFormat = LabelVersionInstalliert->text();
 
-    const QString host = orvikweb::webSiteHost().toHtmlEscaped();
-    LabelURLDownload->setText(u"<a href=\"%1\">%1</a>"_s.arg(host));
-    QPalette link = LabelURLDownload->palette();
-    link.setColor(QPalette::Link, QColor(0, 0, 255));
-    LabelURLDownload->setPalette(link);
-    LabelURLDownload->setAccessibleName(host);
+    LabelURLDownload->setAccessibleName(orvikweb::webSiteHost());
     // A click follows the link; the keyboard stays on "&Ok".
     LabelURLDownload->setFocusPolicy(Qt::NoFocus);
     ButtonOk->setFocus();
@@ -50,6 +39,29 @@ TFormUpdatenotification::TFormUpdatenotification(QWidget* parent)
 }
 
 TFormUpdatenotification::~TFormUpdatenotification() = default;
+
+void TFormUpdatenotification::showEvent(QShowEvent* event)
+{
+    // Finished when first shown, not at the start: measuring the hint and
+    // laying out the link load their fonts.
+    if (!m_finished) {
+        m_finished = true;
+        // The notice's font may run wider here than the one it was laid out for.
+        QFont hint = LabelHinweisVersion->font();
+        while (QFontMetrics(hint).horizontalAdvance(LabelHinweisVersion->text()) > LabelHinweisVersion->width() &&
+               hint.pointSizeF() > 6)
+            hint.setPointSizeF(hint.pointSizeF() - 0.5);
+        LabelHinweisVersion->setFont(hint);
+
+        const QString host = orvikweb::webSiteHost().toHtmlEscaped();
+        LabelURLDownload->setTextFormat(Qt::RichText);
+        LabelURLDownload->setText(u"<a href=\"%1\">%1</a>"_s.arg(host));
+        QPalette link = LabelURLDownload->palette();
+        link.setColor(QPalette::Link, QColor(0, 0, 255));
+        LabelURLDownload->setPalette(link);
+    }
+    QDialog::showEvent(event);
+}
 
 void TFormUpdatenotification::LabelURLDownloadClick()
 {

@@ -36,8 +36,12 @@ public:
 
     void LabelURLDownloadClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     std::unique_ptr<Ui::TFormUpdatenotification> ui;
+    bool m_finished = false;
     QString m_onlineFormat;
     QString m_installedFormat;
 };

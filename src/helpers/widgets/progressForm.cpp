@@ -94,21 +94,39 @@ void TFormProgress::waitUntilExposed()
     }
 }
 
+namespace {
+
+// A frame the window manager has given: none while a window is not framed,
+// nonsense while it is being framed (its frame may be a single pixel then).
+bool isFrame(const QMargins& margins)
+{
+    return !margins.isNull() && margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0 &&
+           margins.bottom() >= 0;
+}
+
+} // namespace
+
 void TFormProgress::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_steppedSinceShow = false;
-    // Before the dialog's first show its frame is unknown; the window it comes
-    // from has the same decoration.
+    // The frame the window manager gave the dialog when it last showed; before
+    // its first show, or while that is unknown, the frame of the window it
+    // comes from, which has the same decoration.
     const QWidget* active = QApplication::activeWindow();
     QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    if (frame.isNull() && active && active != this && active->windowHandle())
+    if (!isFrame(frame) && active && active != this && active->windowHandle())
         frame = active->windowHandle()->frameMargins();
+    if (!isFrame(frame))
+        frame = QMargins();
     const QScreen* target = active && active != this ? active->screen() : screen();
     if (!target)
         return;
-    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size().grownBy(frame), target->availableGeometry())
-             .topLeft());
+    const QRect outer =
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size().grownBy(frame), target->availableGeometry());
+    // The inside placed by that frame: the widget's own idea of its frame can
+    // lag behind the window manager's (it is taken when the window moves).
+    setGeometry(outer.marginsRemoved(frame));
 }
 
 void TFormProgress::FormCreate(const QColor& background)

@@ -17,8 +17,21 @@ TFormLehrplanNeu* FormLehrplanNeu = nullptr;
 TFormLehrplanNeu::TFormLehrplanNeu(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TFormLehrplanNeu>())
 {
-    ui->setupUi(this);
     setObjectName(u"FormLehrplanNeu"_s);
+}
+
+TFormLehrplanNeu::~TFormLehrplanNeu() = default;
+
+void TFormLehrplanNeu::setVisible(bool visible)
+{
+    if (visible)
+        ensureContents();
+    QWidget::setVisible(visible);
+}
+
+void TFormLehrplanNeu::buildContents()
+{
+    ui->setupUi(this);
     RadioGroupFilter = ui->RadioGroupFilter;
     VirtualStringTreeLehrplan = ui->VirtualStringTreeLehrplan;
 
@@ -34,8 +47,6 @@ TFormLehrplanNeu::TFormLehrplanNeu(QWidget* parent)
         move(frame.topLeft());
     }
 }
-
-TFormLehrplanNeu::~TFormLehrplanNeu() = default;
 
 int TFormLehrplanNeu::itemIndex() const
 {
@@ -94,10 +105,13 @@ void TFormLehrplanNeu::changeEvent(QEvent* event)
 
 void TFormLehrplanNeu::FormResize()
 {
+    // Laid out once it has its contents.
+    if (!ui->RadioGroupFilter || !ui->VirtualStringTreeLehrplan)
+        return;
     // Filter above, tree below, both across the whole window: so the last
     // entry and the scroll bar stay in view.
-    RadioGroupFilter->setGeometry(0, 0, width(), 34);
-    VirtualStringTreeLehrplan->setGeometry(0, 32, width(), height() - 32);
+    ui->RadioGroupFilter->setGeometry(0, 0, width(), 34);
+    ui->VirtualStringTreeLehrplan->setGeometry(0, 32, width(), height() - 32);
 }
 
 void TFormLehrplanNeu::resizeEvent(QResizeEvent* event)

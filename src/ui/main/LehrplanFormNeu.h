@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpers/widgets/deferredcontents.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -13,8 +15,9 @@ class QTreeWidget;
 
 // The curriculum as a tree: one entry per row with its part of the
 // occupational profile, its description below it; the filter narrows it to a
-// half of the training. It reads the curriculum and writes nothing.
-class TFormLehrplanNeu : public QWidget
+// half of the training. It reads the curriculum and writes nothing. Its
+// contents are built when it first shows, not at its creation.
+class TFormLehrplanNeu : public QWidget, public DeferredContents
 {
     Q_OBJECT
 
@@ -24,8 +27,8 @@ public:
 
     static constexpr int kNodeHeight = 50;
 
-    QGroupBox* RadioGroupFilter;
-    QTreeWidget* VirtualStringTreeLehrplan;
+    DeferredWidget<QGroupBox> RadioGroupFilter{this};
+    DeferredWidget<QTreeWidget> VirtualStringTreeLehrplan{this};
 
     // The selected filter item: 0 "Erste Hälfte", 1 "Zweite Hälfte", 2 "Alle", -1 none.
     int itemIndex() const;
@@ -35,7 +38,10 @@ public:
     void RadioGroupFilterClick();
     void FormActivate();
 
+    void setVisible(bool visible) override;
+
 protected:
+    void buildContents() override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -45,7 +51,7 @@ private:
     void fill(int item);
 
     std::unique_ptr<Ui::TFormLehrplanNeu> ui;
-    QButtonGroup* m_filter;
+    DeferredWidget<QButtonGroup> m_filter{this};
 };
 
 extern TFormLehrplanNeu* FormLehrplanNeu;

@@ -18,19 +18,31 @@ TFormBenutzer* FormBenutzer = nullptr;
 TFormBenutzer::TFormBenutzer(TDMData1* data, const QColor& background, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowStaysOnTopHint),
-      ui(std::make_unique<Ui::TFormBenutzer>()), m_data(data), m_binder(new FieldBinder(this))
+      ui(std::make_unique<Ui::TFormBenutzer>()), m_data(data), m_binder(new FieldBinder(this)), m_background(background)
+{
+    setObjectName(u"FormBenutzer"_s);
+    NeuerBenutzer = false;
+    connect(m_binder, &FieldBinder::storeFailed, this,
+            [](const QString& message, const QString& detail) { showError(message, detail); });
+}
+
+void TFormBenutzer::buildContents()
 {
     loadImages();
     ui->setupUi(this);
-    setObjectName(u"FormBenutzer"_s);
-    FormCreate(background);
+    FormCreate(m_background);
     connect(ui->SpeedButtonAbbruch, &QToolButton::clicked, this,
             asCommand(this, &TFormBenutzer::SpeedButtonAbbruchClick));
-    connect(m_binder, &FieldBinder::storeFailed, this,
-            [](const QString& message, const QString& detail) { showError(message, detail); });
     // Opens centred on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFormBenutzer::setVisible(bool visible)
+{
+    if (visible)
+        ensureContents();
+    QDialog::setVisible(visible);
 }
 
 TFormBenutzer::~TFormBenutzer()
@@ -64,8 +76,6 @@ void TFormBenutzer::FormCreate(const QColor& background)
         p.setColor(QPalette::Disabled, QPalette::Text, Qt::gray);
         field->setPalette(p);
     }
-
-    NeuerBenutzer = false;
 
     m_binder->setDataSource(m_data->DataSourceBenutzer);
     m_binder->bind(ui->OvcDbPictureFieldID, m_data->ABSTableBenutzerSiNrBenutzer->fieldName(), true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpers/widgets/deferredcontents.h"
+
 #include <QColor>
 #include <QDialog>
 
@@ -13,8 +15,9 @@ class TDMData1;
 
 // The apprentice's master data: his name and address and his trainer's, bound
 // to the current apprentice, so that it edits whichever apprentice the main
-// window has selected. Every way of closing it stores the record.
-class TFormBenutzer : public QDialog
+// window has selected. Every way of closing it stores the record. Its fields
+// are built and bound when it first shows, not at its creation.
+class TFormBenutzer : public QDialog, public DeferredContents
 {
     Q_OBJECT
 
@@ -30,8 +33,10 @@ public:
     void pBerichteAktualisieren();
 
     void done(int result) override;
+    void setVisible(bool visible) override;
 
 protected:
+    void buildContents() override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -44,6 +49,7 @@ private:
     std::unique_ptr<Ui::TFormBenutzer> ui;
     TDMData1* m_data;
     FieldBinder* m_binder;
+    QColor m_background;
     bool m_connectionTold = false;
 };
 

@@ -206,12 +206,11 @@ void TFormMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     FormConstrainedResize();
-    // The first show is the first activation, also where no window manager hands out the focus.
-    if (ErsteAktivierungOffen)
-        QTimer::singleShot(0, this, [this] {
-            if (ErsteAktivierungOffen)
-                runCommand([this] { FormActivate(); });
-        });
+    // The first show is the first activation, also where no window manager
+    // hands out the focus. It runs before the window is mapped: the window
+    // appears maximised with its lists, and its first paint is its whole one.
+    if (ErsteAktivierungOffen && !event->spontaneous())
+        runCommand([this] { FormActivate(); });
 }
 
 void TFormMain::onFocusWindowChanged(QWindow* window)
@@ -262,7 +261,7 @@ void TFormMain::pErsteAktivierung()
 {
     ErsteAktivierungOffen = false;
     m_firstActivationRunning = true;
-    const auto done = qScopeGuard([this] { m_firstActivationRunning = false; });
+    auto done = qScopeGuard([this] { m_firstActivationRunning = false; });
     FormConstrainedResize();
     // Without a window manager maximising does nothing: take the screen's room ourselves.
     if (const QScreen* available = screen())
@@ -285,15 +284,28 @@ void TFormMain::pErsteAktivierung()
     FrameBerichte->OvcDbTableBerichte->setFocus();
     repaintNow(FrameBerichte->OvcDbTableBerichte);
     FrameBerichte->pRefreshLabels();
+    // The splash follows once the window has been painted: it fades in from
+    // invisible, and the window's first paint does not wait for it.
+    done.dismiss();
+    afterFirstExpose(this, this, [this] { runCommand([this] { pSplashZeigen(); }); });
+}
+
+void TFormMain::pSplashZeigen()
+{
+    const auto done = qScopeGuard([this] { m_firstActivationRunning = false; });
     if (!DMData1->ABSTableBenutzer->isEmpty()) {
         if (m_splash)
             m_splash->show();
-    } else {
-        if (m_splash)
-            m_splash->exec();
-        // Once the splash has closed, the database starts afresh from the template.
-        DMData1->pDatenbankZuruecksetzen();
+        return;
     }
+    if (m_splash)
+        m_splash->exec();
+    // Once the splash has closed, the database starts afresh from the template.
+    DMData1->pDatenbankZuruecksetzen();
+    // As the activation that ran the first steps goes on after them: with no
+    // apprentice, the first is created.
+    if (DMData1->ABSTableBenutzer->isEmpty() && !m_creating)
+        SpeedButtonBenutzerPlusClick();
 }
 
 void TFormMain::showReportList(bool weekly)

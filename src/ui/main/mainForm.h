@@ -91,6 +91,8 @@ private:
     void FormConstrainedResize();
     void FormClose();
     void pErsteAktivierung();
+    // The first activation's last step, once the window has been painted.
+    void pSplashZeigen();
     void showReportList(bool weekly);
     int selectedSection() const;
     void onFocusWindowChanged(QWindow* window);

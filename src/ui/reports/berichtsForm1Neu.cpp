@@ -50,6 +50,12 @@ TFormBerichtNeu::TFormBerichtNeu(QWidget* mainWindow)
                                           u"Bericht schreiben..."_s, false}),
       ui(std::make_unique<Ui::TFormBerichtNeu>())
 {
+}
+
+TFormBerichtNeu::~TFormBerichtNeu() = default;
+
+void TFormBerichtNeu::buildContents()
+{
     ui->setupUi(this);
     BerichtsForm1NeuLabelNameAuszubildenden = ui->BerichtsForm1NeuLabelNameAuszubildenden;
     BerichtsForm1NeuLabelNameAusbilder = ui->BerichtsForm1NeuLabelNameAusbilder;
@@ -75,8 +81,6 @@ TFormBerichtNeu::TFormBerichtNeu(QWidget* mainWindow)
                              WPRichTextBerichtstext, ui->SpeedButtonBerichtDrucken, ui->SpeedButton1,
                              ui->ScrollBoxSheet, ui->Sheet});
 }
-
-TFormBerichtNeu::~TFormBerichtNeu() = default;
 
 void TFormBerichtNeu::pFelderFuellen()
 {

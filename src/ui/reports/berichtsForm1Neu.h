@@ -37,30 +37,31 @@ public:
     explicit TFormBerichtNeu(QWidget* mainWindow);
     ~TFormBerichtNeu() override;
 
-    QLabel* BerichtsForm1NeuLabelNameAuszubildenden;
-    QLabel* BerichtsForm1NeuLabelNameAusbilder;
-    QLabel* BerichtsForm1NeuLabelHaelfte;
-    QLineEdit* EditLfdNr;
-    QLabel* BerichtsForm1NeuLabelLfdNrBis;
-    QLabel* BerichtsForm1NeuLabelAbschnitt;
-    QLabel* BerichtsForm1NeuLaufendeNummer;
-    QLabel* BerichtsForm1NeuTeilAusbildungsberuf;
-    QLabel* BerichtsForm1NeuAaBezeichnung;
-    QLabel* BerichtsForm1NeuLabel1Abschnitt;
-    QLabel* BerichtsForm1NeuLabel2Abschnitt;
-    QCheckBox* CheckBoxBetrieb;
-    QCheckBox* CheckBoxBerufsschule;
-    QCheckBox* CheckBoxUEBA;
-    QLabel* BerichtsForm1LabelNachweisaktuell;
-    QLabel* BerichtsForm1LabelNachweisVon;
-    richtext::RichTextEditor* WPRichTextBerichtstext;
-    QLabel* BerichtsForm1LabelAzubi2;
-    QLabel* BerichtsForm1LabelAusbilder2;
+    DeferredWidget<QLabel> BerichtsForm1NeuLabelNameAuszubildenden{this};
+    DeferredWidget<QLabel> BerichtsForm1NeuLabelNameAusbilder{this};
+    DeferredWidget<QLabel> BerichtsForm1NeuLabelHaelfte{this};
+    DeferredWidget<QLineEdit> EditLfdNr{this};
+    DeferredWidget<QLabel> BerichtsForm1NeuLabelLfdNrBis{this};
+    DeferredWidget<QLabel> BerichtsForm1NeuLabelAbschnitt{this};
+    DeferredWidget<QLabel> BerichtsForm1NeuLaufendeNummer{this};
+    DeferredWidget<QLabel> BerichtsForm1NeuTeilAusbildungsberuf{this};
+    DeferredWidget<QLabel> BerichtsForm1NeuAaBezeichnung{this};
+    DeferredWidget<QLabel> BerichtsForm1NeuLabel1Abschnitt{this};
+    DeferredWidget<QLabel> BerichtsForm1NeuLabel2Abschnitt{this};
+    DeferredWidget<QCheckBox> CheckBoxBetrieb{this};
+    DeferredWidget<QCheckBox> CheckBoxBerufsschule{this};
+    DeferredWidget<QCheckBox> CheckBoxUEBA{this};
+    DeferredWidget<QLabel> BerichtsForm1LabelNachweisaktuell{this};
+    DeferredWidget<QLabel> BerichtsForm1LabelNachweisVon{this};
+    DeferredWidget<richtext::RichTextEditor> WPRichTextBerichtstext{this};
+    DeferredWidget<QLabel> BerichtsForm1LabelAzubi2{this};
+    DeferredWidget<QLabel> BerichtsForm1LabelAusbilder2{this};
 
     void pFelderFuellen() override;
     richtext::PrintValues printValues() const override;
 
 protected:
+    void buildContents() override;
     void setPlaces(DataSetTable& table) override;
     void checkClosingFields() override;
     void setClosingFields(DataSetTable& table) override;

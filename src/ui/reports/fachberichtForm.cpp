@@ -12,6 +12,12 @@ TFormFachbericht::TFormFachbericht(QWidget* mainWindow)
                                           u"AaInhaltFachbericht"_s, u"Fachbericht schreiben..."_s, true}),
       ui(std::make_unique<Ui::TFormFachbericht>())
 {
+}
+
+TFormFachbericht::~TFormFachbericht() = default;
+
+void TFormFachbericht::buildContents()
+{
     ui->setupUi(this);
     LabelFachberichtNameAzubi = ui->LabelFachberichtNameAzubi;
     LabelFachberichtAusbilder = ui->LabelFachberichtAusbilder;
@@ -29,8 +35,6 @@ TFormFachbericht::TFormFachbericht(QWidget* mainWindow)
                              LabelFachberichtAusbilder2, ui->WPToolBar1, WPRichTextFachbericht,
                              ui->SpeedButtonBerichtDrucken, ui->SpeedButton1, ui->ScrollBoxSheet, ui->Sheet});
 }
-
-TFormFachbericht::~TFormFachbericht() = default;
 
 void TFormFachbericht::pFelderFuellen()
 {

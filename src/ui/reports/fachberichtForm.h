@@ -21,23 +21,24 @@ public:
     explicit TFormFachbericht(QWidget* mainWindow);
     ~TFormFachbericht() override;
 
-    QLabel* LabelFachberichtNameAzubi;
-    QLabel* LabelFachberichtAusbilder;
-    QLabel* LabelFachberichtLfdNr;
-    QLabel* LabelFachberichtAbschnitte;
-    QLabel* LabelFachberichtLaufendeNummer;
-    QLabel* LabelFachberichtTeilAusbildungsberuf;
-    QLabel* LabelFachberichtBezeichnung;
-    QLabel* LabelFachberichtAbschnitt1;
-    QLabel* LabelFachberichtAbschnitt2;
-    richtext::RichTextEditor* WPRichTextFachbericht;
-    QLabel* LabelFachberichtAzubi2;
-    QLabel* LabelFachberichtAusbilder2;
+    DeferredWidget<QLabel> LabelFachberichtNameAzubi{this};
+    DeferredWidget<QLabel> LabelFachberichtAusbilder{this};
+    DeferredWidget<QLabel> LabelFachberichtLfdNr{this};
+    DeferredWidget<QLabel> LabelFachberichtAbschnitte{this};
+    DeferredWidget<QLabel> LabelFachberichtLaufendeNummer{this};
+    DeferredWidget<QLabel> LabelFachberichtTeilAusbildungsberuf{this};
+    DeferredWidget<QLabel> LabelFachberichtBezeichnung{this};
+    DeferredWidget<QLabel> LabelFachberichtAbschnitt1{this};
+    DeferredWidget<QLabel> LabelFachberichtAbschnitt2{this};
+    DeferredWidget<richtext::RichTextEditor> WPRichTextFachbericht{this};
+    DeferredWidget<QLabel> LabelFachberichtAzubi2{this};
+    DeferredWidget<QLabel> LabelFachberichtAusbilder2{this};
 
     void pFelderFuellen() override;
     richtext::PrintValues printValues() const override;
 
 protected:
+    void buildContents() override;
     void setClosingFields(DataSetTable& table) override;
 
 private:

@@ -46,9 +46,17 @@ ReportSheet::ReportSheet(QWidget* mainWindow, Differences differences)
 {
     loadImages();
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setObjectName(m_differences.objectName);
 }
 
 ReportSheet::~ReportSheet() = default;
+
+void ReportSheet::setVisible(bool visible)
+{
+    if (visible)
+        ensureContents();
+    QDialog::setVisible(visible);
+}
 
 DataSetTable* ReportSheet::reportTable() const
 {
@@ -57,7 +65,6 @@ DataSetTable* ReportSheet::reportTable() const
 
 void ReportSheet::FormCreate(const SharedWidgets& widgets)
 {
-    setObjectName(m_differences.objectName);
     QFont tahoma(u"Tahoma"_s);
     tahoma.setPixelSize(11);
     setFont(tahoma);
@@ -303,6 +310,8 @@ void ReportSheet::SpeedButton1Click()
     TBerichtsFormSchreiben* full = BerichtsFormSchreiben;
     if (!full)
         return;
+    // Built before its caption is set: its description brings a caption of its own.
+    full->ensureContents();
     full->setWindowTitle(m_differences.fullSizeCaption);
     full->WPRichTextFull->clearDocument();
     full->WPRichTextFull->assignDefaultCharAttributes(*m_editor);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/dataset.h"
+#include "helpers/widgets/deferredcontents.h"
 #include "richtext/printtemplate.h"
 
 #include <QDialog>
@@ -28,7 +29,10 @@ class RichTextToolBar;
 // is refused with the error shown, and the sheet stays open with everything
 // typed. A stored text that cannot be read opens an empty editor and is left
 // as it is until the user writes something new.
-class ReportSheet : public QDialog
+//
+// Its contents are built at its first show (or first reach for its widgets),
+// not at its creation.
+class ReportSheet : public QDialog, public DeferredContents
 {
     Q_OBJECT
 
@@ -47,6 +51,8 @@ public:
     void SpeedButtonBerichtDruckenClick();
 
     richtext::RichTextEditor* reportEditor() const { return m_editor; }
+
+    void setVisible(bool visible) override;
     // The record the sheet was filled from; its table and key.
     DataSetTable* reportTable() const;
 
@@ -82,7 +88,7 @@ protected:
     };
 
     ReportSheet(QWidget* mainWindow, Differences differences);
-    // Called by each sheet once its description is set up.
+    // Called by each sheet's buildContents once its description is set up.
     void FormCreate(const SharedWidgets& widgets);
 
     void showEvent(QShowEvent* event) override;
@@ -122,7 +128,7 @@ private:
     void returnToReport();
 
     QWidget* m_mainWindow;
-    richtext::RichTextEditor* m_editor = nullptr;
+    DeferredWidget<richtext::RichTextEditor> m_editor{this};
     bool m_hasReport = false;
     DataSetTable::Bookmark m_reportKey = -1;
     // The stored text could not be read: it is kept until something new is written.

@@ -25,9 +25,22 @@ TBerichtsFormSchreiben::TBerichtsFormSchreiben(QWidget* mainWindow)
     : QDialog(mainWindow), ui(std::make_unique<Ui::TBerichtsFormSchreiben>()), m_mainWindow(mainWindow)
 {
     loadImages();
-    ui->setupUi(this);
     setObjectName(u"BerichtsFormSchreiben"_s);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+}
+
+TBerichtsFormSchreiben::~TBerichtsFormSchreiben() = default;
+
+void TBerichtsFormSchreiben::setVisible(bool visible)
+{
+    if (visible)
+        ensureContents();
+    QDialog::setVisible(visible);
+}
+
+void TBerichtsFormSchreiben::buildContents()
+{
+    ui->setupUi(this);
     QFont tahoma(u"Tahoma"_s);
     tahoma.setPixelSize(11);
     setFont(tahoma);
@@ -52,8 +65,6 @@ TBerichtsFormSchreiben::TBerichtsFormSchreiben(QWidget* mainWindow)
             asCommand(this, &TBerichtsFormSchreiben::SpeedButtonGrafikeinfuegenClick));
     FormCreate();
 }
-
-TBerichtsFormSchreiben::~TBerichtsFormSchreiben() = default;
 
 void TBerichtsFormSchreiben::FormCreate()
 {

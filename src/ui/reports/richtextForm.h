@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpers/widgets/deferredcontents.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -16,8 +18,9 @@ class QToolButton;
 // The full-size editor in which a sheet's report text is written large, with
 // the full tool bar and the only picture button of the report forms. The
 // sheets copy their text in, show it modally and take the text back however
-// it closes; the dialog itself stores nothing.
-class TBerichtsFormSchreiben : public QDialog
+// it closes; the dialog itself stores nothing. Its contents are built at its
+// first show (or first reach for its widgets), not at its creation.
+class TBerichtsFormSchreiben : public QDialog, public DeferredContents
 {
     Q_OBJECT
 
@@ -29,9 +32,9 @@ public:
     int EntwurfBreite = 0;
     int EntwurfHoehe = 0;
 
-    richtext::RichTextEditor* WPRichTextFull;
-    richtext::RichTextToolBar* WPToolBar1;
-    QToolButton* SpeedButtonGrafikeinfuegen;
+    DeferredWidget<richtext::RichTextEditor> WPRichTextFull{this};
+    DeferredWidget<richtext::RichTextToolBar> WPToolBar1{this};
+    DeferredWidget<QToolButton> SpeedButtonGrafikeinfuegen{this};
 
     void SpeedButtonGrafikeinfuegenClick();
 
@@ -40,7 +43,10 @@ public:
     void setPixelsPerInch(int pixelsPerInch) { m_pixelsPerInch = pixelsPerInch; }
     int pixelsPerInch() const;
 
+    void setVisible(bool visible) override;
+
 protected:
+    void buildContents() override;
     void showEvent(QShowEvent* event) override;
 
 private:
