@@ -14,21 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isNumeric(FieldType type)
-{
-    return type == FieldType::AutoInc || type == FieldType::Integer || type == FieldType::Smallint;
-}
-
-// The same rule the table component applies when it opens on declared fields.
-bool fitsDeclared(const FieldDef& stored, const FieldDef& declared)
-{
-    if (isNumeric(stored.type) != isNumeric(declared.type))
-        return false;
-    if (!isNumeric(stored.type) && stored.type != declared.type)
-        return false;
-    return (stored.type == FieldType::AutoInc) == (declared.type == FieldType::AutoInc);
-}
-
 QString tableFault(QSqlDatabase& db, const TableDef& table)
 {
     QSqlQuery kind(db);
@@ -61,7 +46,7 @@ QString tableFault(QSqlDatabase& db, const TableDef& table)
         const std::optional<FieldDef> found = storedField(declared.name);
         if (!found)
             return u"In der Tabelle „%1“ fehlt das Feld „%2“."_s.arg(table.name, declared.name);
-        if (!fitsDeclared(*found, declared))
+        if (!storedFieldFits(*found, declared))
             return u"Das Feld „%1“ der Tabelle „%2“ hat einen anderen Typ."_s.arg(declared.name, table.name);
     }
 

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
@@ -574,12 +573,10 @@ bool liesIn(const QString& path, const QString& folder)
 void TDMData1::execute(const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(OrvikDB->sql());
-    if (!q.prepare(sql))
-        throw databaseError(u"Anweisung ungültig"_s, q.lastError());
+    prepareOrThrow(q, sql, u"Anweisung ungültig"_s);
     for (const QVariant& v : values)
         q.addBindValue(v);
-    if (!q.exec())
-        throw databaseError(u"Datensätze konnten nicht gelöscht werden"_s, q.lastError());
+    execOrThrow(q, u"Datensätze konnten nicht gelöscht werden"_s);
 }
 
 QString TDMData1::folderOf(const QString& pattern, int apprentice) const
