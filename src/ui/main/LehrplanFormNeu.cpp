@@ -26,7 +26,7 @@ TFormLehrplanNeu::TFormLehrplanNeu(QWidget* parent)
     m_filter->addButton(ui->RadioGroupFilterItem0, 0);
     m_filter->addButton(ui->RadioGroupFilterItem1, 1);
     m_filter->addButton(ui->RadioGroupFilterItem2, 2);
-    connect(m_filter, &QButtonGroup::idClicked, this, [this](int) { runCommand([this] { RadioGroupFilterClick(); }); });
+    connect(m_filter, &QButtonGroup::idClicked, this, asCommand(this, &TFormLehrplanNeu::RadioGroupFilterClick));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = geometry();
