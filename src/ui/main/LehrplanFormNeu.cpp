@@ -42,15 +42,6 @@ int TFormLehrplanNeu::itemIndex() const
     return m_filter->checkedId();
 }
 
-void TFormLehrplanNeu::setItemIndex(int index)
-{
-    if (index == itemIndex())
-        return;
-    if (QAbstractButton* item = m_filter->button(index))
-        item->setChecked(true);
-    RadioGroupFilterClick();
-}
-
 void TFormLehrplanNeu::RadioGroupFilterClick()
 {
     fill(itemIndex());
@@ -81,7 +72,10 @@ void TFormLehrplanNeu::fill(int item)
 
 void TFormLehrplanNeu::FormActivate()
 {
-    setItemIndex(2);
+    // Back on "Alle", and the tree filled once for it, whether or not the
+    // selection changed.
+    if (QAbstractButton* all = m_filter->button(2))
+        all->setChecked(true);
     fill(2);
 }
 
