@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <array>
+
 using namespace Qt::StringLiterals;
 
 TFormMain* FormMain = nullptr;
@@ -44,6 +46,21 @@ const QString kAtLeastOneUser = u"Bitte legen sie (mit +) mindestens einen Benut
 
 // The smallest the window may be, its frame included.
 constexpr QSize kMinimumOuterSize(1024, 768);
+
+// Both report lists, the weekly one first; null until the first activation makes them.
+std::array<TFrameBerichtsliste*, 2> reportLists()
+{
+    return {FrameBerichte, FrameFachberichte};
+}
+
+// Every apprentice has his folders and the first one is current, as at start.
+void makeEveryApprenticesFolders()
+{
+    DataSetTable* benutzer = DMData1->ABSTableBenutzer;
+    for (benutzer->first(); !benutzer->eof(); benutzer->next())
+        DMData1->pBenutzerVerzeichnisseAnlegen();
+    benutzer->first();
+}
 
 } // namespace
 
@@ -185,11 +202,8 @@ void TFormMain::FormCreate()
 
     if (!DMData1->pDatenbankOeffnen())
         return;
-    DataSetTable* benutzer = DMData1->ABSTableBenutzer;
-    benutzer->setIndexName(u"idxPrimaryKey"_s);
-    for (benutzer->first(); !benutzer->eof(); benutzer->next())
-        DMData1->pBenutzerVerzeichnisseAnlegen();
-    benutzer->first();
+    DMData1->ABSTableBenutzer->setIndexName(kPrimaryIndexName);
+    makeEveryApprenticesFolders();
     ErsteAktivierungOffen = true;
 }
 
@@ -241,14 +255,12 @@ void TFormMain::FormActivate()
         pErsteAktivierung();
         // The detail panels span their frames' width; a panel as wide as the
         // window would run past the window's right edge.
-        for (TFrameBerichtsliste* frame :
-             {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)})
+        for (TFrameBerichtsliste* frame : reportLists())
             frame->PanelMainBottom->setVisible(true);
     }
     DMData1->ABSTableBerichte->setFiltered(true);
     DMData1->ABSTableFachberichte->setFiltered(true);
-    for (TFrameBerichtsliste* frame :
-         {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)}) {
+    for (TFrameBerichtsliste* frame : reportLists()) {
         if (frame)
             frame->returnToOpenedReport();
     }
@@ -304,10 +316,9 @@ void TFormMain::showReportList(bool weekly)
     }
     if (!FrameBerichte || !FrameFachberichte)
         return;
-    TFrameBerichtsliste* front = weekly ? static_cast<TFrameBerichtsliste*>(FrameBerichte)
-                                        : static_cast<TFrameBerichtsliste*>(FrameFachberichte);
-    TFrameBerichtsliste* back = weekly ? static_cast<TFrameBerichtsliste*>(FrameFachberichte)
-                                       : static_cast<TFrameBerichtsliste*>(FrameBerichte);
+    const auto [weeklyList, technicalList] = reportLists();
+    TFrameBerichtsliste* front = weekly ? weeklyList : technicalList;
+    TFrameBerichtsliste* back = weekly ? technicalList : weeklyList;
     back->hide();
     front->show();
     front->pBreiteAnpassen(3, ui->PanelMain->width() - 2);
@@ -461,12 +472,8 @@ void TFormMain::MenuDateiDatenruecksicherungClick()
     }
     if (!DMData1->replaceDatabase(entpackt))
         return;
-    // Opened as at start: every apprentice has his folders, the first is the current one, and the
-    // lists show his reports.
-    DataSetTable* benutzer = DMData1->ABSTableBenutzer;
-    for (benutzer->first(); !benutzer->eof(); benutzer->next())
-        DMData1->pBenutzerVerzeichnisseAnlegen();
-    benutzer->first();
+    // Opened as at start, and the lists show the first apprentice's reports.
+    makeEveryApprenticesFolders();
     pBenutzerFilterSetzen();
     ::AlertInfo(u"Ihre Daten wurden erfolgreich rückgesichert."_s);
 }
