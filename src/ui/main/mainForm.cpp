@@ -56,10 +56,10 @@ std::array<TFrameBerichtsliste*, 2> reportLists()
 // Every apprentice has his folders and the first one is current, as at start.
 void makeEveryApprenticesFolders()
 {
-    DataSetTable* benutzer = DMData1->ABSTableBenutzer;
-    for (benutzer->first(); !benutzer->eof(); benutzer->next())
+    DataSetTable* apprentices = DMData1->ABSTableBenutzer;
+    for (apprentices->first(); !apprentices->eof(); apprentices->next())
         DMData1->pBenutzerVerzeichnisseAnlegen();
-    benutzer->first();
+    apprentices->first();
 }
 
 } // namespace
@@ -364,9 +364,9 @@ void TFormMain::SpeedButtonBenutzerPlusClick()
 
 void TFormMain::SpeedButtonBenutzerMinusClick()
 {
-    DataSetTable* benutzer = DMData1->ABSTableBenutzer;
-    bool entfernt = false;
-    if (benutzer->isEmpty()) {
+    DataSetTable* apprentices = DMData1->ABSTableBenutzer;
+    bool removed = false;
+    if (apprentices->isEmpty()) {
         ::AlertInfo(kAtLeastOneUser);
     } else {
         // The name in single quotes, a quote inside it doubled; it is never a format.
@@ -374,13 +374,13 @@ void TFormMain::SpeedButtonBenutzerMinusClick()
         if (AlertFrage(u"Sind sie sicher, dass sie den Benutzer "_s + name +
                        u" löschen wollen ? Alle seine erstellten Berichte werden mit gelöscht."_s)) {
             DMData1->pBenutzerLoeschen();
-            entfernt = true;
+            removed = true;
         }
     }
     pBenutzerFilterSetzen();
     // With the last one gone, a new first apprentice follows at once, as the
     // window's next activation would start him.
-    if (entfernt && benutzer->active() && benutzer->isEmpty() && !m_creating)
+    if (removed && apprentices->active() && apprentices->isEmpty() && !m_creating)
         SpeedButtonBenutzerPlusClick();
 }
 
@@ -437,40 +437,40 @@ void storePendingEdits()
 
 void TFormMain::MenuDateiDasiClick()
 {
-    const QString ordner = VerzeichnisWaehlen(u"-"_s);
-    if (ordner.isEmpty() || !QFileInfo(ordner).isDir())
+    const QString folder = VerzeichnisWaehlen(u"-"_s);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
     storePendingEdits();
-    const DataSetTable::Bookmark aktuell = DMData1->ABSTableBenutzer->bookmark();
+    const DataSetTable::Bookmark current = DMData1->ABSTableBenutzer->bookmark();
     DMData1->pDatenbankSchliessen();
     try {
-        writeBackupArchive(DMData1->OrvikDB->fileName(), ordner + backupArchiveName(currentDateTime()));
+        writeBackupArchive(DMData1->OrvikDB->fileName(), folder + backupArchiveName(currentDateTime()));
     } catch (const OrvikError&) {
         // The program goes on with the database open again; the error box says what failed.
-        if (reopenDatabase(aktuell))
+        if (reopenDatabase(current))
             throw;
         return;
     }
     // Opened again before the message: nothing may find the database closed while the box is up.
-    if (!reopenDatabase(aktuell))
+    if (!reopenDatabase(current))
         return;
     ::AlertInfo(u"Ihre Daten wurden erfolgreich gesichert."_s);
 }
 
 void TFormMain::MenuDateiDatenruecksicherungClick()
 {
-    const QString datei =
+    const QString file =
         dialogs::openFile(this, u"Datensicherung öffnen"_s, EigeneDateienPfad(), u"Datensicherung (*.zip)"_s);
-    if (datei.isEmpty() || !QFileInfo(datei).isFile())
+    if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
     storePendingEdits();
     // Extracted and checked beside the working file while that stays open and untouched.
-    const QString entpackt = extractBackupDatabase(datei, DMData1->datenbankPfad());
-    if (entpackt.isEmpty()) {
-        ::AlertInfo(u"Die Datei \"%1\" ist keine Orvik 2 Datensicherung!"_s.arg(datei));
+    const QString extracted = extractBackupDatabase(file, DMData1->datenbankPfad());
+    if (extracted.isEmpty()) {
+        ::AlertInfo(u"Die Datei \"%1\" ist keine Orvik 2 Datensicherung!"_s.arg(file));
         return;
     }
-    if (!DMData1->replaceDatabase(entpackt))
+    if (!DMData1->replaceDatabase(extracted))
         return;
     // Opened as at start, and the lists show the first apprentice's reports.
     makeEveryApprenticesFolders();
