@@ -524,24 +524,6 @@ QString trimControls(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-// Only the letters A to Z count the same in either case.
-bool sameIgnoringAsciiCase(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a.at(i).unicode();
-        char16_t y = b.at(i).unicode();
-        if (x >= u'A' && x <= u'Z')
-            x = char16_t(x - u'A' + u'a');
-        if (y >= u'A' && y <= u'Z')
-            y = char16_t(y - u'A' + u'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 QString sectionFolder(const QString& designation)
 {
     static const std::array<std::pair<QString, QString>, 4> known = {{
