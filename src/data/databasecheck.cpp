@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QUuid>
 
 #include <optional>
 
@@ -99,15 +98,6 @@ QString orvikDatabaseFault(const QString& file)
         if (f.read(16) != QByteArray("SQLite format 3", 16))
             return u"Die Datei ist keine Datenbank."_s;
     }
-    const QString connection = u"orvik-check-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QString fault;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
-        db.setDatabaseName(file);
-        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
-        fault = databaseFault(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return fault;
+    ReadOnlyConnection connection(file);
+    return databaseFault(connection.db());
 }

@@ -113,6 +113,21 @@ void DataSetDatabase::rollback()
     m_inTransaction = false;
 }
 
+ReadOnlyConnection::ReadOnlyConnection(const QString& file)
+    : m_name(u"orvik-read-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+    m_db.setDatabaseName(file);
+    m_db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+}
+
+ReadOnlyConnection::~ReadOnlyConnection()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
 DataSetTransaction::DataSetTransaction(DataSetDatabase& db) : m_db(db)
 {
     m_db.beginTransaction();

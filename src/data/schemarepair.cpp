@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 
 #include <algorithm>
 #include <utility>
@@ -109,38 +108,6 @@ QString createIndexStatement(const QString& table, const SqlIndex& index)
                                                  quoteIdentifier(table), columns.join(u", "_s));
 }
 
-// The template database, read-only, for the repair of one table.
-class TemplateConnection
-{
-public:
-    explicit TemplateConnection(const QString& file)
-        : m_name(u"origOrvik-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        const QString shown = QDir::toNativeSeparators(file);
-        if (!QFileInfo(file).isFile())
-            throw DataSetError(u"Die Vorlage „%1“ fehlt."_s.arg(shown));
-        m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
-        m_db.setDatabaseName(file);
-        m_db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
-        if (!m_db.open())
-            throw databaseError(u"Vorlage %1 nicht zu öffnen"_s.arg(shown), m_db.lastError());
-    }
-    ~TemplateConnection()
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QSqlDatabase& db() { return m_db; }
-
-    TemplateConnection(const TemplateConnection&) = delete;
-    TemplateConnection& operator=(const TemplateConnection&) = delete;
-
-private:
-    QString m_name;
-    QSqlDatabase m_db;
-};
-
 } // namespace
 
 void repairTableFromTemplate(QSqlDatabase& working, const QString& templateFile, const QString& table,
@@ -151,7 +118,12 @@ void repairTableFromTemplate(QSqlDatabase& working, const QString& templateFile,
     QList<IndexDefinition> definitions;
     QList<SqlIndex> sqlIndexes;
     {
-        TemplateConnection origOrvik(templateFile);
+        const QString shown = QDir::toNativeSeparators(templateFile);
+        if (!QFileInfo(templateFile).isFile())
+            throw DataSetError(u"Die Vorlage „%1“ fehlt."_s.arg(shown));
+        ReadOnlyConnection origOrvik(templateFile);
+        if (!origOrvik.db().open())
+            throw databaseError(u"Vorlage %1 nicht zu öffnen"_s.arg(shown), origOrvik.db().lastError());
         templateColumns = columnsOf(origOrvik.db(), table);
         if (templateColumns.isEmpty())
             throw DataSetError(u"Die Vorlage enthält die Tabelle „%1“ nicht."_s.arg(table));
