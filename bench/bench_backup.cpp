@@ -4,146 +4,40 @@
 // the checks (reading the archive back, the database's integrity check, the
 // syncs and renames) add to the compression itself.
 
+#include "benchsupport.h"
 #include "data/backuparchive.h"
 #include "data/msysdat1.h"
-#include "helpers/sysco.h"
 
-#include <QBuffer>
-#include <QColor>
-#include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
+#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-class Host : public TDMData1Host
-{
-public:
-    void AlertInfo(const QString&) override {}
-    void PlainMessage(const QString&) override {}
-    void CloseMainWindow() override {}
-};
+// Every report of the three apprentices holds a text of this size: RTF with a
+// picture, which deflate packs to about half, as it does a photo's.
+constexpr int kReportBytes = 86 * 1024;
 
-// A photo-like picture: smooth shapes with some grain, as JPEG.
-QByteArray picture(int seed)
-{
-    QRandomGenerator dice{quint32(seed)};
-    QImage image(480, 360, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.fillRect(image.rect(), QColor::fromHsv(dice.bounded(360), 80, 200));
-    for (int i = 0; i < 40; ++i) {
-        painter.setBrush(QColor::fromHsv(dice.bounded(360), dice.bounded(255), dice.bounded(255)));
-        painter.drawEllipse(dice.bounded(480), dice.bounded(360), dice.bounded(200), dice.bounded(200));
-    }
-    painter.end();
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int grain = dice.bounded(24) - 12;
-            const QRgb c = line[x];
-            line[x] = qRgb(qBound(0, qRed(c) + grain, 255), qBound(0, qGreen(c) + grain, 255),
-                           qBound(0, qBlue(c) + grain, 255));
-        }
-    }
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 80);
-    return jpeg;
-}
-
-// A report as the editor stores it: some paragraphs and one picture in RTF.
-QString reportText(int number, const QByteArray& jpeg)
-{
-    QString rtf = u"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 "_s;
-    for (int p = 0; p < 24; ++p)
-        rtf += u"Woche %1, Absatz %2: Kehren und Prüfen der Feuerstätte, Messung nach Vorschrift, Reinigung des "
-               "Abgasweges und Eintrag ins Kehrbuch.\\par "_s.arg(number)
-                   .arg(p);
-    rtf += u"{\\pict\\jpegblip\\picw480\\pich360\\picwgoal9600\\pichgoal7200 "_s;
-    rtf += QString::fromLatin1(jpeg.toHex());
-    rtf += u"}\\par}"_s;
-    return rtf;
-}
-
-// The database of three apprentices, made once and copied for each benchmark.
 const QString& sampleDatabase()
 {
-    static QTemporaryDir dir;
-    static QString file;
-    if (!file.isEmpty())
-        return file;
-    QDir(dir.path()).mkpath(u"bin"_s);
-    QDir(dir.path()).mkpath(u"dbBase"_s);
-    QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), dir.filePath(u"dbBase/Orvik.abs"_s));
-    QFile(dir.filePath(u"dbBase/Orvik.abs"_s)).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    setProgramFileForTesting(dir.filePath(u"bin/orvik"_s));
-    Host host;
-    {
-        TDMData1 dm(&host);
-        dm.pDatenbankOeffnen();
-        QList<QByteArray> pictures;
-        for (int i = 0; i < 16; ++i)
-            pictures << picture(i);
-        int number = 0;
-        for (int apprentice = 0; apprentice < 3; ++apprentice) {
-            dm.pBenutzerAnlegen();
-            DataSetTransaction transaction(*dm.OrvikDB);
-            for (DataSetTable* table : {dm.ABSTableBerichte, dm.ABSTableFachberichte}) {
-                DataSetField* text = table == dm.ABSTableBerichte ? dm.ABSTableBerichteAaInhaltBerichtsheft
-                                                                  : dm.ABSTableFachberichteAaInhaltFachbericht;
-                table->setFilter(u"SiNrBenutzer = "_s + dm.ABSTableBenutzerSiNrBenutzer->asString());
-                table->setFiltered(true);
-                for (table->first(); !table->eof(); table->next()) {
-                    table->edit();
-                    ++number;
-                    text->setValue(reportText(number, pictures.at(number % pictures.size())));
-                    table->post();
-                }
-            }
-            transaction.commit();
-        }
-        dm.pDatenbankSchliessen();
-    }
-    file = dir.filePath(u"data/Datenbank/Orvik.abs"_s);
+    static const QString file = preparedDatabase(3, 3, kReportBytes);
     return file;
 }
 
 // A program folder of its own with a fresh copy of the sample database, open.
-struct Program
+struct Program : OpenDataModule
 {
-    QTemporaryDir dir;
-    Host host;
-    std::unique_ptr<TDMData1> dm;
-
-    Program()
-    {
-        const QString source = sampleDatabase();
-        QDir(dir.path()).mkpath(u"bin"_s);
-        QDir(dir.path()).mkpath(u"dbBase"_s);
-        QDir(dir.path()).mkpath(u"data/Datenbank"_s);
-        QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), dir.filePath(u"dbBase/Orvik.abs"_s));
-        QFile::copy(source, dir.filePath(u"data/Datenbank/Orvik.abs"_s));
-        QFile(dir.filePath(u"data/Datenbank/Orvik.abs"_s))
-            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        setProgramFileForTesting(dir.filePath(u"bin/orvik"_s));
-        dm = std::make_unique<TDMData1>(&host);
-        dm->pDatenbankOeffnen();
-    }
+    Program() : OpenDataModule(sampleDatabase()) {}
     QString database() const { return dm->OrvikDB->fileName(); }
+    QString archive() const { return folder.root() + u"/Datensicherung.zip"_s; }
 };
 
 QByteArray fileBytes(const QString& path)
@@ -212,7 +106,7 @@ void setCounters(benchmark::State& state, double ours, double zlib, qint64 bytes
 void BM_BackupBesideDeflate(benchmark::State& state)
 {
     Program program;
-    const QString archive = program.dir.filePath(u"Datensicherung.zip"_s);
+    const QString archive = program.archive();
     double ours = 0;
     double zlib = 0;
     for (auto _ : state) {
@@ -242,7 +136,7 @@ BENCHMARK(BM_BackupBesideDeflate)->Unit(benchmark::kMillisecond)->UseManualTime(
 void BM_RestoreBesideInflate(benchmark::State& state)
 {
     Program program;
-    const QString archive = program.dir.filePath(u"Datensicherung.zip"_s);
+    const QString archive = program.archive();
     program.dm->pDatenbankSchliessen();
     writeBackupArchive(program.database(), archive);
     program.dm->pDatenbankOeffnen();
@@ -279,8 +173,7 @@ BENCHMARK(BM_RestoreBesideInflate)->Unit(benchmark::kMillisecond)->UseManualTime
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv); // the JPEG writer of the sample pictures
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,11 +2,11 @@
 // topics, counters, folders) beside deleting the same rows raw in one SQLite
 // transaction. Each run works on its own fresh copy of the same database.
 
+#include "benchsupport.h"
 #include "data/msysdat1.h"
 #include "helpers/sysco.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
@@ -16,49 +16,28 @@
 
 #include <iomanip>
 #include <iostream>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-class Host : public TDMData1Host
-{
-public:
-    void AlertInfo(const QString&) override {}
-    void PlainMessage(const QString&) override {}
-    void CloseMainWindow() override {}
-    FolderPatterns folderPatterns() override { return patterns; }
-    FolderPatterns patterns;
-};
-
 constexpr int kApprentices = 100;
 constexpr int kRemoved = 50; // by record number
 
-// A program folder with a database of 100 apprentices, built once and copied for every run.
+// A database of 100 apprentices with topics and counters, built once and copied for every run.
 struct Seed
 {
     QTemporaryDir dir;
-    QString file;
+    QString file = dir.filePath(u"Orvik.abs"_s);
 
     Seed()
     {
-        QDir(dir.path()).mkpath(u"bin"_s);
-        QDir(dir.path()).mkpath(u"dbBase"_s);
-        QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), dir.filePath(u"dbBase/Orvik.abs"_s));
-        QFile(dir.filePath(u"dbBase/Orvik.abs"_s)).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        setProgramFileForTesting(dir.filePath(u"bin/orvik"_s));
-        Host host;
-        TDMData1 dm(&host);
-        dm.pDatenbankOeffnen();
-        for (int i = 0; i < kApprentices; ++i)
-            dm.pBenutzerAnlegen();
-        QSqlQuery q(dm.OrvikDB->sql());
+        QFile::copy(preparedDatabase(kApprentices), file);
+        RawConnection raw(file);
+        QSqlQuery q(raw.db());
         q.exec(u"INSERT INTO Themen (SiNrBericht, AaThemenZeile1) SELECT SiNrBericht, 'Thema' FROM Berichte WHERE "
                "AiNrBericht <= 3"_s);
         q.exec(u"INSERT INTO Counter (SiNrBenutzer, SiNrAusbildungsplan) SELECT SiNrBenutzer, 1 FROM Benutzer"_s);
-        dm.pDatenbankSchliessen();
-        file = dir.filePath(u"data/Datenbank/Orvik.abs"_s);
     }
 };
 
@@ -70,28 +49,13 @@ Seed& seed()
 
 // A fresh program folder holding a copy of the seed database, opened as the
 // program has it: the report tables filtered to the apprentice to be removed.
-struct Run
+struct Run : OpenDataModule
 {
-    QTemporaryDir dir;
-    Host host;
-    std::unique_ptr<TDMData1> dm;
     int benutzer = 0;
 
-    Run()
+    Run() : OpenDataModule(seed().file)
     {
-        QDir(dir.path()).mkpath(u"bin"_s);
-        QDir(dir.path()).mkpath(u"dbBase"_s);
-        QDir(dir.path()).mkpath(u"data/Datenbank"_s);
-        QFile::copy(seed().dir.filePath(u"dbBase/Orvik.abs"_s), dir.filePath(u"dbBase/Orvik.abs"_s));
-        QFile::copy(seed().file, dir.filePath(u"data/Datenbank/Orvik.abs"_s));
-        setProgramFileForTesting(dir.filePath(u"bin/orvik"_s));
-        const QString base = dir.filePath(u"data"_s);
-        host.patterns.BasisPfad = base;
-        host.patterns.BenutzerPfadFormat = base + u"/Benutzer_%.03d"_s;
-        host.patterns.AbschnittPfadFormat = {host.patterns.BenutzerPfadFormat + u"/1. Hälfte"_s,
-                                             host.patterns.BenutzerPfadFormat + u"/2. Hälfte"_s, QString(), QString()};
-        dm = std::make_unique<TDMData1>(&host);
-        dm->pDatenbankOeffnen();
+        host.setBase(folder.root() + u"/data"_s);
         dm->ABSTableBenutzer->setRecNo(kRemoved);
         benutzer = dm->ABSTableBenutzerSiNrBenutzer->asInteger();
         dm->pBenutzerVerzeichnisseAnlegen();

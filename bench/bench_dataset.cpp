@@ -3,6 +3,7 @@
 // and fields. Every case builds its own databases (one per side), alternates
 // the sides and prints the ratio it is about.
 
+#include "benchsupport.h"
 #include "data/dataset.h"
 #include "data/schema.h"
 
@@ -66,12 +67,6 @@ struct Fixture
         berichte->setFiltered(true);
     }
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Runs both sides once per iteration, in alternating order; the time is the table layer's.
 template <typename Layer, typename Plain> void pair(benchmark::State& state, Layer layer, Plain plain)

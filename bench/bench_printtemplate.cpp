@@ -2,8 +2,8 @@
 // pictures, beside loading the template alone and reading the report alone,
 // in the same run.
 
+#include "benchdocuments.h"
 #include "richtext/pagerenderer.h"
-#include "richtext/pictures.h"
 #include "richtext/printtemplate.h"
 #include "richtext/richtextio.h"
 #include "richtext/templatedocument.h"
@@ -12,11 +12,8 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 #include <QPdfWriter>
-#include <QTextList>
-#include <QTextTable>
+#include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
@@ -26,71 +23,16 @@ namespace {
 
 const QString kTemplate = QStringLiteral(ORVIK_SOURCE_DIR "/resources/templates/Nachweis.WPT");
 
-QByteArray picture(const char* format, int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, width, height);
-    gradient.setColorAt(0, Qt::darkRed);
-    gradient.setColorAt(1, Qt::white);
-    painter.fillRect(image.rect(), gradient);
-    painter.drawEllipse(image.rect().adjusted(8, 8, -8, -8));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-// Per day a heading, three paragraphs, a short list and a small table; a
-// photo every other day.
-void writeReport(QTextDocument& document, int days)
-{
-    const QByteArray jpeg = picture("JPEG", 640, 480);
-    const QByteArray png = picture("PNG", 320, 200);
-    QTextCharFormat plain;
-    plain.setFontFamilies({u"Arial"_s});
-    plain.setFontPointSize(10);
-    QTextCharFormat bold = plain;
-    bold.setFontWeight(QFont::Bold);
-    const QString sentence = u"Der Kaminkopf wurde gereinigt, die Abgasanlage geprüft und der Abgasverlust an der "
-                             u"Gastherme gemessen. "_s;
-    QTextCursor cursor(&document);
-    for (int day = 0; day < days; ++day) {
-        if (day > 0)
-            cursor.insertBlock();
-        cursor.insertText(u"Tag %1: Kehrbezirk Nord"_s.arg(day + 1), bold);
-        for (int p = 0; p < 3; ++p) {
-            cursor.insertBlock();
-            for (int s = 0; s < 4; ++s)
-                cursor.insertText(sentence, plain);
-        }
-        cursor.insertBlock();
-        cursor.createList(QTextListFormat::ListDisc);
-        for (int i = 0; i < 3; ++i) {
-            if (i)
-                cursor.insertBlock();
-            cursor.insertText(u"Feuerstätte %1 gekehrt"_s.arg(i + 1), plain);
-        }
-        QTextTable* table = cursor.insertTable(3, 3);
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c)
-                table->cellAt(r, c).firstCursorPosition().insertText(u"Messwert %1"_s.arg(r * 3 + c), plain);
-        }
-        cursor = table->lastCursorPosition();
-        cursor.movePosition(QTextCursor::NextCharacter);
-        if (day % 2 == 0)
-            richtext::insertPicture(cursor, day % 4 ? png : jpeg, QSize(3000, 2250));
-    }
-}
-
 struct Fixture
 {
     Fixture()
     {
+        // A drawing a day, a photo-sized JPEG and a small PNG in turn.
+        const QByteArray jpeg = drawing("JPEG", QSize(640, 480));
+        const QByteArray png = drawing("PNG", QSize(320, 200));
+        const auto pictureOf = [&](int day) { return day % 2 ? png : jpeg; };
         QTextDocument report;
-        writeReport(report, 17);
+        writeReport(report, 8, 1, pictureOf, QSize(3000, 2250));
         // What the save step before printing stores.
         values.reportText = QString::fromLatin1(richtext::save(report, richtext::Format::Native));
         const richtext::FilledTemplate filled = richtext::fillPrintTemplate(kTemplate, values);

@@ -5,23 +5,19 @@
 // Sheet and baseline take turns, each on its own fresh database; the counters
 // give the median times and their ratio.
 
+#include "benchdocuments.h"
+#include "benchsupport.h"
 #include "data/msysdat1.h"
-#include "helpers/sysco.h"
-#include "richtext/pictures.h"
 #include "richtext/richtextio.h"
 #include "ui/reports/berichtsForm1Neu.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QTextCursor>
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
@@ -34,14 +30,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class Host : public TDMData1Host
-{
-public:
-    void AlertInfo(const QString&) override {}
-    void PlainMessage(const QString&) override {}
-    void CloseMainWindow() override {}
-};
 
 // A camera picture: smooth shapes under sensor noise, as JPEG.
 QByteArray photo(int seed)
@@ -75,27 +63,8 @@ QByteArray photo(int seed)
 QByteArray reportRtf()
 {
     QTextDocument document;
-    QTextCursor cursor(&document);
-    QTextCharFormat plain;
-    plain.setFontFamilies({u"Arial"_s});
-    plain.setFontPointSize(10);
-    QTextCharFormat bold = plain;
-    bold.setFontWeight(QFont::Bold);
-    const QString sentence = u"Die Abgasanlage wurde geprüft, der Kaminkopf gereinigt und die Messwerte für "
-                             "Kohlenmonoxid notiert. "_s;
-    for (int day = 0; day < 25; ++day) {
-        cursor.insertBlock(QTextBlockFormat(), bold);
-        cursor.insertText(u"Tag %1"_s.arg(day + 1), bold);
-        for (int p = 0; p < 3; ++p) {
-            cursor.insertBlock(QTextBlockFormat(), plain);
-            for (int s = 0; s < 5; ++s)
-                cursor.insertText(sentence, plain);
-        }
-        if (day % 5 == 2) {
-            cursor.insertBlock();
-            richtext::insertPicture(cursor, photo(day / 5), QSize(6000, 4500));
-        }
-    }
+    const auto pictureOf = [](int day) { return photo(day / 3); };
+    writeReport(document, 13, 3, pictureOf, QSize(6000, 4500));
     return richtext::save(document, richtext::Format::Rtf);
 }
 
@@ -105,27 +74,16 @@ const QByteArray& theReport()
     return rtf;
 }
 
-// A program folder of its own with one apprentice whose first weekly report holds the text.
-struct Fixture
+// A program folder of its own with one apprentice whose third weekly report holds the text.
+struct Fixture : OpenDataModule
 {
-    QTemporaryDir dir;
-    Host host;
-    std::unique_ptr<TDMData1> dm;
     std::unique_ptr<QWidget> mainWindow;
     std::unique_ptr<TFormBerichtNeu> sheet;
     qint64 report = 0;
 
-    Fixture()
+    Fixture() : OpenDataModule(preparedDatabase(1))
     {
-        QDir(dir.path()).mkpath(u"bin"_s);
-        QDir(dir.path()).mkpath(u"dbBase"_s);
-        QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), dir.filePath(u"dbBase/Orvik.abs"_s));
-        QFile(dir.filePath(u"dbBase/Orvik.abs"_s)).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        setProgramFileForTesting(dir.filePath(u"bin/orvik"_s));
-        dm = std::make_unique<TDMData1>(&host);
         DMData1 = dm.get();
-        dm->pDatenbankOeffnen();
-        dm->pBenutzerAnlegen();
         dm->ABSTableBenutzer->first();
         DataSetTable* berichte = dm->ABSTableBerichte;
         berichte->setFilter(u"SiNrBenutzer = %1"_s.arg(dm->ABSTableBenutzerSiNrBenutzer->asInteger()));
@@ -150,9 +108,8 @@ struct Fixture
 struct RawFixture
 {
     Fixture prepared;
-    QString connection = u"raw"_s;
     qint64 report = prepared.report;
-    QSqlDatabase db;
+    std::unique_ptr<RawConnection> raw;
 
     RawFixture()
     {
@@ -160,22 +117,15 @@ struct RawFixture
         prepared.sheet.reset();
         prepared.dm.reset();
         DMData1 = nullptr;
-        db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
-        db.setDatabaseName(file);
-        db.open();
+        raw = std::make_unique<RawConnection>(file);
     }
-    ~RawFixture()
-    {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connection);
-    }
+    QSqlDatabase& db() { return raw->db(); }
 };
 
 // The raw work: one SELECT of the report text and reading it as RTF.
 void rawOpen(RawFixture& f)
 {
-    QSqlQuery q(f.db);
+    QSqlQuery q(f.db());
     q.prepare(u"SELECT AaInhaltBerichtsheft FROM Berichte WHERE SiNrBericht = ?"_s);
     q.addBindValue(f.report);
     q.exec();
@@ -189,17 +139,11 @@ void rawOpen(RawFixture& f)
 void rawClose(RawFixture& f, const richtext::RichTextDocument& document)
 {
     const QByteArray rtf = richtext::save(document, richtext::Format::Rtf);
-    QSqlQuery q(f.db);
+    QSqlQuery q(f.db());
     q.prepare(u"UPDATE Berichte SET AaInhaltBerichtsheft = ?, AbGeschrieben = 1 WHERE SiNrBericht = ?"_s);
     q.addBindValue(QString::fromLatin1(rtf));
     q.addBindValue(f.report);
     q.exec();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 double fastest(const std::vector<double>& values)

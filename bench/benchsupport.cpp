@@ -1,5 +1,6 @@
 #include "benchsupport.h"
 
+#include "data/msysdat1.h"
 #include "helpers/sysco.h"
 
 #include <QDir>
@@ -46,13 +47,14 @@ QDateTime benchNow()
     return QDateTime(QDate(2016, 4, 13), QTime(9, 0));
 }
 
-BenchFolder::BenchFolder(const QString& database, int apprenticeFolders)
+BenchFolder::BenchFolder(const QString& database, int apprenticeFolders, ProgramFile programFile)
 {
     QDir root(m_dir.path());
     root.mkpath(u"bin"_s);
     root.mkpath(u"dbBase"_s);
     root.mkpath(u"hilfe"_s);
-    QFile::copy(QString::fromUtf8(ORVIK_PROGRAM_FILE), m_dir.filePath(u"bin/orvik"_s));
+    if (programFile == ProgramFile::Real)
+        QFile::copy(QString::fromUtf8(ORVIK_PROGRAM_FILE), m_dir.filePath(u"bin/orvik"_s));
     QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), m_dir.filePath(u"dbBase/Orvik.abs"_s));
     QFile(m_dir.filePath(u"dbBase/Orvik.abs"_s)).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!database.isEmpty()) {
@@ -76,6 +78,16 @@ void BenchFolder::use() const
 {
     setProgramFileForTesting(m_dir.filePath(u"bin/orvik"_s));
 }
+
+OpenDataModule::OpenDataModule(const QString& database) : folder(database, 0, ProgramFile::NameOnly)
+{
+    folder.use();
+    dm = std::make_unique<TDMData1>(&host);
+    if (!dm->pDatenbankOeffnen())
+        throw std::runtime_error("the database did not open");
+}
+
+OpenDataModule::~OpenDataModule() = default;
 
 RawConnection::RawConnection(const QString& file) : m_name(QUuid::createUuid().toString())
 {

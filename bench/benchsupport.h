@@ -1,5 +1,7 @@
 #pragma once
 
+#include "datamodulehost.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
@@ -7,7 +9,10 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 #include <vector>
+
+class TDMData1;
 
 // What the benchmarks share: program folders on their own copies of a prepared
 // database, the raw insert of exactly the rows that creating an apprentice
@@ -16,21 +21,43 @@
 // "Now" for every creation in the benchmarks, the program's and the raw one.
 QDateTime benchNow();
 
-// A program folder as the program finds its files: bin/orvik (the real program
+// Whether a program folder holds a copy of the built program (whose version
+// the windows show) or only its name, which is all the data module needs.
+enum class ProgramFile
+{
+    Real,
+    NameOnly
+};
+
+// A program folder as the program finds its files: bin/orvik (the program
 // file), dbBase/Orvik.abs (the template), data/Datenbank/Orvik.abs (a copy of
 // the given database, when one is given) and, as the program made them when it
 // created them, the folders of that many apprentices (data/Benutzer_001/1. Hälfte ...).
 class BenchFolder
 {
 public:
-    explicit BenchFolder(const QString& database = QString(), int apprenticeFolders = 0);
+    explicit BenchFolder(const QString& database = QString(), int apprenticeFolders = 0,
+                         ProgramFile programFile = ProgramFile::Real);
     QString root() const { return m_dir.path(); }
-    QString databaseFile() const { return m_dir.filePath(QStringLiteral("data/Datenbank/Orvik.abs")); }
+    QString databaseFile() const { return m_dir.filePath(u"data/Datenbank/Orvik.abs"_s); }
     // Makes this folder the program's (programFile()).
     void use() const;
 
 private:
     QTemporaryDir m_dir;
+};
+
+// The data module opened on a program folder of its own holding a copy of the
+// database. The host tells nobody anything; it makes and removes apprentices'
+// folders only once it has a base folder (host.setBase).
+struct OpenDataModule
+{
+    explicit OpenDataModule(const QString& database);
+    ~OpenDataModule();
+
+    BenchFolder folder;
+    FolderHost host;
+    std::unique_ptr<TDMData1> dm;
 };
 
 // A database prepared once per run and copied for every case: the template

@@ -1,13 +1,10 @@
-#include "app/splashForm.h"
 #include "app/startup.h"
 #include "data/backuparchive.h"
 #include "data/msysdat1.h"
 #include "helpers/sysco.h"
-#include "helpers/timeseam.h"
-#include "helpers/widgets/alerts.h"
 #include "helpers/widgets/dialogs.h"
 #include "platform/ovcdbtable.h"
-#include "testsupport.h"
+#include "programwindows.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
@@ -16,7 +13,6 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QUuid>
 #include <QtTest>
@@ -54,14 +50,10 @@ private:
     QStringList apprentices();
     QString writeArchive(const QString& name, const QByteArray& zip);
 
-    std::unique_ptr<TestProgramFolder> m_folder;
+    std::unique_ptr<ProgramWindows> m_program;
     std::unique_ptr<QTemporaryDir> m_outside;
-    QStringList m_shown;
-    QList<QMessageBox::Icon> m_icons;
-    QList<QMessageBox::StandardButton> m_answers;
     QList<dialogs::Request> m_requests;
     QString m_dialogAnswer;
-    QTimer m_closeApprenticeForm;
 };
 
 namespace {
@@ -85,52 +77,30 @@ bool databaseOpen()
 
 void TstBackup::init()
 {
-    m_folder = std::make_unique<TestProgramFolder>();
-    TFormSplash::setCloseIntervalForTesting(1); // the splash's two seconds are no test's business
+    ProgramWindows::Options options;
+    options.realProgramFile = true;
+    options.now = QDateTime(QDate(2016, 1, 3), QTime(9, 7, 5));
+    m_program = std::make_unique<ProgramWindows>(options);
     m_outside = std::make_unique<QTemporaryDir>();
-    QFile::remove(m_folder->path(u"bin/orvik"_s));
-    QVERIFY(QFile::copy(QString::fromUtf8(ORVIK_PROGRAM_FILE), m_folder->path(u"bin/orvik"_s)));
-    setCurrentDateTimeForTesting(QDateTime(QDate(2016, 1, 3), QTime(9, 7, 5)));
-    m_shown.clear();
-    m_icons.clear();
-    m_answers.clear();
     m_requests.clear();
-    setAlertHandlerForTesting([this](QMessageBox& box) {
-        m_shown << box.text();
-        m_icons << box.icon();
-        return m_answers.isEmpty() ? box.standardButton(box.defaultButton()) : m_answers.takeFirst();
-    });
     dialogs::setHandlerForTesting([this](const dialogs::Request& request) {
         m_requests << request;
         return m_dialogAnswer;
     });
-    // The apprentice form opens modally for every new apprentice: the user closes it.
-    connect(&m_closeApprenticeForm, &QTimer::timeout, this, [] {
-        if (FormBenutzer && FormBenutzer->isVisible())
-            FormBenutzer->close();
-    });
-    m_closeApprenticeForm.start(10);
 }
 
 void TstBackup::cleanup()
 {
-    m_closeApprenticeForm.stop();
-    destroyObjects();
-    setAlertHandlerForTesting({});
     dialogs::setHandlerForTesting({});
-    setCurrentDateTimeForTesting({});
+    m_program.reset();
     m_outside.reset();
-    m_folder.reset();
 }
 
 void TstBackup::start()
 {
-    QVERIFY(createObjects());
-    FormMain->show();
-    QTRY_VERIFY(FrameBerichte != nullptr);
-    QTRY_VERIFY(!DMData1->ABSTableBenutzer->isEmpty());
-    m_shown.clear();
-    m_icons.clear();
+    QVERIFY(m_program->start());
+    m_program->shown.clear();
+    m_program->icons.clear();
 }
 
 void TstBackup::addApprentice(const QString& name)
@@ -184,7 +154,7 @@ void TstBackup::backupWritesTheDatedArchive()
     QCOMPARE(m_requests.first().kind, dialogs::Request::Kind::Folder);
     QCOMPARE(m_requests.first().caption, u"Verzeichnis"_s);
     QCOMPARE(m_requests.first().directory, EigeneDateienPfad());
-    QCOMPARE(m_shown, QStringList{u"Ihre Daten wurden erfolgreich gesichert."_s});
+    QCOMPARE(m_program->shown, QStringList{u"Ihre Daten wurden erfolgreich gesichert."_s});
     const QString archive = folder + u"/Datensicherung_Orvik_Datum_2016-01-03_Uhrzeit_09-07-05.zip"_s;
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(archive).fileName()});
     QuaZip zip(archive);
@@ -194,7 +164,7 @@ void TstBackup::backupWritesTheDatedArchive()
     QVERIFY(zip.goToFirstFile());
     QuaZipFile member(&zip);
     QVERIFY(member.open(QIODevice::ReadOnly));
-    QCOMPARE(member.readAll(), fileBytes(m_folder->databaseFile()));
+    QCOMPARE(member.readAll(), fileBytes(m_program->folder().databaseFile()));
 
     // Open again, on the same apprentice, with his reports in the list.
     QVERIFY(databaseOpen());
@@ -206,15 +176,15 @@ void TstBackup::backupWritesTheDatedArchive()
 void TstBackup::backupCancelledOrNoFolder()
 {
     start();
-    const QByteArray before = fileHash(m_folder->databaseFile());
+    const QByteArray before = fileHash(m_program->folder().databaseFile());
     for (const QString& answer : {QString(), m_outside->filePath(u"fehlt"_s)}) {
         m_dialogAnswer = answer;
         trigger("MenuDateiDasi");
-        QVERIFY(m_shown.isEmpty());
+        QVERIFY(m_program->shown.isEmpty());
         QVERIFY(databaseOpen());
     }
     QCOMPARE(treeOf(m_outside->path()), QStringList());
-    QCOMPARE(fileHash(m_folder->databaseFile()), before);
+    QCOMPARE(fileHash(m_program->folder().databaseFile()), before);
 }
 
 void TstBackup::backupHoldsWhatTheOpenFormShows()
@@ -232,7 +202,7 @@ void TstBackup::backupHoldsWhatTheOpenFormShows()
 
     trigger("MenuDateiDasi");
 
-    QCOMPARE(m_shown, QStringList{u"Ihre Daten wurden erfolgreich gesichert."_s});
+    QCOMPARE(m_program->shown, QStringList{u"Ihre Daten wurden erfolgreich gesichert."_s});
     QuaZip zip(m_outside->filePath(u"Datensicherung_Orvik_Datum_2016-01-03_Uhrzeit_09-07-05.zip"_s));
     QVERIFY(zip.open(QuaZip::mdUnzip) && zip.goToFirstFile());
     QuaZipFile member(&zip);
@@ -264,9 +234,9 @@ void TstBackup::failedBackupKeepsTheProgramWorking()
 
     trigger("MenuDateiDasi");
 
-    QCOMPARE(m_shown.size(), 1);
-    QCOMPARE(m_icons.first(), QMessageBox::Critical);
-    QVERIFY2(m_shown.first().contains(u"konnte nicht als"_s), qPrintable(m_shown.first()));
+    QCOMPARE(m_program->shown.size(), 1);
+    QCOMPARE(m_program->icons.first(), QMessageBox::Critical);
+    QVERIFY2(m_program->shown.first().contains(u"konnte nicht als"_s), qPrintable(m_program->shown.first()));
     QCOMPARE(QDir(m_outside->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QFileInfo(blocked).fileName()});
     QCOMPARE(treeOf(blocked), QStringList());
@@ -294,15 +264,15 @@ void TstBackup::restoreBringsBackTheBackupAsItWas()
     DMData1->ABSTableBenutzer->post();
     addApprentice(u"Berta"_s);
     QCOMPARE(apprentices().size(), 2);
-    m_shown.clear();
+    m_program->shown.clear();
 
     // Restored where Anna's folders are gone: they are made again, as at a start.
-    const QString annasFolder = m_folder->path(u"data/Benutzer_001"_s);
+    const QString annasFolder = m_program->folder().path(u"data/Benutzer_001"_s);
     QVERIFY(QDir(annasFolder).removeRecursively());
     m_dialogAnswer = archive;
     trigger("MenuDateiDatenruecksicherung");
 
-    QCOMPARE(m_shown, QStringList{u"Ihre Daten wurden erfolgreich rückgesichert."_s});
+    QCOMPARE(m_program->shown, QStringList{u"Ihre Daten wurden erfolgreich rückgesichert."_s});
     QVERIFY(databaseOpen());
     QCOMPARE(apprentices(), QStringList{u"Anna"_s}); // nothing merged
     QCOMPARE(DMData1->ABSTableBenutzerSiNrBenutzer->asInteger(), 1);
@@ -310,7 +280,7 @@ void TstBackup::restoreBringsBackTheBackupAsItWas()
     QCOMPARE(DMData1->ABSTableBerichte->recordCount(), 156);
     QCOMPARE(DMData1->ABSTableBerichteSiNrBenutzer->asInteger(), DMData1->ABSTableBenutzerSiNrBenutzer->asInteger());
     QCOMPARE(DMData1->ABSTableBerichteAaInhaltBerichtsheft->asString(), u"Woche eins"_s);
-    QStringList left = QDir(m_folder->path(u"data/Datenbank"_s)).entryList(QDir::Files | QDir::Hidden);
+    QStringList left = QDir(m_program->folder().path(u"data/Datenbank"_s)).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(left, QStringList{u"Orvik.abs"_s});
 
     // The program goes on with the restored data, and a restart finds them.
@@ -323,7 +293,7 @@ void TstBackup::restoreBringsBackTheBackupAsItWas()
 void TstBackup::restoreAsksForABackupInTheDocuments()
 {
     start();
-    const QByteArray before = fileHash(m_folder->databaseFile());
+    const QByteArray before = fileHash(m_program->folder().databaseFile());
     m_dialogAnswer.clear();
     trigger("MenuDateiDatenruecksicherung");
     QCOMPARE(m_requests.size(), 1);
@@ -331,13 +301,13 @@ void TstBackup::restoreAsksForABackupInTheDocuments()
     QCOMPARE(m_requests.first().caption, u"Datensicherung öffnen"_s);
     QCOMPARE(m_requests.first().filter, u"Datensicherung (*.zip)"_s);
     QCOMPARE(m_requests.first().directory, EigeneDateienPfad());
-    QVERIFY(m_shown.isEmpty());
+    QVERIFY(m_program->shown.isEmpty());
 
     m_dialogAnswer = m_outside->filePath(u"gibt es nicht.zip"_s);
     trigger("MenuDateiDatenruecksicherung");
-    QVERIFY(m_shown.isEmpty());
+    QVERIFY(m_program->shown.isEmpty());
     QVERIFY(databaseOpen());
-    QCOMPARE(fileHash(m_folder->databaseFile()), before);
+    QCOMPARE(fileHash(m_program->folder().databaseFile()), before);
 }
 
 void TstBackup::restoreChecksTheComment_data()
@@ -354,10 +324,10 @@ void TstBackup::restoreChecksTheComment()
     QFETCH(std::optional<QString>, comment);
     QFETCH(bool, accepted);
     start();
-    const QByteArray backup = fileBytes(m_folder->databaseFile()); // one new apprentice
+    const QByteArray backup = fileBytes(m_program->folder().databaseFile()); // one new apprentice
     addApprentice(u"Nach der Sicherung"_s);
     addApprentice(u"Noch einer"_s);
-    const QByteArray before = fileHash(m_folder->databaseFile());
+    const QByteArray before = fileHash(m_program->folder().databaseFile());
     const QString archive = writeArchive(u"Urlaub.zip"_s, makeZip({{kMember, backup}}, comment));
     m_dialogAnswer = archive;
 
@@ -365,11 +335,11 @@ void TstBackup::restoreChecksTheComment()
 
     QVERIFY(databaseOpen());
     if (accepted) {
-        QCOMPARE(m_shown, QStringList{u"Ihre Daten wurden erfolgreich rückgesichert."_s});
+        QCOMPARE(m_program->shown, QStringList{u"Ihre Daten wurden erfolgreich rückgesichert."_s});
         QCOMPARE(apprentices(), QStringList{u"<Neuer Benutzer>"_s});
     } else {
-        QCOMPARE(m_shown, QStringList{u"Die Datei \"%1\" ist keine Orvik 2 Datensicherung!"_s.arg(archive)});
-        QCOMPARE(fileHash(m_folder->databaseFile()), before);
+        QCOMPARE(m_program->shown, QStringList{u"Die Datei \"%1\" ist keine Orvik 2 Datensicherung!"_s.arg(archive)});
+        QCOMPARE(fileHash(m_program->folder().databaseFile()), before);
         QCOMPARE(apprentices().size(), 2);
     }
 }
@@ -413,25 +383,26 @@ void TstBackup::harmfulArchivesLeaveTheDatabaseAlone()
     QFETCH(QString, message);
     start();
     addApprentice(u"Anna"_s);
-    const QByteArray before = fileHash(m_folder->databaseFile());
+    const QByteArray before = fileHash(m_program->folder().databaseFile());
     const QString archive = writeArchive(u"boese.zip"_s, zip);
-    const QStringList programTree = treeOf(m_folder->root());
+    const QStringList programTree = treeOf(m_program->folder().root());
     const QStringList tempTree = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
     m_dialogAnswer = archive;
 
     trigger("MenuDateiDatenruecksicherung");
 
-    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_program->shown.size(), 1);
     if (message.isEmpty()) {
-        QCOMPARE(m_shown.first(), u"Die Datei \"%1\" ist keine Orvik 2 Datensicherung!"_s.arg(archive));
+        QCOMPARE(m_program->shown.first(), u"Die Datei \"%1\" ist keine Orvik 2 Datensicherung!"_s.arg(archive));
     } else {
-        QCOMPARE(m_icons.first(), QMessageBox::Critical);
-        QVERIFY2(m_shown.first().contains(message), qPrintable(m_shown.first()));
-        QVERIFY(m_shown.first().startsWith(u"Die Datensicherung \"%1\" wurde nicht rückgesichert."_s.arg(archive)));
-        QVERIFY(m_shown.first().endsWith(u"Ihre Daten sind unverändert."_s));
+        QCOMPARE(m_program->icons.first(), QMessageBox::Critical);
+        QVERIFY2(m_program->shown.first().contains(message), qPrintable(m_program->shown.first()));
+        QVERIFY(m_program->shown.first().startsWith(
+            u"Die Datensicherung \"%1\" wurde nicht rückgesichert."_s.arg(archive)));
+        QVERIFY(m_program->shown.first().endsWith(u"Ihre Daten sind unverändert."_s));
     }
-    QCOMPARE(fileHash(m_folder->databaseFile()), before);
-    QCOMPARE(treeOf(m_folder->root()), programTree);
+    QCOMPARE(fileHash(m_program->folder().databaseFile()), before);
+    QCOMPARE(treeOf(m_program->folder().root()), programTree);
     for (const QString& entry : QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
         QVERIFY2(tempTree.contains(entry) || !entry.startsWith(u"orvik-"_s), qPrintable(entry));
 
@@ -445,33 +416,34 @@ void TstBackup::harmfulArchivesLeaveTheDatabaseAlone()
 void TstBackup::reorganisationAnsweredNo()
 {
     start();
-    const QByteArray before = fileHash(m_folder->databaseFile());
-    m_answers = {QMessageBox::No};
+    const QByteArray before = fileHash(m_program->folder().databaseFile());
+    m_program->answers = {QMessageBox::No};
     trigger("Reorganisation1");
-    QCOMPARE(m_shown, QStringList{u"Datenbank reorganisieren ?"_s});
+    QCOMPARE(m_program->shown, QStringList{u"Datenbank reorganisieren ?"_s});
     QVERIFY(!FormMain->programEnded());
     QVERIFY(databaseOpen());
-    QCOMPARE(fileHash(m_folder->databaseFile()), before);
+    QCOMPARE(fileHash(m_program->folder().databaseFile()), before);
 }
 
 void TstBackup::reorganisationRepairsAndEnds()
 {
-    QVERIFY(execOn(m_folder->templateFile(), {u"ALTER TABLE Benutzer ADD COLUMN UaTelefon VARCHAR(30)"_s}));
+    QVERIFY(execOn(m_program->folder().templateFile(), {u"ALTER TABLE Benutzer ADD COLUMN UaTelefon VARCHAR(30)"_s}));
     start();
     addApprentice(u"Anna"_s);
     addApprentice(u"Berta"_s);
-    m_answers = {QMessageBox::Yes};
+    m_program->answers = {QMessageBox::Yes};
 
     trigger("Reorganisation1");
 
-    QCOMPARE(m_shown, (QStringList{u"Datenbank reorganisieren ?"_s,
-                                   u"Reorganisation abgeschlossen. Programm muss neu gestartet werden und beendet "
-                                   "sich jetzt."_s}));
+    QCOMPARE(m_program->shown,
+             (QStringList{u"Datenbank reorganisieren ?"_s,
+                          u"Reorganisation abgeschlossen. Programm muss neu gestartet werden und beendet "
+                          "sich jetzt."_s}));
     QVERIFY(FormMain->programEnded());
     QVERIFY(!DMData1->OrvikDB->connected());
     QVERIFY(!FormMain->isVisible());
     destroyObjects();
-    QVERIFY(execOn(m_folder->databaseFile(), {u"SELECT UaTelefon FROM Benutzer"_s}));
+    QVERIFY(execOn(m_program->folder().databaseFile(), {u"SELECT UaTelefon FROM Benutzer"_s}));
 
     // The next start finds every record.
     start();
@@ -484,17 +456,17 @@ void TstBackup::failedReorganisationKeepsTheProgramWorking()
     start();
     addApprentice(u"Anna"_s);
     // Without the index the weekly reports could not be opened again: the repair must stop there.
-    QVERIFY(execOn(m_folder->templateFile(),
+    QVERIFY(execOn(m_program->folder().templateFile(),
                    {u"DELETE FROM OrvikIndexes WHERE TableName = 'Berichte' AND IndexName = 'idxPrimaryKey'"_s,
                     u"INSERT INTO OrvikIndexes (TableName, IndexName, Fields) VALUES ('Benutzer', 'idxName', "
                     "'UaName')"_s}));
-    m_answers = {QMessageBox::Yes};
+    m_program->answers = {QMessageBox::Yes};
 
     trigger("Reorganisation1");
 
-    QCOMPARE(m_shown.size(), 2);
-    QCOMPARE(m_icons.at(1), QMessageBox::Critical);
-    QVERIFY2(m_shown.at(1).contains(u"„Berichte“ ist unverändert"_s), qPrintable(m_shown.at(1)));
+    QCOMPARE(m_program->shown.size(), 2);
+    QCOMPARE(m_program->icons.at(1), QMessageBox::Critical);
+    QVERIFY2(m_program->shown.at(1).contains(u"„Berichte“ ist unverändert"_s), qPrintable(m_program->shown.at(1)));
     QVERIFY(!FormMain->programEnded());
     QVERIFY(databaseOpen());
     QCOMPARE(apprentices(), QStringList{u"Anna"_s});

@@ -1,12 +1,10 @@
-#include "app/splashForm.h"
 #include "app/startup.h"
 #include "data/msysdat1.h"
 #include "datamodulehost.h"
 #include "helpers/sysco.h"
 #include "helpers/timeseam.h"
-#include "helpers/widgets/alerts.h"
 #include "platform/ovcdbtable.h"
-#include "testsupport.h"
+#include "programwindows.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/mainForm.h"
 
@@ -72,12 +70,10 @@ private:
     int count(const QString& sql);
     QString folderOf(int benutzer) const
     {
-        return m_folder->path(u"data/Benutzer_%1"_s.arg(benutzer, 3, 10, QChar(u'0')));
+        return m_program->folder().path(u"data/Benutzer_%1"_s.arg(benutzer, 3, 10, QChar(u'0')));
     }
 
-    std::unique_ptr<TestProgramFolder> m_folder;
-    QStringList m_asked;
-    QMessageBox::StandardButton m_answer = QMessageBox::Yes;
+    std::unique_ptr<ProgramWindows> m_program;
     // What the user does once the form shows modally; by default he closes it.
     std::function<void()> m_onModalForm;
     QTimer m_user;
@@ -86,17 +82,13 @@ private:
 
 void TstBenutzerForm::init()
 {
-    m_folder = std::make_unique<TestProgramFolder>();
-    setCurrentDateTimeForTesting(QDateTime(QDate(2016, 4, 13), QTime(9, 0)));
-    TFormSplash::setCloseIntervalForTesting(1); // the splash's two seconds are no test's business
-    m_asked.clear();
-    m_answer = QMessageBox::Yes;
+    // The form's modal showings are the test's to answer.
+    ProgramWindows::Options options;
+    options.closeApprenticeForm = false;
+    m_program = std::make_unique<ProgramWindows>(options);
+    m_program->answer = QMessageBox::Yes;
     m_modalShows = 0;
     m_onModalForm = [] { FormBenutzer->close(); };
-    setAlertHandlerForTesting([this](QMessageBox& box) {
-        m_asked << box.text();
-        return box.standardButtons().testFlag(m_answer) ? m_answer : box.standardButton(box.defaultButton());
-    });
     connect(&m_user, &QTimer::timeout, this, [this] {
         if (FormBenutzer && FormBenutzer->isVisible() && FormBenutzer->isModal() && m_onModalForm) {
             ++m_modalShows;
@@ -112,10 +104,7 @@ void TstBenutzerForm::cleanup()
 {
     m_user.stop();
     m_user.disconnect();
-    destroyObjects();
-    setAlertHandlerForTesting({});
-    setCurrentDateTimeForTesting({});
-    m_folder.reset();
+    m_program.reset();
 }
 
 void TstBenutzerForm::start()
@@ -174,10 +163,10 @@ void TstBenutzerForm::firstStartEndsInTheApprenticeForm()
 void TstBenutzerForm::percentInTheProgramPathStaysLiteral()
 {
     // Installed below a folder whose name looks like a format.
-    const QString root = m_folder->path(u"Orvik 100%d %s"_s);
+    const QString root = m_program->folder().path(u"Orvik 100%d %s"_s);
     for (const QString& sub : {u"bin"_s, u"dbBase"_s})
         QVERIFY(QDir().mkpath(root + u'/' + sub));
-    QVERIFY(QFile::copy(m_folder->templateFile(), root + u"/dbBase/Orvik.abs"_s));
+    QVERIFY(QFile::copy(m_program->folder().templateFile(), root + u"/dbBase/Orvik.abs"_s));
     setProgramFileForTesting(root + u"/bin/orvik"_s);
     start();
     QCOMPARE(FormMain->BasisPfad, root + u"/data"_s);
@@ -394,7 +383,7 @@ void TstBenutzerForm::withoutConnectionTheFormSaysSo()
     form.NeuerBenutzer = true;
     form.show();
     form.activateWindow();
-    QTRY_COMPARE(m_asked, QStringList{u"Verbindung zu Datenbank konnte nicht hergestellt werden."_s});
+    QTRY_COMPARE(m_program->shown, QStringList{u"Verbindung zu Datenbank konnte nicht hergestellt werden."_s});
     QCOMPARE(form.findChild<QLineEdit*>(kName)->text(), QString());
     QVERIFY(form.findChild<QLineEdit*>(kName)->isReadOnly());
     // Closing still closes: there is nothing it could store.
@@ -418,12 +407,13 @@ void TstBenutzerForm::removingOneOfTwo()
     QCOMPARE(secondReports, 156);
     DMData1->ABSTableBenutzer->first();
     FormMain->OvcDbTableBenutzerClick();
-    m_asked.clear();
+    m_program->shown.clear();
 
     QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButtonBenutzerMinus"_s), Qt::LeftButton);
 
-    QCOMPARE(m_asked, QStringList{u"Sind sie sicher, dass sie den Benutzer 'Ute ''Uschi'' O''Neil 50% \\' löschen "
-                                  "wollen ? Alle seine erstellten Berichte werden mit gelöscht."_s});
+    QCOMPARE(m_program->shown,
+             QStringList{u"Sind sie sicher, dass sie den Benutzer 'Ute ''Uschi'' O''Neil 50% \\' löschen "
+                         "wollen ? Alle seine erstellten Berichte werden mit gelöscht."_s});
     for (const QString& table : {u"Benutzer"_s, u"Abschnitte"_s, u"Berichte"_s, u"Fachberichte"_s, u"Counter"_s})
         QCOMPARE(count(u"SELECT count(*) FROM %1 WHERE SiNrBenutzer = %2"_s.arg(table).arg(first)), 0);
     QCOMPARE(count(u"SELECT count(*) FROM Berichte WHERE SiNrBenutzer = %1"_s.arg(second)), 156);
@@ -443,9 +433,9 @@ void TstBenutzerForm::declinedRemovalChangesNothing()
     start();
     const int before = count(u"SELECT (SELECT count(*) FROM Benutzer) + (SELECT count(*) FROM Berichte) + "
                              "(SELECT count(*) FROM Fachberichte) + (SELECT count(*) FROM Abschnitte)"_s);
-    m_answer = QMessageBox::No;
+    m_program->answer = QMessageBox::No;
     FormMain->findChild<QAction*>(u"MenuBenutzerEntfernen"_s)->trigger();
-    QCOMPARE(m_asked.size(), 1);
+    QCOMPARE(m_program->shown.size(), 1);
     QCOMPARE(count(u"SELECT (SELECT count(*) FROM Benutzer) + (SELECT count(*) FROM Berichte) + "
                    "(SELECT count(*) FROM Fachberichte) + (SELECT count(*) FROM Abschnitte)"_s),
              before);
@@ -457,7 +447,7 @@ void TstBenutzerForm::removingTheLastStartsAfresh()
 {
     start();
     const int first = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
-    QFile stray(m_folder->path(u"data/Datenbank/Orvik.abs.alt"_s));
+    QFile stray(m_program->folder().path(u"data/Datenbank/Orvik.abs.alt"_s));
     QVERIFY(stray.open(QIODevice::WriteOnly));
     stray.close();
     QString shownFor;

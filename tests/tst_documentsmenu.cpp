@@ -1,11 +1,6 @@
-#include "app/splashForm.h"
-#include "app/startup.h"
-#include "data/msysdat1.h"
-#include "helpers/widgets/alerts.h"
 #include "helpers/widgets/shell.h"
-#include "testsupport.h"
+#include "programwindows.h"
 #include "ui/main/LehrplanFormNeu.h"
-#include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
 
@@ -37,10 +32,8 @@ private slots:
 private:
     QMenu* popUp();
 
-    std::unique_ptr<TestProgramFolder> m_folder;
-    QStringList m_shown;
+    std::unique_ptr<ProgramWindows> m_program;
     QList<QUrl> m_opened;
-    QTimer m_closeApprenticeForm;
 };
 
 namespace {
@@ -67,41 +60,22 @@ const QList<std::pair<QString, QString>> kDocuments = {
 
 void TstDocumentsMenu::init()
 {
-    m_folder = std::make_unique<TestProgramFolder>();
-    TFormSplash::setCloseIntervalForTesting(1);
-    // The apprentice form opens modally for every new apprentice: the user closes it.
-    connect(&m_closeApprenticeForm, &QTimer::timeout, this, [] {
-        if (FormBenutzer && FormBenutzer->isVisible())
-            FormBenutzer->close();
-    });
-    m_closeApprenticeForm.start(10);
-    m_shown.clear();
+    m_program = std::make_unique<ProgramWindows>();
     m_opened.clear();
-    setAlertHandlerForTesting([this](QMessageBox& box) {
-        m_shown << box.text();
-        return QMessageBox::Ok;
-    });
     shell::setUrlOpenerForTesting([this](const QUrl& url) {
         m_opened << url;
         return true;
     });
     for (const auto& [caption, file] : kDocuments)
         if (!file.isEmpty())
-            QFile(m_folder->path(u"hilfe/"_s + file)).open(QIODevice::WriteOnly);
-    QVERIFY(createObjects());
-    FormMain->show();
-    QTRY_VERIFY(FrameBerichte != nullptr);
-    QTRY_VERIFY(!DMData1->ABSTableBenutzer->isEmpty());
+            QFile(m_program->folder().path(u"hilfe/"_s + file)).open(QIODevice::WriteOnly);
+    QVERIFY(m_program->start());
 }
 
 void TstDocumentsMenu::cleanup()
 {
-    m_closeApprenticeForm.stop();
-    destroyObjects();
     shell::setUrlOpenerForTesting({});
-    setAlertHandlerForTesting({});
-    TFormSplash::setCloseIntervalForTesting(0);
-    m_folder.reset();
+    m_program.reset();
 }
 
 QMenu* TstDocumentsMenu::popUp()
@@ -137,7 +111,7 @@ void TstDocumentsMenu::entriesInOrder()
 void TstDocumentsMenu::eachEntryOpensItsDocument()
 {
     QMenu* menu = popUp();
-    const QString help = QDir::cleanPath(m_folder->path(u"hilfe"_s));
+    const QString help = QDir::cleanPath(m_program->folder().path(u"hilfe"_s));
     QCOMPARE(FormMain->HilfePfad, help);
     for (int i = 0; i < kDocuments.size(); ++i) {
         if (kDocuments.at(i).second.isEmpty())
@@ -146,21 +120,21 @@ void TstDocumentsMenu::eachEntryOpensItsDocument()
         menu->actions().at(i)->trigger();
         QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(help + u'/' + kDocuments.at(i).second)});
     }
-    QVERIFY(m_shown.isEmpty());
+    QVERIFY(m_program->shown.isEmpty());
 }
 
 void TstDocumentsMenu::missingDocumentIsNamed()
 {
-    const QString missing = QDir::cleanPath(m_folder->path(u"hilfe/Leistungen ZDS.pdf"_s));
+    const QString missing = QDir::cleanPath(m_program->folder().path(u"hilfe/Leistungen ZDS.pdf"_s));
     QVERIFY(QFile::remove(missing));
     QMenu* menu = popUp();
     menu->findChild<QAction*>(u"PopZDSLeistungen1"_s)->trigger();
-    QCOMPARE(m_shown, QStringList{u"Datei "_s + missing + u" nicht gefunden"_s});
+    QCOMPARE(m_program->shown, QStringList{u"Datei "_s + missing + u" nicht gefunden"_s});
     QVERIFY(m_opened.isEmpty());
     // The others keep working.
     menu->findChild<QAction*>(u"PopZDSAufnahmeantrag1"_s)->trigger();
     QCOMPARE(m_opened.size(), 1);
-    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_program->shown.size(), 1);
 }
 
 void TstDocumentsMenu::curriculumButtonShowsTheView()

@@ -2,9 +2,8 @@
 #include "app/startup.h"
 #include "app/updatenotificationForm.h"
 #include "data/msysdat1.h"
-#include "helpers/widgets/alerts.h"
 #include "helpers/widgets/msystas.h"
-#include "testsupport.h"
+#include "programwindows.h"
 #include "ui/main/LehrplanFormNeu.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
@@ -34,45 +33,23 @@ private slots:
 private:
     void start();
 
-    std::unique_ptr<TestProgramFolder> m_folder;
-    QStringList m_shown;
-    QMessageBox::StandardButton m_answer = QMessageBox::No;
-    QTimer m_closeApprenticeForm;
+    std::unique_ptr<ProgramWindows> m_program;
 };
 
 void TstFirstActivation::init()
 {
-    m_folder = std::make_unique<TestProgramFolder>();
-    TFormSplash::setCloseIntervalForTesting(1);
-    // The apprentice form opens modally for every new apprentice: the user closes it.
-    connect(&m_closeApprenticeForm, &QTimer::timeout, this, [] {
-        if (FormBenutzer && FormBenutzer->isVisible())
-            FormBenutzer->close();
-    });
-    m_closeApprenticeForm.start(10);
-    m_shown.clear();
-    m_answer = QMessageBox::No;
-    setAlertHandlerForTesting([this](QMessageBox& box) {
-        m_shown << box.text();
-        return m_answer;
-    });
+    m_program = std::make_unique<ProgramWindows>();
+    m_program->answer = QMessageBox::No;
 }
 
 void TstFirstActivation::cleanup()
 {
-    m_closeApprenticeForm.stop();
-    destroyObjects();
-    setAlertHandlerForTesting({});
-    TFormSplash::setCloseIntervalForTesting(0);
-    m_folder.reset();
+    m_program.reset();
 }
 
 void TstFirstActivation::start()
 {
-    QVERIFY(createObjects());
-    FormMain->show();
-    QTRY_VERIFY(FrameBerichte != nullptr);
-    QTRY_VERIFY(!DMData1->ABSTableBenutzer->isEmpty());
+    QVERIFY(m_program->start());
 }
 
 void TstFirstActivation::createdInOrderWithTheHandlerInstalled()
@@ -151,16 +128,16 @@ void TstFirstActivation::escOnTheMainWindow()
     QTRY_VERIFY(!FormBenutzer->isVisible());
     FormMain->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(FormMain));
-    m_answer = yes ? QMessageBox::Yes : QMessageBox::No;
+    m_program->answer = yes ? QMessageBox::Yes : QMessageBox::No;
     QTest::keyClick(FormMain->focusWidget() ? FormMain->focusWidget() : FormMain, Qt::Key_Escape);
-    QCOMPARE(m_shown, QStringList{u"Programm beenden ?"_s});
+    QCOMPARE(m_program->shown, QStringList{u"Programm beenden ?"_s});
     QCOMPARE(FormMain->isVisible(), !yes);
     QCOMPARE(FormMain->programEnded(), yes);
     // Closing removed the handler: a second close finds none.
     QCOMPARE(FormMain->SysTas == nullptr, yes);
     if (yes) {
         FormMain->close();
-        QCOMPARE(m_shown.size(), 1);
+        QCOMPARE(m_program->shown.size(), 1);
     }
 }
 

@@ -1,24 +1,19 @@
-#include "app/splashForm.h"
 #include "app/startup.h"
 #include "data/msysdat1.h"
-#include "helpers/timeseam.h"
-#include "helpers/widgets/alerts.h"
 #include "helpers/widgets/progressForm.h"
 #include "platform/ovcdbtable.h"
+#include "programwindows.h"
 #include "sqltrace.h"
-#include "testsupport.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
 
 #include <QDialog>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -60,52 +55,25 @@ private:
     QList<int> column(const QString& table, const QString& field);
     QString answerNextWith(QMessageBox::StandardButton answer);
 
-    std::unique_ptr<TestProgramFolder> m_folder;
-    QStringList m_shown;
-    QStringList m_details;
-    QTimer m_closeApprenticeForm;
+    std::unique_ptr<ProgramWindows> m_program;
 };
 
 void TstMainForm::init()
 {
-    m_folder = std::make_unique<TestProgramFolder>();
     // The real program file, so that the caption shows its version.
-    QFile::remove(m_folder->path(u"bin/orvik"_s));
-    QVERIFY(QFile::copy(QString::fromUtf8(ORVIK_PROGRAM_FILE), m_folder->path(u"bin/orvik"_s)));
-    setCurrentDateTimeForTesting(QDateTime(QDate(2016, 4, 13), QTime(9, 0)));
-    TFormSplash::setCloseIntervalForTesting(1); // the splash's two seconds are no test's business
-    m_shown.clear();
-    m_details.clear();
-    setAlertHandlerForTesting([this](QMessageBox& box) {
-        m_shown << box.text();
-        m_details << box.detailedText();
-        return box.standardButton(box.defaultButton());
-    });
-    // The apprentice form opens modally for every new apprentice: the user closes it.
-    connect(&m_closeApprenticeForm, &QTimer::timeout, this, [] {
-        if (FormBenutzer && FormBenutzer->isVisible())
-            FormBenutzer->close();
-    });
-    m_closeApprenticeForm.start(10);
+    ProgramWindows::Options options;
+    options.realProgramFile = true;
+    m_program = std::make_unique<ProgramWindows>(options);
 }
 
 void TstMainForm::cleanup()
 {
-    m_closeApprenticeForm.stop();
-    destroyObjects();
-    setAlertHandlerForTesting({});
-    setCurrentDateTimeForTesting({});
-    m_folder.reset();
+    m_program.reset();
 }
 
 void TstMainForm::start()
 {
-    QVERIFY(createObjects());
-    FormMain->show();
-    QTRY_VERIFY(FrameBerichte != nullptr);
-    QTRY_VERIFY(!DMData1->ABSTableBenutzer->isEmpty());
-    FrameBerichte->OvcDbTableBerichte->syncNow();
-    FrameFachberichte->OvcDbTableFachberichte->syncNow();
+    QVERIFY(m_program->start());
 }
 
 void TstMainForm::addApprentice()
@@ -295,12 +263,9 @@ void TstMainForm::clearingAReport()
     const QString before = t->fieldByName(weekly ? u"AaTeilAusbildungsberuf"_s : u"AaBezeichnung"_s).asString();
     const int count = t->recordCount();
 
-    setAlertHandlerForTesting([this, yes](QMessageBox& box) {
-        m_shown << box.text();
-        return yes ? QMessageBox::Yes : QMessageBox::No;
-    });
+    m_program->answer = yes ? QMessageBox::Yes : QMessageBox::No;
     frame->Berichtlschen1->trigger();
-    QCOMPARE(m_shown.last(), u"Sind sie sicher, dass sie ALLE Inhalte des Berichtes löschen wollen ?"_s);
+    QCOMPARE(m_program->shown.last(), u"Sind sie sicher, dass sie ALLE Inhalte des Berichtes löschen wollen ?"_s);
     QCOMPARE(t->recNo(), 2);
     QCOMPARE(t->fieldByName(textField).asString().isEmpty(), yes);
     for (const QString& f : flags)
@@ -381,11 +346,11 @@ void TstMainForm::commandsWithoutApprentice()
     start();
     QVERIFY(QSqlQuery(DMData1->OrvikDB->sql()).exec(u"DELETE FROM Benutzer"_s));
     DMData1->ABSTableBenutzer->refresh();
-    m_shown.clear();
+    m_program->shown.clear();
     FormMain->OvcDbTableBenutzerDblClick();
     FormMain->PopupBerichteOeffnenClick();
     FormMain->SpeedButtonBenutzerMinusClick();
-    QCOMPARE(m_shown, QStringList(3, u"Bitte legen sie (mit +) mindestens einen Benutzer an !"_s));
+    QCOMPARE(m_program->shown, QStringList(3, u"Bitte legen sie (mit +) mindestens einen Benutzer an !"_s));
     QCOMPARE(DMData1->ABSTableBerichte->recordCount(), 0);
 }
 
@@ -417,14 +382,14 @@ void TstMainForm::failedCreationIsShownAndLeavesNothing()
     QVERIFY(QSqlQuery(DMData1->OrvikDB->sql())
                 .exec(u"CREATE TRIGGER voll BEFORE INSERT ON Berichte WHEN (SELECT count(*) FROM "
                       "Berichte) >= 200 BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"_s));
-    m_shown.clear();
-    m_details.clear();
+    m_program->shown.clear();
+    m_program->details.clear();
     addApprentice();
-    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_program->shown.size(), 1);
     // The engine's words are the detail behind a German sentence, never the message itself.
-    QVERIFY(m_details.first().contains(u"Datenträger voll"_s));
-    QVERIFY(!m_shown.first().contains(u"Datenträger voll"_s));
-    QVERIFY(m_shown.first().startsWith(u"Fehler der Datenbank"_s));
+    QVERIFY(m_program->details.first().contains(u"Datenträger voll"_s));
+    QVERIFY(!m_program->shown.first().contains(u"Datenträger voll"_s));
+    QVERIFY(m_program->shown.first().startsWith(u"Fehler der Datenbank"_s));
     QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 1);
     QCOMPARE(FormMain->OvcDbTableBenutzer->model()->rowCount(), 1);
     QSqlQuery q(DMData1->OrvikDB->sql());

@@ -1,14 +1,11 @@
-#include "app/splashForm.h"
 #include "app/startup.h"
 #include "data/msysdat1.h"
-#include "helpers/timeseam.h"
-#include "helpers/widgets/alerts.h"
 #include "helpers/widgets/dialogs.h"
 #include "platform/ovcdbtable.h"
+#include "programwindows.h"
 #include "richtext/pictures.h"
 #include "richtext/richtextio.h"
 #include "richtext/widgets/richtexteditor.h"
-#include "testsupport.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
@@ -91,11 +88,8 @@ private:
     QString writePicture(const QString& name, const QByteArray& bytes);
     static QByteArray imageBytes(QSize size, const char* format);
 
-    std::unique_ptr<TestProgramFolder> m_folder;
+    std::unique_ptr<ProgramWindows> m_program;
     QTemporaryDir m_files;
-    QStringList m_shown;
-    QStringList m_details;
-    QTimer m_closeApprenticeForm;
     // The print previews opened, by caption; each is closed as the user would.
     QStringList m_previews;
     QTimer m_closePreviews;
@@ -103,22 +97,7 @@ private:
 
 void TstReportSheets::init()
 {
-    m_folder = std::make_unique<TestProgramFolder>();
-    TFormSplash::setCloseIntervalForTesting(1); // the splash's two seconds are no test's business
-    setCurrentDateTimeForTesting(QDateTime(QDate(2016, 4, 13), QTime(9, 0)));
-    m_shown.clear();
-    m_details.clear();
-    setAlertHandlerForTesting([this](QMessageBox& box) {
-        m_shown << box.text();
-        m_details << box.detailedText();
-        return box.standardButton(box.defaultButton());
-    });
-    // The apprentice form opens modally for the first apprentice: the user closes it.
-    connect(&m_closeApprenticeForm, &QTimer::timeout, this, [] {
-        if (FormBenutzer && FormBenutzer->isVisible())
-            FormBenutzer->close();
-    });
-    m_closeApprenticeForm.start(10);
+    m_program = std::make_unique<ProgramWindows>();
     m_previews.clear();
     connect(&m_closePreviews, &QTimer::timeout, this, [this] {
         if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
@@ -130,29 +109,20 @@ void TstReportSheets::init()
     // The print templates beside the template database, as the program is installed.
     for (const QString& name : {u"Nachweis.WPT"_s, u"NachweisFachbericht1.WPT"_s})
         QFile::copy(QFileInfo(QString::fromUtf8(ORVIK_TEMPLATE_DB)).dir().filePath(name),
-                    m_folder->path(u"dbBase/"_s + name));
+                    m_program->folder().path(u"dbBase/"_s + name));
     start();
 }
 
 void TstReportSheets::cleanup()
 {
-    m_closeApprenticeForm.stop();
     m_closePreviews.stop();
     dialogs::setHandlerForTesting({});
-    destroyObjects();
-    setAlertHandlerForTesting({});
-    setCurrentDateTimeForTesting({});
-    m_folder.reset();
+    m_program.reset();
 }
 
 void TstReportSheets::start()
 {
-    QVERIFY(createObjects());
-    FormMain->show();
-    QTRY_VERIFY(FrameBerichte != nullptr);
-    QTRY_VERIFY(!DMData1->ABSTableBenutzer->isEmpty());
-    FrameBerichte->OvcDbTableBerichte->syncNow();
-    FrameFachberichte->OvcDbTableFachberichte->syncNow();
+    QVERIFY(m_program->start());
     QVERIFY(FormBerichtNeu && FormFachbericht && BerichtsFormSchreiben);
 }
 
@@ -223,8 +193,6 @@ QString TstReportSheets::writePicture(const QString& name, const QByteArray& byt
     file.write(bytes);
     return file.fileName();
 }
-
-// ---------------------------------------------------------------------------
 
 void TstReportSheets::activationGeometry_data()
 {
@@ -389,7 +357,7 @@ void TstReportSheets::weeklyPositions()
     QCOMPARE(FormBerichtNeu->BerichtsForm1NeuTeilAusbildungsberuf->text(), q.value(1).toString());
     QVERIFY(!q.value(0).toString().isEmpty());
     FormBerichtNeu->close();
-    QVERIFY(m_shown.isEmpty());
+    QVERIFY(m_program->shown.isEmpty());
 }
 
 void TstReportSheets::emptiedReportIsStoredAsNotWritten_data()
@@ -417,7 +385,7 @@ void TstReportSheets::emptiedReportIsStoredAsNotWritten()
     QVERIFY(!sheet->isVisible());
     QCOMPARE(stored(table, field).toString(), QString());
     QCOMPARE(stored(table, u"AbGeschrieben"_s).toInt(), 0);
-    QVERIFY(m_shown.isEmpty());
+    QVERIFY(m_program->shown.isEmpty());
 }
 
 void TstReportSheets::unchangedReportIsStoredAgainAsRtf()
@@ -494,7 +462,7 @@ void TstReportSheets::refusedNumberKeepsSheetOpenButStoresPlaces()
     FormBerichtNeu->EditLfdNr->setText(u"x1"_s);
     FormBerichtNeu->close();
 
-    QCOMPARE(m_shown, QStringList{u"'x1' ist kein gültiger Integerwert"_s});
+    QCOMPARE(m_program->shown, QStringList{u"'x1' ist kein gültiger Integerwert"_s});
     QVERIFY(FormBerichtNeu->isVisible());
     QCOMPARE(FormBerichtNeu->WPRichTextBerichtstext->plainText(), u"Was ich getan habe"_s);
     QCOMPARE(FormBerichtNeu->EditLfdNr->text(), u"x1"_s);
@@ -506,7 +474,7 @@ void TstReportSheets::refusedNumberKeepsSheetOpenButStoresPlaces()
     // The empty text is no number either; a valid one lets the sheet close.
     FormBerichtNeu->EditLfdNr->clear();
     QTest::keyClick(FormBerichtNeu->WPRichTextBerichtstext, Qt::Key_Escape);
-    QCOMPARE(m_shown.last(), u"'' ist kein gültiger Integerwert"_s);
+    QCOMPARE(m_program->shown.last(), u"'' ist kein gültiger Integerwert"_s);
     QVERIFY(FormBerichtNeu->isVisible());
     FormBerichtNeu->EditLfdNr->setText(QString::number(number));
     FormBerichtNeu->close();
@@ -527,7 +495,7 @@ void TstReportSheets::numberIsStoredAsTyped()
     QCOMPARE(stored(u"Berichte"_s, u"AiNrBericht"_s).toInt(), taken);
     // Nothing typed: not written, and the number stays.
     QCOMPARE(stored(u"Berichte"_s, u"AbGeschrieben"_s).toInt(), 0);
-    QVERIFY(m_shown.isEmpty());
+    QVERIFY(m_program->shown.isEmpty());
 }
 
 void TstReportSheets::technicalSheetMarksAndSections_data()
@@ -596,7 +564,7 @@ void TstReportSheets::technicalSheetStoresOwnerAndNumber()
     FormFachbericht->close();
     QVERIFY(!FormFachbericht->isVisible());
     QCOMPARE(stored(u"Fachberichte"_s, u"AiLfdNrFachbericht"_s).toString(), number);
-    QVERIFY(m_shown.isEmpty());
+    QVERIFY(m_program->shown.isEmpty());
 }
 
 void TstReportSheets::fullSizeEditorBringsTextBack_data()
@@ -674,7 +642,7 @@ void TstReportSheets::insertedPictureIsSizedAndKept()
     });
     FormBerichtNeu->SpeedButton1Click();
     BerichtsFormSchreiben->setPixelsPerInch(0);
-    QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+    QVERIFY2(m_program->shown.isEmpty(), qPrintable(m_program->shown.join(u'\n')));
     QVERIFY(filter.contains(u"*.[Jj][Pp][Gg]"_s));
     QVERIFY(filter.startsWith(u"Grafikdateien (*.JPG,*.WMF)"_s));
 
@@ -765,8 +733,8 @@ void TstReportSheets::badPicturesInsertNothing()
     typeInto(editor, u"Text bleibt"_s);
     const QByteArray before = richtext::save(editor->richDocument());
     QTest::mouseClick(BerichtsFormSchreiben->SpeedButtonGrafikeinfuegen, Qt::LeftButton);
-    QCOMPARE(m_shown.size(), 1);
-    QVERIFY2(m_shown.first().contains(message), qPrintable(m_shown.first()));
+    QCOMPARE(m_program->shown.size(), 1);
+    QVERIFY2(m_program->shown.first().contains(message), qPrintable(m_program->shown.first()));
     QCOMPARE(richtext::save(editor->richDocument()), before);
     QVERIFY(pictures(editor).isEmpty());
 
@@ -775,7 +743,7 @@ void TstReportSheets::badPicturesInsertNothing()
     QTest::mouseClick(BerichtsFormSchreiben->SpeedButtonGrafikeinfuegen, Qt::LeftButton);
     dialogs::setHandlerForTesting([&](const dialogs::Request&) { return m_files.filePath(u"weg.jpg"_s); });
     QTest::mouseClick(BerichtsFormSchreiben->SpeedButtonGrafikeinfuegen, Qt::LeftButton);
-    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_program->shown.size(), 1);
     QCOMPARE(richtext::save(editor->richDocument()), before);
 }
 
@@ -821,7 +789,7 @@ void TstReportSheets::anyUnicodeTextComesBack()
     FormBerichtNeu->show();
     QCOMPARE(FormBerichtNeu->WPRichTextBerichtstext->plainText(), text);
     FormBerichtNeu->close();
-    QVERIFY(m_shown.isEmpty());
+    QVERIFY(m_program->shown.isEmpty());
 }
 
 void TstReportSheets::failedStoreKeepsSheetOpenWithText()
@@ -833,16 +801,16 @@ void TstReportSheets::failedStoreKeepsSheetOpenWithText()
     QVERIFY(q.exec(u"CREATE TRIGGER Voll BEFORE UPDATE ON Berichte BEGIN SELECT RAISE(ABORT, 'database or disk is "
                    "full'); END"_s));
     FormBerichtNeu->close();
-    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_program->shown.size(), 1);
     // The engine's words are the detail behind a German sentence.
-    QVERIFY2(m_details.first().contains(u"full"_s), qPrintable(m_details.first()));
-    QVERIFY2(!m_shown.first().contains(u"full"_s), qPrintable(m_shown.first()));
+    QVERIFY2(m_program->details.first().contains(u"full"_s), qPrintable(m_program->details.first()));
+    QVERIFY2(!m_program->shown.first().contains(u"full"_s), qPrintable(m_program->shown.first()));
     QVERIFY(FormBerichtNeu->isVisible());
     QCOMPARE(FormBerichtNeu->WPRichTextBerichtstext->plainText(), u"Drei Stunden Arbeit"_s);
     QCOMPARE(DMData1->ABSTableBerichte->state(), DataSetTable::State::Browse);
     // The print step fails the same way and says so.
     QTest::mouseClick(FormBerichtNeu->findChild<QToolButton*>(u"SpeedButtonBerichtDrucken"_s), Qt::LeftButton);
-    QCOMPARE(m_shown.size(), 2);
+    QCOMPARE(m_program->shown.size(), 2);
     QVERIFY(FormBerichtNeu->isVisible());
 
     QVERIFY(q.exec(u"DROP TRIGGER Voll"_s));
@@ -862,8 +830,8 @@ void TstReportSheets::unreadableStoredTextIsKept()
     typeInto(FormBerichtNeu->WPRichTextBerichtstext, u"vom letzten Bericht"_s);
 
     FormBerichtNeu->show();
-    QTRY_COMPARE(m_shown.size(), 1);
-    QVERIFY2(m_shown.first().contains(u"kann nicht gelesen werden"_s), qPrintable(m_shown.first()));
+    QTRY_COMPARE(m_program->shown.size(), 1);
+    QVERIFY2(m_program->shown.first().contains(u"kann nicht gelesen werden"_s), qPrintable(m_program->shown.first()));
     QCOMPARE(FormBerichtNeu->WPRichTextBerichtstext->plainText(), QString());
     FormBerichtNeu->pSpeichern();
     FormBerichtNeu->close();
@@ -872,7 +840,7 @@ void TstReportSheets::unreadableStoredTextIsKept()
 
     // Something new written replaces it.
     FormBerichtNeu->show();
-    QTRY_COMPARE(m_shown.size(), 2);
+    QTRY_COMPARE(m_program->shown.size(), 2);
     typeInto(FormBerichtNeu->WPRichTextBerichtstext, u"Neu geschrieben"_s);
     FormBerichtNeu->close();
     QTextDocument back;
@@ -902,7 +870,7 @@ void TstReportSheets::printButtonStoresThenPreviews()
         FormBerichtNeu->EditLfdNr->setText(u"77"_s); // printed as typed, not yet stored
     }
     QTest::mouseClick(sheet->findChild<QToolButton*>(u"SpeedButtonBerichtDrucken"_s), Qt::LeftButton);
-    QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+    QVERIFY2(m_program->shown.isEmpty(), qPrintable(m_program->shown.join(u'\n')));
     QCOMPARE(m_previews, QStringList{u"Druckvorschau"_s});
     QCOMPARE(richtext::detectFormat(stored(table, field).toByteArray()), richtext::Format::Native);
     QVERIFY(sheet->isVisible());
@@ -931,14 +899,14 @@ void TstReportSheets::printButtonStoresThenPreviews()
 
 void TstReportSheets::printWithoutTemplateShowsErrorAndKeepsStore()
 {
-    QVERIFY(QFile::remove(m_folder->path(u"dbBase/Nachweis.WPT"_s)));
+    QVERIFY(QFile::remove(m_program->folder().path(u"dbBase/Nachweis.WPT"_s)));
     DMData1->ABSTableBerichte->setRecNo(15);
     FormBerichtNeu->show();
     typeInto(FormBerichtNeu->WPRichTextBerichtstext, u"Trotzdem gespeichert"_s);
     QTest::mouseClick(FormBerichtNeu->findChild<QToolButton*>(u"SpeedButtonBerichtDrucken"_s), Qt::LeftButton);
-    QCOMPARE(m_shown.size(), 1);
-    QVERIFY2(m_shown.first().startsWith(u"Datei "_s) && m_shown.first().contains(u"Nachweis.WPT"_s),
-             qPrintable(m_shown.first()));
+    QCOMPARE(m_program->shown.size(), 1);
+    QVERIFY2(m_program->shown.first().startsWith(u"Datei "_s) && m_program->shown.first().contains(u"Nachweis.WPT"_s),
+             qPrintable(m_program->shown.first()));
     QVERIFY(m_previews.isEmpty());
     QCOMPARE(stored(u"Berichte"_s, u"AbGeschrieben"_s).toInt(), 1);
     QVERIFY(FormBerichtNeu->isVisible());
@@ -1004,7 +972,7 @@ void TstReportSheets::listsOpenTheSheetAndKeepTheirPlace()
     });
     QCOMPARE(table->recNo(), row);
     QCOMPARE(frame->rowColour(row), QColor(0xC0, 0xC0, 0xC0));
-    QVERIFY(m_shown.isEmpty());
+    QVERIFY(m_program->shown.isEmpty());
 }
 
 QTEST_MAIN(TstReportSheets)

@@ -23,6 +23,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 struct ZipMember
 {
     QString name;
@@ -34,7 +36,7 @@ struct ZipMember
 
 // An archive of the members; no comment at all when comment is empty.
 inline QByteArray makeZip(const QList<ZipMember>& members,
-                          const std::optional<QString>& comment = QStringLiteral("Orvik2"))
+                          const std::optional<QString>& comment = u"Orvik2"_s)
 {
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
@@ -124,7 +126,7 @@ inline bool execOn(const QString& file, const QStringList& statements)
 {
     bool ok = true;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ziptestsupport"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"ziptestsupport"_s);
         db.setDatabaseName(file);
         ok = db.open();
         for (const QString& s : statements) {
@@ -133,7 +135,7 @@ inline bool execOn(const QString& file, const QStringList& statements)
         }
         db.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("ziptestsupport"));
+    QSqlDatabase::removeDatabase(u"ziptestsupport"_s);
     return ok;
 }
 

@@ -45,8 +45,8 @@ TFormSplash::TFormSplash(const QColor& background, QWidget* parent)
     Timer2 = new QTimer(this);
     Timer2->setObjectName(u"Timer2"_s);
     Timer2->setInterval(closeIntervalOverride() > 0 ? closeIntervalOverride() : 1000);
-    connect(Timer1, &QTimer::timeout, this, [this] { runCommand([this] { Timer1Timer(); }); });
-    connect(Timer2, &QTimer::timeout, this, [this] { runCommand([this] { Timer2Timer(); }); });
+    connect(Timer1, &QTimer::timeout, this, asCommand(this, &TFormSplash::Timer1Timer));
+    connect(Timer2, &QTimer::timeout, this, asCommand(this, &TFormSplash::Timer2Timer));
     FormCreate(background);
 }
 

@@ -34,7 +34,7 @@ TFormUpdatenotification::TFormUpdatenotification(QWidget* parent)
     LabelURLDownload->setFocusPolicy(Qt::NoFocus);
     ButtonOk->setFocus();
     connect(LabelURLDownload, &QLabel::linkActivated, this,
-            [this] { runCommand([this] { LabelURLDownloadClick(); }); });
+            asCommand(this, &TFormUpdatenotification::LabelURLDownloadClick));
     connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
 }
 

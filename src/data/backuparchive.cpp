@@ -1,6 +1,7 @@
 #include "data/backuparchive.h"
 
 #include "data/databasecheck.h"
+#include "helpers/format.h"
 #include "helpers/safefiles.h"
 
 #include <quazip.h>
@@ -133,20 +134,7 @@ QString backupArchiveName(const QDateTime& moment)
 
 bool isBackupComment(const QString& comment)
 {
-    const QLatin1StringView expected(kBackupComment);
-    if (comment.size() != expected.size())
-        return false;
-    for (qsizetype i = 0; i < comment.size(); ++i) {
-        char16_t c = comment.at(i).unicode();
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c - u'A' + u'a');
-        char e = expected.at(i).toLatin1();
-        if (e >= 'A' && e <= 'Z')
-            e = char(e - 'A' + 'a');
-        if (c != char16_t(e))
-            return false;
-    }
-    return true;
+    return sameIgnoringAsciiCase(comment, QString::fromLatin1(kBackupComment));
 }
 
 BackupRead readBackupArchive(QIODevice& archive, QIODevice& database, const BackupReadLimits& limits)

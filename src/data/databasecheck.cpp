@@ -6,28 +6,12 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QUuid>
 
 #include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool isNumeric(FieldType type)
-{
-    return type == FieldType::AutoInc || type == FieldType::Integer || type == FieldType::Smallint;
-}
-
-// The same rule the table component applies when it opens on declared fields.
-bool fitsDeclared(const FieldDef& stored, const FieldDef& declared)
-{
-    if (isNumeric(stored.type) != isNumeric(declared.type))
-        return false;
-    if (!isNumeric(stored.type) && stored.type != declared.type)
-        return false;
-    return (stored.type == FieldType::AutoInc) == (declared.type == FieldType::AutoInc);
-}
 
 QString tableFault(QSqlDatabase& db, const TableDef& table)
 {
@@ -61,7 +45,7 @@ QString tableFault(QSqlDatabase& db, const TableDef& table)
         const std::optional<FieldDef> found = storedField(declared.name);
         if (!found)
             return u"In der Tabelle „%1“ fehlt das Feld „%2“."_s.arg(table.name, declared.name);
-        if (!fitsDeclared(*found, declared))
+        if (!storedFieldFits(*found, declared))
             return u"Das Feld „%1“ der Tabelle „%2“ hat einen anderen Typ."_s.arg(declared.name, table.name);
     }
 
@@ -114,15 +98,6 @@ QString orvikDatabaseFault(const QString& file)
         if (f.read(16) != QByteArray("SQLite format 3", 16))
             return u"Die Datei ist keine Datenbank."_s;
     }
-    const QString connection = u"orvik-check-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QString fault;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
-        db.setDatabaseName(file);
-        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
-        fault = databaseFault(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return fault;
+    ReadOnlyConnection connection(file);
+    return databaseFault(connection.db());
 }

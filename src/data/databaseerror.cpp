@@ -1,6 +1,7 @@
 #include "data/databaseerror.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -61,4 +62,23 @@ DataSetError databaseError(const QString& what, const QSqlError& error)
     if (!cause.isEmpty())
         return DataSetError(cause, detail);
     return DataSetError(u"Fehler der Datenbank (%1)."_s.arg(what), detail);
+}
+
+void prepareOrThrow(QSqlQuery& query, const QString& text, const QString& what)
+{
+    if (!query.prepare(text))
+        throw databaseError(what, query.lastError());
+}
+
+void execOrThrow(QSqlQuery& query, const QString& what)
+{
+    if (!query.exec())
+        throw databaseError(what, query.lastError());
+}
+
+void execOrThrow(QSqlDatabase& db, const QString& statement, const QString& what)
+{
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        throw databaseError(what, query.lastError());
 }

@@ -1,8 +1,12 @@
 #pragma once
 
-#include "data/dataset.h"
+#include "data/dataseterror.h"
 
+#include <QString>
+
+class QSqlDatabase;
 class QSqlError;
+class QSqlQuery;
 
 // The error for a failure of the database engine. The user reads a German
 // sentence on the cause where the cause is a common one (the file is read-only,
@@ -13,3 +17,11 @@ DataSetError databaseError(const QString& what, const QSqlError& error);
 // The German sentence for an engine result code, or the empty text when the
 // code is none of the common causes.
 QString databaseErrorCause(int resultCode);
+
+// Prepares the statement; a failure is raised at once: executing afterwards
+// would replace the engine's error (a damaged file, say) with a parameter mismatch.
+void prepareOrThrow(QSqlQuery& query, const QString& text, const QString& what);
+// Runs the prepared query; a failure raises the database error for `what`.
+void execOrThrow(QSqlQuery& query, const QString& what);
+// Runs one statement without parameters on the connection, the same way.
+void execOrThrow(QSqlDatabase& db, const QString& statement, const QString& what);

@@ -14,32 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString quoteIdentifier(const QString& name)
-{
-    QString quoted = name;
-    quoted.replace(u'"', u"\"\""_s);
-    return u'"' + quoted + u'"';
-}
-
-[[noreturn]] void throwSqlError(const QString& what, const QSqlError& error)
-{
-    throw databaseError(what, error);
-}
-
-void execOrThrow(QSqlQuery& query, const QString& what)
-{
-    if (!query.exec())
-        throwSqlError(what, query.lastError());
-}
-
-// A failed preparation must be raised at once: executing afterwards would
-// replace the engine's error (a damaged file, say) with a parameter mismatch.
-void prepareOrThrow(QSqlQuery& query, const QString& text, const QString& what)
-{
-    if (!query.prepare(text))
-        throwSqlError(what, query.lastError());
-}
-
 // Cuts a text to a number of characters without splitting a surrogate pair.
 QString cutToWidth(const QString& text, int width)
 {
@@ -97,7 +71,7 @@ void DataSetDatabase::connect()
         m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
     m_db.setDatabaseName(m_fileName);
     if (!m_db.open())
-        throwSqlError(u"Die Datenbank konnte nicht geöffnet werden"_s, m_db.lastError());
+        throw databaseError(u"Die Datenbank konnte nicht geöffnet werden"_s, m_db.lastError());
     QSqlQuery pragma(m_db);
     pragma.exec(u"PRAGMA foreign_keys = OFF"_s);
     // Room for the pages of two apprentices' lists with their long rows.
@@ -122,14 +96,14 @@ bool DataSetDatabase::connected() const
 void DataSetDatabase::beginTransaction()
 {
     if (!m_db.transaction())
-        throwSqlError(u"Transaktion konnte nicht begonnen werden"_s, m_db.lastError());
+        throw databaseError(u"Transaktion konnte nicht begonnen werden"_s, m_db.lastError());
     m_inTransaction = true;
 }
 
 void DataSetDatabase::commit()
 {
     if (!m_db.commit())
-        throwSqlError(u"Transaktion konnte nicht abgeschlossen werden"_s, m_db.lastError());
+        throw databaseError(u"Transaktion konnte nicht abgeschlossen werden"_s, m_db.lastError());
     m_inTransaction = false;
 }
 
@@ -137,6 +111,21 @@ void DataSetDatabase::rollback()
 {
     m_db.rollback();
     m_inTransaction = false;
+}
+
+ReadOnlyConnection::ReadOnlyConnection(const QString& file)
+    : m_name(u"orvik-read-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+    m_db.setDatabaseName(file);
+    m_db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+}
+
+ReadOnlyConnection::~ReadOnlyConnection()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
 }
 
 DataSetTransaction::DataSetTransaction(DataSetDatabase& db) : m_db(db)
@@ -304,12 +293,7 @@ void DataSetTable::readFileSchema()
         });
         if (it == fileFields.end())
             throw DataSetError(u"%1: Feld %2 fehlt in der Datenbank"_s.arg(m_tableName, f->fieldName()));
-        const bool numeric =
-            it->type == FieldType::AutoInc || it->type == FieldType::Integer || it->type == FieldType::Smallint;
-        const bool wantNumeric =
-            f->type() == FieldType::AutoInc || f->type() == FieldType::Integer || f->type() == FieldType::Smallint;
-        if ((numeric != wantNumeric) || (!numeric && it->type != f->type()) ||
-            ((f->type() == FieldType::AutoInc) != (it->type == FieldType::AutoInc)))
+        if (!storedFieldFits(*it, FieldDef{f->fieldName(), f->type(), f->width()}))
             throw DataSetError(
                 u"%1: Feld %2 hat in der Datenbank einen anderen Typ"_s.arg(m_tableName, f->fieldName()));
     }
@@ -382,8 +366,7 @@ QSqlQuery& DataSetTable::statement(LazyStatement& s) const
     if (!s.query) {
         auto q = std::make_unique<QSqlQuery>(m_database->sql());
         q->setForwardOnly(true);
-        if (!q->prepare(s.text))
-            throwSqlError(u"%1: Anweisung nicht vorbereitet"_s.arg(m_tableName), q->lastError());
+        prepareOrThrow(*q, s.text, u"%1: Anweisung nicht vorbereitet"_s.arg(m_tableName));
         s.query = std::move(q);
     }
     return *s.query;
@@ -539,8 +522,7 @@ void DataSetTable::ensureKeys() const
     text += u" ORDER BY "_s + orderByClause();
     QSqlQuery q(m_database->sql());
     q.setForwardOnly(true);
-    if (!q.prepare(text))
-        throwSqlError(u"%1: Datensätze nicht lesbar"_s.arg(m_tableName), q.lastError());
+    prepareOrThrow(q, text, u"%1: Datensätze nicht lesbar"_s.arg(m_tableName));
     if (useFilter) {
         for (const QVariant& v : m_whereValues)
             q.addBindValue(v);

@@ -64,6 +64,24 @@ private:
     bool m_inTransaction = false;
 };
 
+// A read-only connection of its own to a database file beside the program's
+// (the template, a file to be checked before it is put in place); removed
+// again with the object. The caller opens it.
+class ReadOnlyConnection
+{
+public:
+    explicit ReadOnlyConnection(const QString& file);
+    ~ReadOnlyConnection();
+    QSqlDatabase& db() { return m_db; }
+
+    ReadOnlyConnection(const ReadOnlyConnection&) = delete;
+    ReadOnlyConnection& operator=(const ReadOnlyConnection&) = delete;
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
 // Runs a block as one transaction: committed at commit(), rolled back when left early.
 class DataSetTransaction
 {

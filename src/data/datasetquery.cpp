@@ -1,19 +1,11 @@
 #include "data/datasetquery.h"
 
-#include <QSqlError>
+#include "data/databaseerror.h"
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-[[noreturn]] void throwSqlError(const QString& what, const QSqlError& error)
-{
-    throw DataSetError(u"%1: %2"_s.arg(what, error.text()));
-}
-
-} // namespace
 
 DataSetQuery::DataSetQuery(DataSetDatabase* database, QObject* parent) : QObject(parent), m_database(database) {}
 
@@ -27,16 +19,14 @@ void DataSetQuery::open()
     close();
     QSqlQuery q(m_database->sql());
     q.setForwardOnly(true);
-    if (!q.prepare(m_sql.join(u'\n')))
-        throwSqlError(u"Abfrage ungültig"_s, q.lastError());
-    // Bindings stay set across statements; bind only what this one names.
     const QString text = m_sql.join(u'\n');
+    prepareOrThrow(q, text, u"Abfrage ungültig"_s);
+    // Bindings stay set across statements; bind only what this one names.
     for (auto it = m_bindings.cbegin(); it != m_bindings.cend(); ++it) {
         if (text.contains(it.key()))
             q.bindValue(it.key(), it.value());
     }
-    if (!q.exec())
-        throwSqlError(u"Abfrage fehlgeschlagen"_s, q.lastError());
+    execOrThrow(q, u"Abfrage fehlgeschlagen"_s);
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         m_columns << rec.fieldName(i);

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
@@ -525,24 +524,6 @@ QString trimControls(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-// Only the letters A to Z count the same in either case.
-bool sameIgnoringAsciiCase(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a.at(i).unicode();
-        char16_t y = b.at(i).unicode();
-        if (x >= u'A' && x <= u'Z')
-            x = char16_t(x - u'A' + u'a');
-        if (y >= u'A' && y <= u'Z')
-            y = char16_t(y - u'A' + u'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 QString sectionFolder(const QString& designation)
 {
     static const std::array<std::pair<QString, QString>, 4> known = {{
@@ -574,12 +555,10 @@ bool liesIn(const QString& path, const QString& folder)
 void TDMData1::execute(const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(OrvikDB->sql());
-    if (!q.prepare(sql))
-        throw databaseError(u"Anweisung ungültig"_s, q.lastError());
+    prepareOrThrow(q, sql, u"Anweisung ungültig"_s);
     for (const QVariant& v : values)
         q.addBindValue(v);
-    if (!q.exec())
-        throw databaseError(u"Datensätze konnten nicht gelöscht werden"_s, q.lastError());
+    execOrThrow(q, u"Datensätze konnten nicht gelöscht werden"_s);
 }
 
 QString TDMData1::folderOf(const QString& pattern, int apprentice) const

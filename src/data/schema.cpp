@@ -6,7 +6,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -38,6 +37,25 @@ QString sqlTypeFor(const FieldDef& field)
         return u"DATE"_s;
     }
     return {};
+}
+
+bool storedFieldFits(const FieldDef& stored, const FieldDef& declared)
+{
+    auto whole = [](FieldType type) {
+        return type == FieldType::AutoInc || type == FieldType::Integer || type == FieldType::Smallint;
+    };
+    if (whole(stored.type) != whole(declared.type))
+        return false;
+    if (!whole(stored.type) && stored.type != declared.type)
+        return false;
+    return (stored.type == FieldType::AutoInc) == (declared.type == FieldType::AutoInc);
+}
+
+QString quoteIdentifier(const QString& name)
+{
+    QString inner = name;
+    inner.replace(u'"', u"\"\""_s);
+    return u'"' + inner + u'"';
 }
 
 namespace {
@@ -310,21 +328,14 @@ QList<TableDef> buildSchema()
 
 void exec(QSqlDatabase& db, const QString& text)
 {
-    QSqlQuery q(db);
-    if (!q.exec(text))
-        throw databaseError(text, q.lastError());
-}
-
-QString quoted(const QString& name)
-{
-    return u'"' + name + u'"';
+    execOrThrow(db, text, text);
 }
 
 QString quotedList(const QStringList& names)
 {
     QStringList out;
     for (const QString& n : names)
-        out << quoted(n);
+        out << quoteIdentifier(n);
     return out.join(u", "_s);
 }
 
@@ -359,8 +370,8 @@ void createOrvikSchema(QSqlDatabase& db)
     for (const TableDef& t : orvikSchema()) {
         QStringList columns;
         for (const FieldDef& f : t.fields)
-            columns << quoted(f.name) + u' ' + sqlTypeFor(f);
-        exec(db, u"CREATE TABLE %1 (%2)"_s.arg(quoted(t.name), columns.join(u", "_s)));
+            columns << quoteIdentifier(f.name) + u' ' + sqlTypeFor(f);
+        exec(db, u"CREATE TABLE %1 (%2)"_s.arg(quoteIdentifier(t.name), columns.join(u", "_s)));
 
         QSqlQuery def(db);
         def.prepare(
@@ -368,12 +379,12 @@ void createOrvikSchema(QSqlDatabase& db)
         def.addBindValue(t.name);
         def.addBindValue(t.primaryIndex.name);
         def.addBindValue(t.primaryIndex.fields.join(u';'));
-        if (!def.exec())
-            throw databaseError(u"Indexdefinition nicht gespeichert"_s, def.lastError());
-        exec(db, u"CREATE INDEX %1 ON %2 (%3)"_s.arg(quoted(sqliteIndexName(t.name, t.primaryIndex.name)),
-                                                     quoted(t.name), quotedList(t.primaryIndex.fields)));
+        execOrThrow(def, u"Indexdefinition nicht gespeichert"_s);
+        exec(db, u"CREATE INDEX %1 ON %2 (%3)"_s.arg(quoteIdentifier(sqliteIndexName(t.name, t.primaryIndex.name)),
+                                                     quoteIdentifier(t.name), quotedList(t.primaryIndex.fields)));
     }
     for (const auto& [table, fields] : filterIndexes()) {
-        exec(db, u"CREATE INDEX %1 ON %2 (%3)"_s.arg(quoted(table + u"_filter"_s), quoted(table), quotedList(fields)));
+        exec(db, u"CREATE INDEX %1 ON %2 (%3)"_s.arg(quoteIdentifier(table + u"_filter"_s), quoteIdentifier(table),
+                                                     quotedList(fields)));
     }
 }

@@ -38,6 +38,14 @@ struct IndexDef
 QString sqlTypeFor(const FieldDef& field);
 bool fieldTypeFromSql(const QString& declared, bool primaryKey, FieldDef& out);
 
+// Whether a field as the file stores it serves a field the program declares:
+// the whole-number types stand for each other, except that the key stays the
+// key; every other type must be the same.
+bool storedFieldFits(const FieldDef& stored, const FieldDef& declared);
+
+// A table, column or index name as SQL text: in double quotes, a quote inside it doubled.
+QString quoteIdentifier(const QString& name);
+
 // The one conversion of a value into the form the database file stores for a
 // field of this type, as it is bound to statements (posting, key search,
 // filters, and the values a field holds before posting): whole numbers as

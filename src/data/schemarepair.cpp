@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 
 #include <algorithm>
 #include <utility>
@@ -15,26 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString quoted(const QString& name)
-{
-    QString inner = name;
-    inner.replace(u'"', u"\"\""_s);
-    return u'"' + inner + u'"';
-}
-
-void run(QSqlQuery& query, const QString& what)
-{
-    if (!query.exec())
-        throw databaseError(what, query.lastError());
-}
-
-void run(QSqlDatabase& db, const QString& statement, const QString& what)
-{
-    QSqlQuery query(db);
-    if (!query.exec(statement))
-        throw databaseError(what, query.lastError());
-}
 
 struct Column
 {
@@ -47,7 +26,7 @@ QList<Column> columnsOf(QSqlDatabase& db, const QString& table)
     QSqlQuery q(db);
     q.prepare(u"SELECT name, type FROM pragma_table_info(?) ORDER BY cid"_s);
     q.addBindValue(table);
-    run(q, u"Aufbau der Tabelle %1 nicht lesbar"_s.arg(table));
+    execOrThrow(q, u"Aufbau der Tabelle %1 nicht lesbar"_s.arg(table));
     QList<Column> columns;
     while (q.next())
         columns << Column{q.value(0).toString(), q.value(1).toString()};
@@ -88,7 +67,7 @@ QList<SqlIndex> sqlIndexesOf(QSqlDatabase& db, const QString& table)
     QSqlQuery list(db);
     list.prepare(u"SELECT name, \"unique\", origin, partial FROM pragma_index_list(?) ORDER BY seq DESC"_s);
     list.addBindValue(table);
-    run(list, u"Indizes der Vorlage nicht lesbar"_s);
+    execOrThrow(list, u"Indizes der Vorlage nicht lesbar"_s);
     QList<SqlIndex> indexes;
     while (list.next()) {
         if (list.value(2).toString() != u"c"_s)
@@ -100,7 +79,7 @@ QList<SqlIndex> sqlIndexesOf(QSqlDatabase& db, const QString& table)
         QSqlQuery info(db);
         info.prepare(u"SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno"_s);
         info.addBindValue(index.name);
-        run(info, u"Index %1 der Vorlage nicht lesbar"_s.arg(index.name));
+        execOrThrow(info, u"Index %1 der Vorlage nicht lesbar"_s.arg(index.name));
         while (info.next()) {
             static const QStringList collations = {u"BINARY"_s, u"NOCASE"_s, u"RTRIM"_s};
             const QString collation = info.value(3).toString().toUpper();
@@ -118,48 +97,16 @@ QString createIndexStatement(const QString& table, const SqlIndex& index)
 {
     QStringList columns;
     for (const SqlIndexColumn& c : index.columns) {
-        QString column = quoted(c.name);
+        QString column = quoteIdentifier(c.name);
         if (c.collation != u"BINARY"_s)
             column += u" COLLATE "_s + c.collation;
         if (c.descending)
             column += u" DESC"_s;
         columns << column;
     }
-    return u"CREATE %1INDEX %2 ON %3 (%4)"_s.arg(index.unique ? u"UNIQUE "_s : QString(), quoted(index.name),
-                                                 quoted(table), columns.join(u", "_s));
+    return u"CREATE %1INDEX %2 ON %3 (%4)"_s.arg(index.unique ? u"UNIQUE "_s : QString(), quoteIdentifier(index.name),
+                                                 quoteIdentifier(table), columns.join(u", "_s));
 }
-
-// The template database, read-only, for the repair of one table.
-class TemplateConnection
-{
-public:
-    explicit TemplateConnection(const QString& file)
-        : m_name(u"origOrvik-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        const QString shown = QDir::toNativeSeparators(file);
-        if (!QFileInfo(file).isFile())
-            throw DataSetError(u"Die Vorlage „%1“ fehlt."_s.arg(shown));
-        m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
-        m_db.setDatabaseName(file);
-        m_db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
-        if (!m_db.open())
-            throw databaseError(u"Vorlage %1 nicht zu öffnen"_s.arg(shown), m_db.lastError());
-    }
-    ~TemplateConnection()
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QSqlDatabase& db() { return m_db; }
-
-    TemplateConnection(const TemplateConnection&) = delete;
-    TemplateConnection& operator=(const TemplateConnection&) = delete;
-
-private:
-    QString m_name;
-    QSqlDatabase m_db;
-};
 
 } // namespace
 
@@ -171,7 +118,12 @@ void repairTableFromTemplate(QSqlDatabase& working, const QString& templateFile,
     QList<IndexDefinition> definitions;
     QList<SqlIndex> sqlIndexes;
     {
-        TemplateConnection origOrvik(templateFile);
+        const QString shown = QDir::toNativeSeparators(templateFile);
+        if (!QFileInfo(templateFile).isFile())
+            throw DataSetError(u"Die Vorlage „%1“ fehlt."_s.arg(shown));
+        ReadOnlyConnection origOrvik(templateFile);
+        if (!origOrvik.db().open())
+            throw databaseError(u"Vorlage %1 nicht zu öffnen"_s.arg(shown), origOrvik.db().lastError());
         templateColumns = columnsOf(origOrvik.db(), table);
         if (templateColumns.isEmpty())
             throw DataSetError(u"Die Vorlage enthält die Tabelle „%1“ nicht."_s.arg(table));
@@ -179,7 +131,7 @@ void repairTableFromTemplate(QSqlDatabase& working, const QString& templateFile,
         q.prepare(u"SELECT IndexName, Fields, Options FROM %1 WHERE TableName = ? ORDER BY rowid"_s.arg(
             QLatin1String(kIndexTable)));
         q.addBindValue(table);
-        run(q, u"Indexdefinitionen der Vorlage nicht lesbar"_s);
+        execOrThrow(q, u"Indexdefinitionen der Vorlage nicht lesbar"_s);
         while (q.next())
             definitions << IndexDefinition{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
         sqlIndexes = sqlIndexesOf(origOrvik.db(), table);
@@ -227,22 +179,24 @@ void repairTableFromTemplate(QSqlDatabase& working, const QString& templateFile,
     }
 
     for (const auto& [column, def] : additions) {
-        run(working, u"ALTER TABLE %1 ADD COLUMN %2 %3"_s.arg(quoted(table), quoted(def.name), sqlTypeFor(def)),
-            u"Feld %1 nicht hinzugefügt"_s.arg(def.name));
+        execOrThrow(working,
+                    u"ALTER TABLE %1 ADD COLUMN %2 %3"_s.arg(quoteIdentifier(table), quoteIdentifier(def.name),
+                                                             sqlTypeFor(def)),
+                    u"Feld %1 nicht hinzugefügt"_s.arg(def.name));
     }
 
     QSqlQuery drop(working);
     drop.prepare(u"DELETE FROM %1 WHERE TableName = ? AND IndexName = ?"_s.arg(QLatin1String(kIndexTable)));
     drop.addBindValue(table);
     drop.addBindValue(kPrimaryIndexName);
-    run(drop, u"Index %1 nicht gelöscht"_s.arg(kPrimaryIndexName));
-    run(working, u"DROP INDEX IF EXISTS %1"_s.arg(quoted(sqliteIndexName(table, kPrimaryIndexName))),
-        u"Index %1 nicht gelöscht"_s.arg(kPrimaryIndexName));
+    execOrThrow(drop, u"Index %1 nicht gelöscht"_s.arg(kPrimaryIndexName));
+    execOrThrow(working, u"DROP INDEX IF EXISTS %1"_s.arg(quoteIdentifier(sqliteIndexName(table, kPrimaryIndexName))),
+                u"Index %1 nicht gelöscht"_s.arg(kPrimaryIndexName));
 
     auto rebuild = [&](const SqlIndex& index) {
-        run(working, u"DROP INDEX IF EXISTS %1"_s.arg(quoted(index.name)),
-            u"Index %1 nicht gelöscht"_s.arg(index.name));
-        run(working, createIndexStatement(table, index), u"Index %1 nicht angelegt"_s.arg(index.name));
+        execOrThrow(working, u"DROP INDEX IF EXISTS %1"_s.arg(quoteIdentifier(index.name)),
+                    u"Index %1 nicht gelöscht"_s.arg(index.name));
+        execOrThrow(working, createIndexStatement(table, index), u"Index %1 nicht angelegt"_s.arg(index.name));
     };
     for (const IndexDefinition& d : definitions) {
         QSqlQuery put(working);
@@ -252,7 +206,7 @@ void repairTableFromTemplate(QSqlDatabase& working, const QString& templateFile,
         put.addBindValue(d.name);
         put.addBindValue(d.fields);
         put.addBindValue(d.options);
-        run(put, u"Indexdefinition %1 nicht gespeichert"_s.arg(d.name));
+        execOrThrow(put, u"Indexdefinition %1 nicht gespeichert"_s.arg(d.name));
 
         // The SQLite index the definition describes: as the template built it, else plainly on its fields.
         const QString sqlName = sqliteIndexName(table, d.name);

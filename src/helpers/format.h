@@ -18,3 +18,7 @@ public:
 // any other directive, or a directive without an argument left, throws
 // EConvertError. Arguments left over are ignored, as Format does.
 QString FormatIntegers(const QString& format, const QList<int>& args);
+
+// Whether two texts are equal when only the letters A to Z count the same in
+// either case, as the window library compares texts ("Ä" and "ä" stay apart).
+bool sameIgnoringAsciiCase(QStringView a, QStringView b);

@@ -25,7 +25,6 @@ public:
     explicit FieldBinder(QObject* parent = nullptr);
 
     void setDataSource(DataSource* source);
-    DataSource* dataSource() const { return m_source; }
 
     // A text field takes its field's width as the entry's limit. A read-only
     // entry only shows its field.

@@ -39,7 +39,7 @@ void TFormLehrplanNeu::buildContents()
     m_filter->addButton(ui->RadioGroupFilterItem0, 0);
     m_filter->addButton(ui->RadioGroupFilterItem1, 1);
     m_filter->addButton(ui->RadioGroupFilterItem2, 2);
-    connect(m_filter, &QButtonGroup::idClicked, this, [this](int) { runCommand([this] { RadioGroupFilterClick(); }); });
+    connect(m_filter, &QButtonGroup::idClicked, this, asCommand(this, &TFormLehrplanNeu::RadioGroupFilterClick));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = geometry();
@@ -51,15 +51,6 @@ void TFormLehrplanNeu::buildContents()
 int TFormLehrplanNeu::itemIndex() const
 {
     return m_filter->checkedId();
-}
-
-void TFormLehrplanNeu::setItemIndex(int index)
-{
-    if (index == itemIndex())
-        return;
-    if (QAbstractButton* item = m_filter->button(index))
-        item->setChecked(true);
-    RadioGroupFilterClick();
 }
 
 void TFormLehrplanNeu::RadioGroupFilterClick()
@@ -92,7 +83,10 @@ void TFormLehrplanNeu::fill(int item)
 
 void TFormLehrplanNeu::FormActivate()
 {
-    setItemIndex(2);
+    // Back on "Alle", and the tree filled once for it, whether or not the
+    // selection changed.
+    if (QAbstractButton* all = m_filter->button(2))
+        all->setChecked(true);
     fill(2);
 }
 

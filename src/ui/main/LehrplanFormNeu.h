@@ -32,8 +32,6 @@ public:
 
     // The selected filter item: 0 "Erste Hälfte", 1 "Zweite Hälfte", 2 "Alle", -1 none.
     int itemIndex() const;
-    // Selects a filter item; a change runs the filter's click handler.
-    void setItemIndex(int index);
 
     void RadioGroupFilterClick();
     void FormActivate();

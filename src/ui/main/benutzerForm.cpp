@@ -140,12 +140,12 @@ void TFormBenutzer::FormClose()
         NeuerBenutzer = false;
         pBerichteAktualisieren();
     }
-    DataSetTable* benutzer = m_data->ABSTableBenutzer;
+    DataSetTable* apprentices = m_data->ABSTableBenutzer;
     // With the apprentice gone (or the database closed) there is nothing left to store.
-    if (!benutzer->active() || benutzer->isEmpty())
+    if (!apprentices->active() || apprentices->isEmpty())
         return;
-    benutzer->edit();
-    benutzer->post();
+    apprentices->edit();
+    apprentices->post();
 }
 
 void TFormBenutzer::pBerichteAktualisieren()
@@ -154,8 +154,8 @@ void TFormBenutzer::pBerichteAktualisieren()
         return;
     // His reports were dated from today when he was created; should the day
     // have changed while the form was open, they follow the new training start.
-    const QDate heute = currentDateTime().date();
-    if (m_data->ABSTableBenutzerUdAusbildungsbeginn->asDate() != heute)
-        m_data->pAusbildungsbeginnSetzen(QDateTime(heute, QTime(0, 0)));
+    const QDate today = currentDateTime().date();
+    if (m_data->ABSTableBenutzerUdAusbildungsbeginn->asDate() != today)
+        m_data->pAusbildungsbeginnSetzen(QDateTime(today, QTime(0, 0)));
     m_data->pRTFDateienUmbenennen();
 }

@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <array>
+
 using namespace Qt::StringLiterals;
 
 TFormMain* FormMain = nullptr;
@@ -44,6 +46,21 @@ const QString kAtLeastOneUser = u"Bitte legen sie (mit +) mindestens einen Benut
 
 // The smallest the window may be, its frame included.
 constexpr QSize kMinimumOuterSize(1024, 768);
+
+// Both report lists, the weekly one first; null until the first activation makes them.
+std::array<TFrameBerichtsliste*, 2> reportLists()
+{
+    return {FrameBerichte, FrameFachberichte};
+}
+
+// Every apprentice has his folders and the first one is current, as at start.
+void makeEveryApprenticesFolders()
+{
+    DataSetTable* apprentices = DMData1->ABSTableBenutzer;
+    for (apprentices->first(); !apprentices->eof(); apprentices->next())
+        DMData1->pBenutzerVerzeichnisseAnlegen();
+    apprentices->first();
+}
 
 } // namespace
 
@@ -185,11 +202,8 @@ void TFormMain::FormCreate()
 
     if (!DMData1->pDatenbankOeffnen())
         return;
-    DataSetTable* benutzer = DMData1->ABSTableBenutzer;
-    benutzer->setIndexName(u"idxPrimaryKey"_s);
-    for (benutzer->first(); !benutzer->eof(); benutzer->next())
-        DMData1->pBenutzerVerzeichnisseAnlegen();
-    benutzer->first();
+    DMData1->ABSTableBenutzer->setIndexName(kPrimaryIndexName);
+    makeEveryApprenticesFolders();
     ErsteAktivierungOffen = true;
 }
 
@@ -240,14 +254,12 @@ void TFormMain::FormActivate()
         pErsteAktivierung();
         // The detail panels span their frames' width; a panel as wide as the
         // window would run past the window's right edge.
-        for (TFrameBerichtsliste* frame :
-             {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)})
+        for (TFrameBerichtsliste* frame : reportLists())
             frame->PanelMainBottom->setVisible(true);
     }
     DMData1->ABSTableBerichte->setFiltered(true);
     DMData1->ABSTableFachberichte->setFiltered(true);
-    for (TFrameBerichtsliste* frame :
-         {static_cast<TFrameBerichtsliste*>(FrameBerichte), static_cast<TFrameBerichtsliste*>(FrameFachberichte)}) {
+    for (TFrameBerichtsliste* frame : reportLists()) {
         if (frame)
             frame->returnToOpenedReport();
     }
@@ -316,10 +328,9 @@ void TFormMain::showReportList(bool weekly)
     }
     if (!FrameBerichte || !FrameFachberichte)
         return;
-    TFrameBerichtsliste* front = weekly ? static_cast<TFrameBerichtsliste*>(FrameBerichte)
-                                        : static_cast<TFrameBerichtsliste*>(FrameFachberichte);
-    TFrameBerichtsliste* back = weekly ? static_cast<TFrameBerichtsliste*>(FrameFachberichte)
-                                       : static_cast<TFrameBerichtsliste*>(FrameBerichte);
+    const auto [weeklyList, technicalList] = reportLists();
+    TFrameBerichtsliste* front = weekly ? weeklyList : technicalList;
+    TFrameBerichtsliste* back = weekly ? technicalList : weeklyList;
     back->hide();
     front->show();
     front->pBreiteAnpassen(3, ui->PanelMain->width() - 2);
@@ -365,9 +376,9 @@ void TFormMain::SpeedButtonBenutzerPlusClick()
 
 void TFormMain::SpeedButtonBenutzerMinusClick()
 {
-    DataSetTable* benutzer = DMData1->ABSTableBenutzer;
-    bool entfernt = false;
-    if (benutzer->isEmpty()) {
+    DataSetTable* apprentices = DMData1->ABSTableBenutzer;
+    bool removed = false;
+    if (apprentices->isEmpty()) {
         ::AlertInfo(kAtLeastOneUser);
     } else {
         // The name in single quotes, a quote inside it doubled; it is never a format.
@@ -375,13 +386,13 @@ void TFormMain::SpeedButtonBenutzerMinusClick()
         if (AlertFrage(u"Sind sie sicher, dass sie den Benutzer "_s + name +
                        u" löschen wollen ? Alle seine erstellten Berichte werden mit gelöscht."_s)) {
             DMData1->pBenutzerLoeschen();
-            entfernt = true;
+            removed = true;
         }
     }
     pBenutzerFilterSetzen();
     // With the last one gone, a new first apprentice follows at once, as the
     // window's next activation would start him.
-    if (entfernt && benutzer->active() && benutzer->isEmpty() && !m_creating)
+    if (removed && apprentices->active() && apprentices->isEmpty() && !m_creating)
         SpeedButtonBenutzerPlusClick();
 }
 
@@ -438,47 +449,43 @@ void storePendingEdits()
 
 void TFormMain::MenuDateiDasiClick()
 {
-    const QString ordner = VerzeichnisWaehlen(u"-"_s);
-    if (ordner.isEmpty() || !QFileInfo(ordner).isDir())
+    const QString folder = VerzeichnisWaehlen(u"-"_s);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
     storePendingEdits();
-    const DataSetTable::Bookmark aktuell = DMData1->ABSTableBenutzer->bookmark();
+    const DataSetTable::Bookmark current = DMData1->ABSTableBenutzer->bookmark();
     DMData1->pDatenbankSchliessen();
     try {
-        writeBackupArchive(DMData1->OrvikDB->fileName(), ordner + backupArchiveName(currentDateTime()));
+        writeBackupArchive(DMData1->OrvikDB->fileName(), folder + backupArchiveName(currentDateTime()));
     } catch (const OrvikError&) {
         // The program goes on with the database open again; the error box says what failed.
-        if (reopenDatabase(aktuell))
+        if (reopenDatabase(current))
             throw;
         return;
     }
     // Opened again before the message: nothing may find the database closed while the box is up.
-    if (!reopenDatabase(aktuell))
+    if (!reopenDatabase(current))
         return;
     ::AlertInfo(u"Ihre Daten wurden erfolgreich gesichert."_s);
 }
 
 void TFormMain::MenuDateiDatenruecksicherungClick()
 {
-    const QString datei =
+    const QString file =
         dialogs::openFile(this, u"Datensicherung öffnen"_s, EigeneDateienPfad(), u"Datensicherung (*.zip)"_s);
-    if (datei.isEmpty() || !QFileInfo(datei).isFile())
+    if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
     storePendingEdits();
     // Extracted and checked beside the working file while that stays open and untouched.
-    const QString entpackt = extractBackupDatabase(datei, DMData1->datenbankPfad());
-    if (entpackt.isEmpty()) {
-        ::AlertInfo(u"Die Datei \"%1\" ist keine Orvik 2 Datensicherung!"_s.arg(datei));
+    const QString extracted = extractBackupDatabase(file, DMData1->datenbankPfad());
+    if (extracted.isEmpty()) {
+        ::AlertInfo(u"Die Datei \"%1\" ist keine Orvik 2 Datensicherung!"_s.arg(file));
         return;
     }
-    if (!DMData1->replaceDatabase(entpackt))
+    if (!DMData1->replaceDatabase(extracted))
         return;
-    // Opened as at start: every apprentice has his folders, the first is the current one, and the
-    // lists show his reports.
-    DataSetTable* benutzer = DMData1->ABSTableBenutzer;
-    for (benutzer->first(); !benutzer->eof(); benutzer->next())
-        DMData1->pBenutzerVerzeichnisseAnlegen();
-    benutzer->first();
+    // Opened as at start, and the lists show the first apprentice's reports.
+    makeEveryApprenticesFolders();
     pBenutzerFilterSetzen();
     ::AlertInfo(u"Ihre Daten wurden erfolgreich rückgesichert."_s);
 }
