@@ -8,6 +8,7 @@
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -48,6 +49,7 @@ private slots:
     void reportListsReadNoReportTexts();
     void reportGridsNeverScrollSideways();
     void descriptionWrapsInsideItsPanel();
+    void pictureButtonsCarryTheirHintAsName();
 
 private:
     void start();
@@ -534,3 +536,19 @@ void TstMainForm::descriptionWrapsInsideItsPanel()
 
 QTEST_MAIN(TstMainForm)
 #include "tst_mainform.moc"
+
+void TstMainForm::pictureButtonsCarryTheirHintAsName()
+{
+    start();
+    // A screen reader has only the name of a button that shows nothing but a picture.
+    QStringList unnamed;
+    const QList<QToolButton*> buttons = FormMain->findChildren<QToolButton*>();
+    for (QToolButton* button : buttons) {
+        if (!button->text().isEmpty() || button->objectName().startsWith(u"qt_"_s))
+            continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        if (button->toolTip().isEmpty() || !accessible || accessible->text(QAccessible::Name).isEmpty())
+            unnamed << button->objectName();
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
+}
