@@ -71,6 +71,7 @@ private slots:
     void anyUnicodeTextComesBack();
     void failedStoreKeepsSheetOpenWithText();
     void unreadableStoredTextIsKept();
+    void failedOpeningIsShownInGerman();
     void printButtonStoresThenPreviews_data();
     void printButtonStoresThenPreviews();
     void printWithoutTemplateShowsErrorAndKeepsStore();
@@ -819,6 +820,20 @@ void TstReportSheets::failedStoreKeepsSheetOpenWithText()
     QTextDocument back;
     QVERIFY(richtext::load(back, stored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s).toByteArray()));
     QCOMPARE(richtext::plainText(back), u"Drei Stunden Arbeit"_s);
+}
+
+void TstReportSheets::failedOpeningIsShownInGerman()
+{
+    DMData1->ABSTableBerichte->setRecNo(14);
+    QSqlQuery q(DMData1->OrvikDB->sql());
+    QVERIFY(q.exec(u"ALTER TABLE Lehrplan RENAME TO LehrplanWeg"_s));
+    FormBerichtNeu->show();
+    QTRY_COMPARE(m_program->shown.size(), 1);
+    // The engine's words are the detail behind a German sentence.
+    QVERIFY2(m_program->details.first().contains(u"Lehrplan"_s), qPrintable(m_program->details.first()));
+    QVERIFY2(!m_program->shown.first().contains(u"no such"_s), qPrintable(m_program->shown.first()));
+    QVERIFY(q.exec(u"ALTER TABLE LehrplanWeg RENAME TO Lehrplan"_s));
+    FormBerichtNeu->close();
 }
 
 void TstReportSheets::unreadableStoredTextIsKept()

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <exception>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -132,20 +134,19 @@ void ReportSheet::showEvent(QShowEvent* event)
         return;
     }
     // The modal show begins: place the sheet before it is mapped, then fill it.
-    QString failure;
+    std::exception_ptr failure;
     try {
         FormActivate();
-    } catch (const OrvikError& e) {
-        failure = e.message();
-    } catch (const std::exception& e) {
-        failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = std::current_exception();
     }
     QDialog::showEvent(event);
-    if (!failure.isEmpty())
-        m_messages << failure;
-    if (!m_messages.isEmpty()) {
-        // Shown once the sheet is on the screen, not while it is being mapped.
-        QTimer::singleShot(0, this, [this] {
+    if (failure || !m_messages.isEmpty()) {
+        // Shown once the sheet is on the screen, not while it is being mapped;
+        // the failure as every command's, in German with the detail behind it.
+        QTimer::singleShot(0, this, [this, failure] {
+            if (failure)
+                runCommand([failure] { std::rethrow_exception(failure); });
             const QStringList messages = std::exchange(m_messages, {});
             for (const QString& message : messages)
                 showError(message);
