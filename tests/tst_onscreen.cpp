@@ -182,6 +182,8 @@ private:
 
     std::unique_ptr<TestProgramFolder> m_folder;
     QTimer m_closeApprenticeForm;
+    // The frame of a window that is neither maximised nor minimised.
+    QMargins m_normalFrame;
 };
 
 void TstOnScreen::initTestCase()
@@ -194,6 +196,7 @@ void TstOnScreen::initTestCase()
     probe.show();
     QVERIFY(QTest::qWaitForWindowExposed(&probe));
     QTRY_VERIFY_WITH_TIMEOUT(probe.windowHandle()->frameMargins().top() > 0, 10000);
+    m_normalFrame = probe.windowHandle()->frameMargins();
     // The apprentice form opens modally for every new apprentice: the user closes it.
     connect(&m_closeApprenticeForm, &QTimer::timeout, this, [] {
         if (FormBenutzer && FormBenutzer->isVisible())
@@ -410,9 +413,14 @@ void TstOnScreen::minimumIsTheOuterSize()
     start();
     FormMain->showNormal();
     QTRY_VERIFY(!FormMain->isMaximized());
-    QTest::qWait(200); // the window manager gives the restored window its frame
-    FormMain->resize(600, 400);
-    QTRY_COMPARE(FormMain->frameGeometry().size(), QSize(1024, 768));
+    // The window manager gives the restored window its frame when it gets round
+    // to it, and Qt may hear of the new frame only after the move that came with
+    // it: the minimum follows at the next resize, as when the user drags an edge.
+    QTRY_VERIFY_WITH_TIMEOUT(FormMain->windowHandle()->frameMargins() == m_normalFrame, 10000);
+    QTRY_VERIFY([] {
+        FormMain->resize(600, 400);
+        return FormMain->frameGeometry().size() == QSize(1024, 768);
+    }());
     QTest::qWait(200);
     QCOMPARE(FormMain->frameGeometry().size(), QSize(1024, 768));
 }
