@@ -268,6 +268,19 @@ void TstBackupArchive::refusesHarmfulArchives_data()
         makeZip({{kMember, QByteArray("a database with some text in it").repeated(50), 0100644, nullptr, 0}});
     flipped[zipHeader(flipped, "PK\x03\x04", 0) + 30 + kMember.size() + 100] ^= 0x20;
     row("damaged data", flipped, u"beschädigt"_s);
+    const QByteArray text = QByteArray("a database with some text in it, ").repeated(2000);
+    QByteArray flippedDeflated = makeZip({{kMember, text}});
+    flippedDeflated[zipHeader(flippedDeflated, "PK\x03\x04", 0) + 30 + kMember.size() + 40] ^= 0x20;
+    row("damaged deflated data", flippedDeflated, u"beschädigt"_s);
+    QByteArray cutStream = makeZip({{kMember, text}});
+    const quint32 packedSize = quint32(zipHeader(cutStream, "PK\x01\x02", 0) - 30 - kMember.size());
+    putLe32(cutStream, zipHeader(cutStream, "PK\x03\x04", 0) + 18, packedSize / 2);
+    putLe32(cutStream, zipHeader(cutStream, "PK\x01\x02", 0) + 20, packedSize / 2);
+    row("deflated data end early", cutStream, u"beschädigt"_s);
+    QByteArray otherMethod = makeZip({{kMember, text}});
+    otherMethod[zipHeader(otherMethod, "PK\x03\x04", 0) + 8] = char(12); // bzip2
+    otherMethod[zipHeader(otherMethod, "PK\x01\x02", 0) + 10] = char(12);
+    row("packed another way", otherMethod, u"beschädigt"_s);
 
     row("not a zip", QByteArray("This is a letter, not an archive.\n").repeated(100), QString());
     row("empty file", QByteArray(), QString());
