@@ -2,6 +2,7 @@
 
 #include "helpers/tools.h"
 #include "helpers/widgets/alerts.h"
+#include "helpers/widgets/panellook.h"
 #include "helpers/widgets/repaint.h"
 #include "platform/toolsgrid.h"
 #include "ui/reports/berichtsForm1Neu.h"
@@ -97,6 +98,13 @@ TFrameBerichtsliste::TFrameBerichtsliste(DataSource* source, const Differences& 
     : QWidget(parent), m_differences(differences), ui(std::make_unique<Ui::TFrameBerichtsliste>())
 {
     ui->setupUi(this);
+    const QColor light(0xD3, 0xD8, 0xF1);
+    const QColor navy(0x00, 0x00, 0x80);
+    for (QWidget* panel : {ui->PanelMainBottom, ui->PanelMainBottomMemo, ui->PanelThemen})
+        setPanelLook(panel, {light, {}, {}});
+    for (QWidget* line : {ui->PanelMainLine, ui->PanelMainBottomLine1, ui->PanelMainBottomLine2,
+                          ui->PanelMainBottomMemoLine1, ui->PanelMainBottomMemoLine2})
+        setPanelLook(line, {navy, {}, {}});
     setObjectName(differences.frameName);
     PanelMainBottom = ui->PanelMainBottom;
     LabelBezeichnung = ui->LabelBezeichnung;

@@ -8,6 +8,7 @@
 #include "helpers/widgets/dialogs.h"
 #include "helpers/widgets/images.h"
 #include "helpers/widgets/msystas.h"
+#include "helpers/widgets/panellook.h"
 #include "helpers/widgets/progressForm.h"
 #include "helpers/widgets/repaint.h"
 #include "helpers/widgets/shell.h"
@@ -62,12 +63,37 @@ void makeEveryApprenticesFolders()
     apprentices->first();
 }
 
+// The panels' colours and edges, and the menu's captions in dark blue.
+void paintPanels(Ui::TFormMain& ui)
+{
+    const QColor white(Qt::white);
+    const QColor light(0xD3, 0xD8, 0xF1);
+    const QColor head(0xA3, 0xAF, 0xDC);
+    const QColor status(0xEF, 0xF1, 0xFA);
+    const QColor navy(0x00, 0x00, 0x80);
+    setPanelLook(ui.PanelToolbar, {white, {}, {}});
+    setPanelLook(ui.PanelToolBarRechts, {white, {}, {}});
+    setPanelLook(ui.PanelMenue, {light, {}, {}});
+    setPanelLook(ui.PanelMenuHead, {head, {0, 0, 2, 2}, navy});
+    setPanelLook(ui.PanelBenutzerFuncs, {head, {0, 0, 0, 2}, navy});
+    setPanelLook(ui.Panel1, {white, {0, 2, 0, 0}, navy});
+    setPanelLook(ui.PanelOpt, {white, {}, {}});
+    setPanelLook(ui.PanelMainFuncs, {head, {2, 0, 0, 2}, navy});
+    setPanelLook(ui.PanelStatus, {status, {}, {}});
+    for (QWidget* line : {ui.PanelToolbarLine, ui.PanelMenuLine, ui.PanelBenutzerLine, ui.PanelStatusLine})
+        setPanelLook(line, {navy, {}, {}});
+    for (QWidget* button :
+         {ui.SpeedButtonBerichtsheft, ui.SpeedButton1, ui.SpeedButtonLehrplan, ui.SpeedButtonDokumente})
+        setTextColour(button, navy);
+}
+
 } // namespace
 
 TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TFormMain>())
 {
     loadImages();
     ui->setupUi(this);
+    paintPanels(*ui);
     setObjectName(u"FormMain"_s);
     DMData1->setHost(this);
     FormCreate();
