@@ -37,6 +37,8 @@ public:
         option.setWrapMode(QTextOption::NoWrap);
         option.setTextDirection(canvas.layoutDirection());
         laidOut->setTextOption(option);
+        // Without it the layout throws its glyphs away after each drawing.
+        laidOut->setCacheEnabled(true);
         laidOut->beginLayout();
         QTextLine line = laidOut->createLine();
         if (line.isValid())
