@@ -56,7 +56,10 @@ bool ProgramWindows::start()
     if (!createObjects())
         return false;
     FormMain->show();
-    if (!QTest::qWaitFor([] { return FrameBerichte != nullptr && !DMData1->ABSTableBenutzer->isEmpty(); }))
+    // Until the start has finished after the first paint: both lists there, the folders made.
+    if (!QTest::qWaitFor([] {
+            return FrameBerichte != nullptr && FrameFachberichte != nullptr && !DMData1->ABSTableBenutzer->isEmpty();
+        }))
         return false;
     FrameBerichte->OvcDbTableBerichte->syncNow();
     FrameFachberichte->OvcDbTableFachberichte->syncNow();

@@ -46,6 +46,8 @@ private slots:
     void comingBackPutsListsOnFirstReport();
     void failedCreationIsShownAndLeavesNothing();
     void startReadsOnlyTheFirstApprenticesReports();
+    void startMakesEveryApprenticesFolders();
+    void technicalListAskedForBeforeThePaint();
     void reportListsReadNoReportTexts();
     void reportGridsNeverScrollSideways();
     void descriptionWrapsInsideItsPanel();
@@ -430,6 +432,61 @@ void TstMainForm::startReadsOnlyTheFirstApprenticesReports()
             QVERIFY2(!statement.contains(text) || statement.contains(u"typeof("_s + text), qPrintable(statement));
     }
     QVERIFY(keyReads >= 2);
+}
+
+void TstMainForm::startMakesEveryApprenticesFolders()
+{
+    start();
+    addApprentice();
+    addApprentice();
+    destroyObjects();
+    const QStringList apprentices = {u"Benutzer_001"_s, u"Benutzer_002"_s, u"Benutzer_003"_s};
+    for (const QString& apprentice : apprentices)
+        QVERIFY(QDir(m_program->folder().path(u"data/"_s + apprentice)).removeRecursively());
+
+    start();
+    for (const QString& apprentice : apprentices) {
+        for (const QString& half : {u"1. Hälfte"_s, u"2. Hälfte"_s})
+            QVERIFY2(QFileInfo(m_program->folder().path(u"data/%1/%2"_s.arg(apprentice, half))).isDir(),
+                     qPrintable(apprentice + u'/' + half));
+    }
+    // Making them moved no apprentice: the first is current, and the lists show his reports.
+    QCOMPARE(DMData1->ABSTableBenutzer->recNo(), 1);
+    QCOMPARE(DMData1->ABSTableBenutzerSiNrBenutzer->asInteger(), 1);
+    QCOMPARE(DMData1->ABSTableBerichteSiNrBenutzer->asInteger(), 1);
+    QCOMPARE(FormMain->OvcDbTableBenutzer->activeRecNo(), 1);
+}
+
+void TstMainForm::technicalListAskedForBeforeThePaint()
+{
+    start();
+    addApprentice();
+    destroyObjects();
+
+    // Brought forward before the event loop has come round once.
+    QVERIFY(createObjects());
+    FormMain->show();
+    FormMain->SpeedButton1Click();
+    QVERIFY(FrameFachberichte);
+    QVERIFY(FrameFachberichte->isVisible());
+    QVERIFY(!FrameBerichte->isVisible());
+    FrameFachberichte->OvcDbTableFachberichte->syncNow();
+    QCOMPARE(FrameFachberichte->OvcDbTableFachberichte->model()->rowCount(), 25);
+    QCOMPARE(FrameFachberichte->OvcDbTableFachberichte->activeRecNo(), 1);
+    for (const int apprentice : column(u"Fachberichte"_s, u"SiNrBenutzer"_s))
+        QCOMPARE(apprentice, 1);
+    // Its detail panel shows its current report.
+    QVERIFY(FrameFachberichte->PanelMainBottom->isVisible());
+    const QString designation = DMData1->ABSTableFachberichte->fieldByName(u"AaBezeichnung"_s).asString();
+    QVERIFY(!designation.isEmpty());
+    QCOMPARE(FrameFachberichte->LabelBezeichnung->text(), designation);
+
+    // The rest of the start makes no second list and leaves this one in front.
+    QTest::qWait(50);
+    QCOMPARE(FormMain->findChildren<TFrameFachberichte*>().size(), 1);
+    QVERIFY(FrameFachberichte->isVisible());
+    QVERIFY(!FrameBerichte->isVisible());
+    QVERIFY(QFileInfo(m_program->folder().path(u"data/Benutzer_002/2. Hälfte"_s)).isDir());
 }
 
 void TstMainForm::reportListsReadNoReportTexts()

@@ -673,8 +673,12 @@ void TDMData1::pBenutzerVerzeichnisseAnlegen()
 {
     if (ABSTableBenutzer->isEmpty())
         return;
+    makeApprenticeFolders(ABSTableBenutzerSiNrBenutzer->asInteger());
+}
+
+void TDMData1::makeApprenticeFolders(int apprentice)
+{
     const FolderPatterns patterns = host().folderPatterns();
-    const int apprentice = ABSTableBenutzerSiNrBenutzer->asInteger();
     QStringList folderPatterns{patterns.BenutzerPfadFormat};
     for (const QString& section : patterns.AbschnittPfadFormat)
         folderPatterns << section;

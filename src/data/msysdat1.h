@@ -69,6 +69,8 @@ public:
     void pRTFDateienUmbenennen();
     // Makes the current apprentice's folder and then his section folders.
     void pBenutzerVerzeichnisseAnlegen();
+    // The same for the apprentice with this number, wherever the table stands.
+    void makeApprenticeFolders(int apprentice);
 
     // Removes the current apprentice with all his records in one transaction,
     // then his report files and folders; resets the database when he was the last.

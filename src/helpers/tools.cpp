@@ -1,10 +1,86 @@
 #include "helpers/tools.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
+#include <QTextLayout>
+
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A grid shows the same few texts in many rows and paints them again at every
+// scroll; shaping a text costs more than drawing it, so each is shaped once
+// per font and drawn from its layout as often as it is shown.
+class ShapedCellTexts
+{
+public:
+    static ShapedCellTexts& shapedCellTexts();
+
+    // The text laid out on one line in the painter's font and direction.
+    const QTextLayout& layout(const QString& text, const QPainter& canvas)
+    {
+        Texts& texts = textsFor(canvas.font(), canvas.layoutDirection());
+        auto found = texts.layouts.constFind(text);
+        if (found != texts.layouts.constEnd())
+            return **found;
+        // Texts enough for every row a grid shows; a table of other texts starts afresh.
+        if (texts.layouts.size() >= kMostTexts)
+            texts.layouts.clear();
+        auto laidOut = std::make_shared<QTextLayout>(text, canvas.font());
+        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(canvas.layoutDirection());
+        laidOut->setTextOption(option);
+        // Without it the layout throws its glyphs away after each drawing.
+        laidOut->setCacheEnabled(true);
+        laidOut->beginLayout();
+        QTextLine line = laidOut->createLine();
+        if (line.isValid())
+            line.setPosition(QPointF(0, 0));
+        laidOut->endLayout();
+        texts.layouts.insert(text, laidOut);
+        return *laidOut;
+    }
+
+private:
+    static constexpr qsizetype kMostTexts = 2000;
+
+    struct Texts
+    {
+        QFont font;
+        Qt::LayoutDirection direction;
+        QHash<QString, std::shared_ptr<QTextLayout>> layouts;
+    };
+
+    Texts& textsFor(const QFont& font, Qt::LayoutDirection direction)
+    {
+        for (Texts& texts : m_fonts) {
+            if (texts.direction == direction && texts.font == font)
+                return texts;
+        }
+        // Layouts hold on to the font system, which goes with the application.
+        if (m_fonts.empty())
+            qAddPostRoutine([] { shapedCellTexts().m_fonts.clear(); });
+        m_fonts.push_back(Texts{font, direction, {}});
+        return m_fonts.back();
+    }
+
+    std::vector<Texts> m_fonts;
+};
+
+ShapedCellTexts& ShapedCellTexts::shapedCellTexts()
+{
+    static ShapedCellTexts texts;
+    return texts;
+}
+
+} // namespace
 
 QColor ovcRowColour(int rowNumber)
 {
@@ -58,8 +134,11 @@ void OvcZelleZeichnen(const OvcCell& cell, const QRect& cellRect, int rowNumber,
         const int textWidth = cell.kind == OvcCellKind::Numeric ? metrics.horizontalAdvance(text) : 0;
         canvas.setClipRect(cellRect, Qt::IntersectClip);
         canvas.setPen(fontColour);
-        canvas.drawText(QPoint(ovcTextLeft(cell.kind, cellRect, textWidth), cellRect.top() + 1 + metrics.ascent()),
-                        text);
+        const QTextLayout& layout = ShapedCellTexts::shapedCellTexts().layout(text, canvas);
+        // Drawn on the baseline where a text of its own would be drawn.
+        const qreal baseline = cellRect.top() + 1 + metrics.ascent();
+        const qreal ascent = layout.lineCount() > 0 ? layout.lineAt(0).ascent() : 0;
+        layout.draw(&canvas, QPointF(ovcTextLeft(cell.kind, cellRect, textWidth), baseline - ascent));
     }
     canvas.restore();
     doneIt = true;

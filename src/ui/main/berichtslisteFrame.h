@@ -46,6 +46,9 @@ public:
     // The font colour of a record's row: black once the report has text or a place ticked.
     QColor rowColour(int recNo) const;
 
+    // Shows the current report in the detail panel; the grid's click and active cell call it.
+    void showDetails();
+
     // Goes back to the report last opened, once the main window has taken over
     // again from its sheet and switched the filters on.
     void returnToOpenedReport();
@@ -68,8 +71,6 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // Shows the current report in the detail panel; the grid's click and active cell call it.
-    void showDetails();
     // Empties the report text, its written flag and its places of learning.
     void clearReport();
 

@@ -34,6 +34,7 @@
 #include <QWindow>
 
 #include <array>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -229,7 +230,9 @@ void TFormMain::FormCreate()
     if (!DMData1->pDatenbankOeffnen())
         return;
     DMData1->ABSTableBenutzer->setIndexName(kPrimaryIndexName);
-    makeEveryApprenticesFolders();
+    // Nothing the window shows at first lives in them: they are made once it
+    // has been painted (finishStart).
+    m_foldersPending = true;
     ErsteAktivierungOffen = true;
 }
 
@@ -278,10 +281,11 @@ void TFormMain::FormActivate()
         DMData1->ABSTableBerichte->setFiltered(true);
         DMData1->ABSTableFachberichte->setFiltered(true);
         pErsteAktivierung();
-        // The detail panels span their frames' width; a panel as wide as the
+        // The detail panel spans its frame's width; a panel as wide as the
         // window would run past the window's right edge.
-        for (TFrameBerichtsliste* frame : reportLists())
-            frame->PanelMainBottom->setVisible(true);
+        FrameBerichte->PanelMainBottom->setVisible(true);
+    } else {
+        finishStart();
     }
     DMData1->ABSTableBerichte->setFiltered(true);
     DMData1->ABSTableFachberichte->setFiltered(true);
@@ -305,19 +309,14 @@ void TFormMain::pErsteAktivierung()
     if (const QScreen* available = screen())
         setGeometry(available->availableGeometry().marginsRemoved(windowHandle()->frameMargins()));
     showMaximized();
-    if (!FrameFachberichte) {
-        FrameFachberichte = new TFrameFachberichte(DMData1->DataSourceFachberichte, ui->PanelMain);
-        ui->PanelMainLayout->addWidget(FrameFachberichte);
-        FrameFachberichte->OvcDbTableFachberichte->setFocus();
-    }
+    // The technical list, hidden behind the weekly one, follows the first paint.
     if (!FrameBerichte) {
         FrameBerichte = new TFrameBerichte(DMData1->DataSourceBerichte, ui->PanelMain);
         ui->PanelMainLayout->addWidget(FrameBerichte);
         FrameBerichte->OvcDbTableBerichte->setFocus();
         FrameBerichte->pBreiteAnpassen(3, ui->PanelMain->width() - 2);
     }
-    // The weekly list, created last, is the one in front.
-    FrameFachberichte->hide();
+    // The weekly list is the one in front.
     FrameBerichte->show();
     FrameBerichte->OvcDbTableBerichte->setFocus();
     repaintNow(FrameBerichte->OvcDbTableBerichte);
@@ -325,7 +324,35 @@ void TFormMain::pErsteAktivierung()
     // The splash follows once the window has been painted: it fades in from
     // invisible, and the window's first paint does not wait for it.
     done.dismiss();
+    afterFirstExpose(this, this, [this] { runCommand([this] { finishStart(); }); });
     afterFirstExpose(this, this, [this] { runCommand([this] { pSplashZeigen(); }); });
+}
+
+void TFormMain::finishStart()
+{
+    if (std::exchange(m_foldersPending, false)) {
+        // Read row by row: the current apprentice stays where the user may have put him.
+        const DataSetTable* apprentices = DMData1->ABSTableBenutzer;
+        const int number = DMData1->ABSTableBenutzerSiNrBenutzer->index();
+        for (int row = 0; row < apprentices->rowCount(); ++row)
+            DMData1->makeApprenticeFolders(apprentices->valueAt(row, number).toInt());
+    }
+    if (FrameFachberichte || !FrameBerichte)
+        return;
+    auto* technical = new TFrameFachberichte(DMData1->DataSourceFachberichte, ui->PanelMain);
+    // Hidden before the layout takes it: it comes forward only when asked for.
+    technical->hide();
+    technical->PanelMainBottom->setVisible(true);
+    // Made after the table came to its first report: nothing moves it to say so.
+    technical->showDetails();
+    ui->PanelMainLayout->insertWidget(ui->PanelMainLayout->indexOf(FrameBerichte), technical);
+    // In the tab order it comes where it stood when it was made first, before the weekly list.
+    QWidget* before = FrameBerichte->OvcDbTableBerichte->previousInFocusChain();
+    while (before != this && !(before->focusPolicy() & Qt::TabFocus))
+        before = before->previousInFocusChain();
+    if (before != this)
+        QWidget::setTabOrder(before, technical->OvcDbTableFachberichte);
+    FrameFachberichte = technical;
 }
 
 void TFormMain::pSplashZeigen()
@@ -352,6 +379,7 @@ void TFormMain::showReportList(bool weekly)
         ::AlertInfo(kAtLeastOneUser);
         return;
     }
+    finishStart();
     if (!FrameBerichte || !FrameFachberichte)
         return;
     const auto [weeklyList, technicalList] = reportLists();

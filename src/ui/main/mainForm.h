@@ -47,6 +47,11 @@ public:
     QMenu* PopupMenuBenutzer = nullptr;
     QMenu* PopupMenuDokumente = nullptr;
 
+    // What the start leaves until the window has been painted: the technical
+    // list and every apprentice's folders. Runs once; any command that needs
+    // them before the first paint has come round calls it.
+    void finishStart();
+
     // The splash that the first activation shows; the program block hands it in.
     void setSplashWindow(QDialog* splash) { m_splash = splash; }
 
@@ -107,6 +112,7 @@ private:
     bool m_creating = false;
     bool m_firstActivationRunning = false;
     bool m_ended = false;
+    bool m_foldersPending = false;
     QPointer<QDialog> m_splash;
 };
 
