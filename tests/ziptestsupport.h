@@ -35,8 +35,7 @@ struct ZipMember
 };
 
 // An archive of the members; no comment at all when comment is empty.
-inline QByteArray makeZip(const QList<ZipMember>& members,
-                          const std::optional<QString>& comment = u"Orvik2"_s)
+inline QByteArray makeZip(const QList<ZipMember>& members, const std::optional<QString>& comment = u"Orvik2"_s)
 {
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
