@@ -241,6 +241,10 @@ private:
     void loadCurrent() const;
     void loadCurrentMemos() const;
     Record readRecordByKey(qint64 key) const;
+    // The record (without memos) from a row that selects the fields but the memos.
+    Record recordOf(const QSqlQuery& query) const;
+    // Binds the keys of a batch of rows from this one to a statement that takes kBatch keys.
+    void bindBatchKeys(QSqlQuery& query, int from) const;
     void readRecordBatch(int from) const;
     Record memosOf(qint64 key) const;
     const Record& rowValues(int row) const;
