@@ -832,7 +832,7 @@ bool DataSetTable::findKey(const QVariantList& values)
         terms << quoteIdentifier(f.fieldName()) + u" = ?"_s;
         binds << storedForm(f.index(), values.at(i));
     }
-    if (m_filtered && !m_whereClause.isEmpty()) {
+    if (filterActive()) {
         terms << u'(' + m_whereClause + u')';
         binds << m_whereValues;
     }
