@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 #include <QSqlError>
-#include <QSqlRecord>
 #include <QUuid>
 
 #include <algorithm>

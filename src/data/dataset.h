@@ -14,7 +14,6 @@
 #include <QVariant>
 
 #include <memory>
-#include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
