@@ -292,7 +292,7 @@ void DataSetTable::readFileSchema()
         });
         if (it == fileFields.end())
             throw DataSetError(u"%1: Feld %2 fehlt in der Datenbank"_s.arg(m_tableName, f->fieldName()));
-        if (!storedFieldFits(*it, FieldDef{f->fieldName(), f->type(), f->width()}))
+        if (!storedFieldFits(*it, f->def()))
             throw DataSetError(
                 u"%1: Feld %2 hat in der Datenbank einen anderen Typ"_s.arg(m_tableName, f->fieldName()));
     }

@@ -109,6 +109,7 @@ public:
     const QString& fieldName() const { return m_def.name; }
     FieldType type() const { return m_def.type; }
     int width() const { return m_def.width; }
+    const FieldDef& def() const { return m_def; }
     int index() const { return m_index; }
     DataSetTable* table() const { return m_table; }
 
