@@ -432,10 +432,13 @@ void writeBackupArchive(const QString& databaseFile, const QString& archiveFile)
     const QFileInfo target(archiveFile);
     const QString folder = target.absolutePath();
     QFile source(databaseFile);
+    const auto unreadable = [&source, &databaseFile] {
+        return BackupError(u"Die Datenbank „%1“ lässt sich nicht lesen; es wurde keine Datensicherung angelegt."_s.arg(
+                               QDir::toNativeSeparators(databaseFile)),
+                           source.errorString());
+    };
     if (!source.open(QIODevice::ReadOnly))
-        throw BackupError(u"Die Datenbank „%1“ lässt sich nicht lesen; es wurde keine Datensicherung angelegt."_s.arg(
-                              QDir::toNativeSeparators(databaseFile)),
-                          source.errorString());
+        throw unreadable();
 
     // Removed on every way out but the one that puts it in place.
     QTemporaryFile reserve(QDir(folder).filePath(target.fileName() + u".XXXXXX"_s));
@@ -465,9 +468,7 @@ void writeBackupArchive(const QString& databaseFile, const QString& archiveFile)
             for (;;) {
                 const qint64 got = source.read(buffer.data(), kChunk);
                 if (got < 0)
-                    throw BackupError(u"Die Datenbank „%1“ lässt sich nicht lesen; es wurde keine Datensicherung "
-                                      "angelegt."_s.arg(QDir::toNativeSeparators(databaseFile)),
-                                      source.errorString());
+                    throw unreadable();
                 if (got == 0)
                     break;
                 if (member.write(buffer.constData(), got) != got)
