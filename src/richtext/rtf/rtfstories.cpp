@@ -211,13 +211,10 @@ void Parser::endCell()
     flushBytes();
     if (!countItem())
         return;
+    ParaState para = top().para;
+    para.inTable = true;
     Story& s = story();
-    s.current.props = top().para;
-    s.current.props.inTable = true;
-    s.cellParagraphs.append(std::move(s.current));
-    s.current = Paragraph{};
-    s.hasCurrent = false;
-    placeFloating(s, true);
+    closeParagraph(s, para);
     s.rowCells.append(Cell{std::move(s.cellParagraphs)});
     s.cellParagraphs.clear();
 }
