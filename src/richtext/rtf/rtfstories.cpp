@@ -139,11 +139,10 @@ QTextCharFormat Parser::charFormat()
         f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     else if (s.vertical == 2)
         f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
-    const QList<QColor>& colors = document.colors;
-    if (s.foreground > 0 && s.foreground < colors.size() && colors.at(s.foreground).isValid())
-        f.setForeground(colors.at(s.foreground));
-    if (s.background > 0 && s.background < colors.size() && colors.at(s.background).isValid())
-        f.setBackground(colors.at(s.background));
+    if (const QColor foreground = document.color(s.foreground); foreground.isValid())
+        f.setForeground(foreground);
+    if (const QColor background = document.color(s.background); background.isValid())
+        f.setBackground(background);
     if (!s.href.isEmpty()) {
         f.setAnchor(true);
         f.setAnchorHref(s.href);
