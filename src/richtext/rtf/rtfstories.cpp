@@ -126,7 +126,7 @@ QTextCharFormat Parser::charFormat()
     const QString family = m_fonts->family(s.font >= 0 ? s.font : m_defaultFont);
     if (!family.isEmpty())
         f.setFontFamilies(QStringList{family});
-    f.setFontPointSize(std::clamp(s.halfPoints, 2, 3276) / 2.0);
+    f.setFontPointSize(std::clamp(s.halfPoints, 2, kMaxHalfPoints) / 2.0);
     if (s.bold)
         f.setFontWeight(QFont::Bold);
     if (s.italic)
