@@ -95,16 +95,11 @@ void TFormBerichtNeu::pFelderFuellen()
     const int position = DMData1->ABSTableBerichteAiLaufenderBericht->asInteger();
     // A position without a row shows nothing rather than the report opened before.
     const LehrplanPosition* row = findLehrplanPosition(position);
-    BerichtsForm1NeuLabelAbschnitt->setText(row ? QString(QChar(row->section)) : QString());
+    BerichtsForm1NeuLabelAbschnitt->setText(sectionCaption(row ? QString(QChar(row->section)) : QString()));
     BerichtsForm1NeuLaufendeNummer->setText(row ? QString::number(row->number) : QString());
     BerichtsForm1NeuLabel1Abschnitt->setText(row ? valueText(row->guidelineFirst) : QString());
     BerichtsForm1NeuLabel2Abschnitt->setText(row ? valueText(row->guidelineSecond) : QString());
     BerichtsForm1NeuLabelHaelfte->setText(row && row->half ? QString::fromUtf16(row->half) : QString());
-
-    if (BerichtsForm1NeuLabelAbschnitt->text() == u"A"_s)
-        BerichtsForm1NeuLabelAbschnitt->setText(u"A: Berufsprofilgebende Fertigkeiten, Kenntnisse und Fähigkeiten"_s);
-    else if (BerichtsForm1NeuLabelAbschnitt->text() == u"B"_s)
-        BerichtsForm1NeuLabelAbschnitt->setText(u"B: Integrative Fertigkeiten, Kenntnisse und Fähigkeiten"_s);
 
     BerichtsForm1LabelNachweisVon->setText(BerichtsForm1NeuLabel2Abschnitt->text().isEmpty()
                                                ? BerichtsForm1NeuLabel1Abschnitt->text()

@@ -53,13 +53,8 @@ void TFormFachbericht::pFelderFuellen()
                             query.asString(u"AaTeilAusbildungsberufsbilder"_s));
                     });
     queryCurriculum({u"SELECT AaTeil"_s, u"FROM Lehrplan"_s, where}, key, [this](const DataSetQuery& query) {
-        const QString part = query.asString(u"AaTeil"_s);
-        if (part == u"A"_s)
-            LabelFachberichtAbschnitte->setText(u"A: Berufsprofilgebende Fertigkeiten, Kenntnisse und Fähigkeiten"_s);
-        else if (part == u"B"_s)
-            LabelFachberichtAbschnitte->setText(u"B: Integrative Fertigkeiten, Kenntnisse und Fähigkeiten"_s);
-        else
-            LabelFachberichtAbschnitte->setText(part); // never the section of the report opened before
+        // Never the section of the report opened before.
+        LabelFachberichtAbschnitte->setText(sectionCaption(query.asString(u"AaTeil"_s)));
     });
     queryCurriculum({u"SELECT AiLfdNr, SiNrAusbildungsplan"_s, u"FROM Lehrplan"_s, where + u';'}, key,
                     [this](const DataSetQuery& query) {
