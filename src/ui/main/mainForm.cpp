@@ -26,11 +26,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QProgressBar>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 
 #include <array>
