@@ -1,20 +1,18 @@
 #include "benchsupport.h"
 
 #include "data/msysdat1.h"
+#include "helpers/safefiles.h"
 #include "helpers/sysco.h"
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
 
 #include <memory>
-
 #include <stdexcept>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -60,12 +58,10 @@ BenchFolder::BenchFolder(const QString& database, int apprenticeFolders, Program
     if (!database.isEmpty()) {
         root.mkpath(u"data/Datenbank"_s);
         QFile::copy(database, databaseFile());
-        QFile copy(databaseFile());
-        copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile(databaseFile()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         // The copy is on the disk before anything is measured: its write-back
         // must not run during a measurement.
-        if (copy.open(QIODevice::ReadWrite))
-            ::fsync(copy.handle());
+        syncFileToDisk(databaseFile());
     }
     for (int apprentice = 1; apprentice <= apprenticeFolders; ++apprentice) {
         const QString folder = u"data/Benutzer_%1"_s.arg(apprentice, 3, 10, QChar(u'0'));

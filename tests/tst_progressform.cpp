@@ -15,32 +15,20 @@ const QString kTitel = u"Neuer Benutzer wird angelegt... Bitte warten..."_s;
 const QString kWochenStatus = u"Bericht für Woche @2 wird angelegt..."_s;
 const QColor kHintergrund(0xD3, 0xD8, 0xF1);
 
-// The texts a label had each time it was painted.
-class PaintedTexts : public QObject
+// The paint events a label receives, and its text at each.
+class LabelPaints : public QObject
 {
 public:
+    int count = 0;
     QStringList texts;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
-            texts << static_cast<QLabel*>(watched)->text();
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             ++count;
+            texts << static_cast<QLabel*>(watched)->text();
+        }
         return QObject::eventFilter(watched, event);
     }
 };
@@ -252,7 +240,7 @@ void TstProgressForm::repaintsAtOnceWhileCounting()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QCoreApplication::processEvents();
 
-    PaintCounter counter;
+    LabelPaints counter;
     form->LabelState->installEventFilter(&counter);
     form->pSchritt(2); // no event loop in between, as while creating an apprentice
     QVERIFY(counter.count >= 1);
@@ -281,7 +269,7 @@ void TstProgressForm::firstAndLastCountArePainted()
     form->pInitialisieren(kTitel, kWochenStatus, 52, 1, 156, 1);
     form->ProgressBar1->setVisible(false);
     form->show();
-    PaintedTexts painted;
+    LabelPaints painted;
     form->LabelState->installEventFilter(&painted);
     for (int i = 0; i < 156; ++i)
         form->pSchritt(2);

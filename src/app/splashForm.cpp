@@ -9,7 +9,6 @@
 #include "ui_splashForm.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>

@@ -23,7 +23,6 @@ public:
         m_built = true;
         buildContents();
     }
-    bool contentsBuilt() const { return m_built; }
 
 protected:
     virtual void buildContents() = 0;

@@ -108,11 +108,11 @@ bool BodyText::documentWord(const ControlWord& word)
         return true;
     case W_paperw:
     case W_pgwsxn:
-        page.widthTwips = std::clamp(n, 144, 31680 * 2);
+        page.widthTwips = std::clamp(n, 144, kMaxTwips);
         return true;
     case W_paperh:
     case W_pghsxn:
-        page.heightTwips = std::clamp(n, 144, 31680 * 2);
+        page.heightTwips = std::clamp(n, 144, kMaxTwips);
         return true;
     case W_margl:
     case W_marglsxn:

@@ -113,9 +113,8 @@ QTextBlockFormat DocumentBuilder::blockFormat(const ParaState& p) const
         else
             f.setLineHeight(p.sl / kTwipsPerPixel, QTextBlockFormat::MinimumHeight);
     }
-    const QList<QColor>& colors = m_parsed.colors;
-    if (p.background > 0 && p.background < colors.size() && colors.at(p.background).isValid())
-        f.setBackground(colors.at(p.background));
+    if (const QColor background = m_parsed.color(p.background); background.isValid())
+        f.setBackground(background);
     if (p.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (p.keepTogether)
@@ -357,9 +356,9 @@ void DocumentBuilder::table(const Table& t)
             table->mergeCells(p.row, p.column, p.rowSpan, p.span);
     }
 
-    const QList<QColor>& colors = m_parsed.colors;
     const auto color = [&](int index) {
-        return index > 0 && index < colors.size() && colors.at(index).isValid() ? colors.at(index) : QColor(Qt::black);
+        const QColor found = m_parsed.color(index);
+        return found.isValid() ? found : QColor(Qt::black);
     };
     for (const Placed& p : std::as_const(placed)) {
         if (p.covered)
@@ -385,8 +384,8 @@ void DocumentBuilder::table(const Table& t)
                       &QTextTableCellFormat::setBottomBorderBrush);
             setBorder(3, &QTextTableCellFormat::setRightBorder, &QTextTableCellFormat::setRightBorderStyle,
                       &QTextTableCellFormat::setRightBorderBrush);
-            if (p.def.background > 0 && p.def.background < colors.size() && colors.at(p.def.background).isValid())
-                cf.setBackground(colors.at(p.def.background));
+            if (const QColor background = m_parsed.color(p.def.background); background.isValid())
+                cf.setBackground(background);
             if (p.def.valign == 1)
                 cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
             else if (p.def.valign == 2)

@@ -133,6 +133,10 @@ struct ParsedDocument
 {
     QList<Story> stories; // the body first; only blocks hold items once read
     QList<QColor> colors; // index 0: auto
+
+    // The colour table's entry `index`; invalid for "auto" and for an index
+    // the table lacks.
+    QColor color(int index) const { return index > 0 ? colors.value(index) : QColor(); }
     QHash<int, QList<ListLevel>> listsById;
     QHash<int, int> listOfOverride; // \ls number -> \listid
     PageSettings page;

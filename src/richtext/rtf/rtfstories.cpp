@@ -126,7 +126,7 @@ QTextCharFormat Parser::charFormat()
     const QString family = m_fonts->family(s.font >= 0 ? s.font : m_defaultFont);
     if (!family.isEmpty())
         f.setFontFamilies(QStringList{family});
-    f.setFontPointSize(std::clamp(s.halfPoints, 2, 3276) / 2.0);
+    f.setFontPointSize(std::clamp(s.halfPoints, 2, kMaxHalfPoints) / 2.0);
     if (s.bold)
         f.setFontWeight(QFont::Bold);
     if (s.italic)
@@ -139,11 +139,10 @@ QTextCharFormat Parser::charFormat()
         f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     else if (s.vertical == 2)
         f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
-    const QList<QColor>& colors = document.colors;
-    if (s.foreground > 0 && s.foreground < colors.size() && colors.at(s.foreground).isValid())
-        f.setForeground(colors.at(s.foreground));
-    if (s.background > 0 && s.background < colors.size() && colors.at(s.background).isValid())
-        f.setBackground(colors.at(s.background));
+    if (const QColor foreground = document.color(s.foreground); foreground.isValid())
+        f.setForeground(foreground);
+    if (const QColor background = document.color(s.background); background.isValid())
+        f.setBackground(background);
     if (!s.href.isEmpty()) {
         f.setAnchor(true);
         f.setAnchorHref(s.href);
@@ -211,13 +210,10 @@ void Parser::endCell()
     flushBytes();
     if (!countItem())
         return;
+    ParaState para = top().para;
+    para.inTable = true;
     Story& s = story();
-    s.current.props = top().para;
-    s.current.props.inTable = true;
-    s.cellParagraphs.append(std::move(s.current));
-    s.current = Paragraph{};
-    s.hasCurrent = false;
-    placeFloating(s, true);
+    closeParagraph(s, para);
     s.rowCells.append(Cell{std::move(s.cellParagraphs)});
     s.cellParagraphs.clear();
 }

@@ -745,22 +745,24 @@ void Writer::writeListLevel(const LevelStyle& level, int number, QByteArray& out
     word("{\\listlevel\\levelnfc", nfc);
     word("\\levelnfcn", nfc);
     word("\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1\\levelspace0\\levelindent0{\\leveltext");
+    // The lengths and positions in \leveltext and \levelnumbers are \'hh bytes.
+    const auto byte = [&](qsizetype value) {
+        out.append("\\'" + QByteArray::number(std::min<qsizetype>(value, 255), 16).rightJustified(2, '0'));
+    };
     if (nfc == 23) {
         const char16_t bullet = level.style == QTextListFormat::ListCircle   ? 0x25CB
                                 : level.style == QTextListFormat::ListSquare ? 0x25AA
                                                                              : 0x2022;
-        out.append("\\'01");
+        byte(1);
         word("\\u", int(int16_t(bullet)));
         out.append(" ?;}{\\levelnumbers;}");
     } else {
-        const int length = int(level.prefix.size() + 1 + level.suffix.size());
-        out.append(QByteArrayLiteral("\\'") + QByteArray::number(std::min(length, 255), 16).rightJustified(2, '0'));
+        byte(level.prefix.size() + 1 + level.suffix.size());
         escaped(level.prefix);
-        out.append(QByteArrayLiteral("\\'") + QByteArray::number(number, 16).rightJustified(2, '0'));
+        byte(number);
         escaped(level.suffix);
         out.append(";}{\\levelnumbers");
-        out.append(QByteArrayLiteral("\\'") +
-                   QByteArray::number(std::min<qsizetype>(level.prefix.size() + 1, 255), 16).rightJustified(2, '0'));
+        byte(level.prefix.size() + 1);
         out.append(";}");
     }
     word("\\fi", -kListHangTwips);

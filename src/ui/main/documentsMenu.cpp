@@ -1,9 +1,20 @@
 #include "ui/main/documentsMenu.h"
 
+#include <QList>
 #include <QMenu>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+struct DocumentEntry
+{
+    QString objectName;
+    QString caption;  // empty for a separator
+    QString fileName; // in the help folder
+};
+
+// In menu order, separators included.
 const QList<DocumentEntry>& documentEntries()
 {
     static const QList<DocumentEntry> entries = {
@@ -29,6 +40,8 @@ const QList<DocumentEntry>& documentEntries()
     };
     return entries;
 }
+
+} // namespace
 
 QMenu* createDocumentsMenu(QWidget* parent, const std::function<void(const QString& fileName)>& open)
 {

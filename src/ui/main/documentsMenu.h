@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 
 #include <functional>
@@ -8,16 +7,6 @@
 class QMenu;
 class QWidget;
 
-// The reference documents of the side button "Dokumente", PDF files in the help folder.
-struct DocumentEntry
-{
-    QString objectName;
-    QString caption;  // empty for a separator
-    QString fileName; // in the help folder
-};
-
-// In menu order, separators included.
-const QList<DocumentEntry>& documentEntries();
-
-// The documents menu; choosing an entry hands its file name to `open`.
+// The menu of the side button "Dokumente": the reference documents, PDF files
+// in the help folder. Choosing an entry hands its file name to `open`.
 QMenu* createDocumentsMenu(QWidget* parent, const std::function<void(const QString& fileName)>& open);

@@ -26,11 +26,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QProgressBar>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 
 #include <array>
@@ -55,13 +53,14 @@ std::array<TFrameBerichtsliste*, 2> reportLists()
     return {FrameBerichte, FrameFachberichte};
 }
 
-// Every apprentice has his folders and the first one is current, as at start.
+// Every apprentice gets his folders. Read row by row: the current apprentice
+// stays where he is.
 void makeEveryApprenticesFolders()
 {
-    DataSetTable* apprentices = DMData1->ABSTableBenutzer;
-    for (apprentices->first(); !apprentices->eof(); apprentices->next())
-        DMData1->pBenutzerVerzeichnisseAnlegen();
-    apprentices->first();
+    const DataSetTable* apprentices = DMData1->ABSTableBenutzer;
+    const int number = DMData1->ABSTableBenutzerSiNrBenutzer->index();
+    for (int row = 0; row < apprentices->rowCount(); ++row)
+        DMData1->makeApprenticeFolders(apprentices->valueAt(row, number).toInt());
 }
 
 // The panels' colours and edges, and the menu's captions in dark blue.
@@ -330,13 +329,9 @@ void TFormMain::pErsteAktivierung()
 
 void TFormMain::finishStart()
 {
-    if (std::exchange(m_foldersPending, false)) {
-        // Read row by row: the current apprentice stays where the user may have put him.
-        const DataSetTable* apprentices = DMData1->ABSTableBenutzer;
-        const int number = DMData1->ABSTableBenutzerSiNrBenutzer->index();
-        for (int row = 0; row < apprentices->rowCount(); ++row)
-            DMData1->makeApprenticeFolders(apprentices->valueAt(row, number).toInt());
-    }
+    // The current apprentice stays where the user may have put him.
+    if (std::exchange(m_foldersPending, false))
+        makeEveryApprenticesFolders();
     if (FrameFachberichte || !FrameBerichte)
         return;
     auto* technical = new TFrameFachberichte(DMData1->DataSourceFachberichte, ui->PanelMain);
@@ -540,6 +535,7 @@ void TFormMain::MenuDateiDatenruecksicherungClick()
         return;
     // Opened as at start, and the lists show the first apprentice's reports.
     makeEveryApprenticesFolders();
+    DMData1->ABSTableBenutzer->first();
     pBenutzerFilterSetzen();
     ::AlertInfo(u"Ihre Daten wurden erfolgreich rückgesichert."_s);
 }

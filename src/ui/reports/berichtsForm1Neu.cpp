@@ -12,6 +12,19 @@ TFormBerichtNeu* FormBerichtNeu = nullptr;
 
 namespace {
 
+// One row of the built-in table of the curriculum positions: the weekly
+// sheet takes section, number, guideline value and half from it by the
+// report's position, not from the curriculum table.
+struct LehrplanPosition
+{
+    int position;
+    char16_t section;     // 'A' or 'B'
+    int number;           // within the section
+    int guidelineFirst;   // weekly reports in months 1-18; 0: none
+    int guidelineSecond;  // weekly reports in months 19-36; 0: none
+    const char16_t* half; // "1. Hälfte", "2. Hälfte" or nullptr
+};
+
 constexpr const char16_t* kFirstHalf = u"1. Hälfte";
 constexpr const char16_t* kSecondHalf = u"2. Hälfte";
 
@@ -34,8 +47,7 @@ QString valueText(int value)
     return value > 0 ? QString::number(value) : QString();
 }
 
-} // namespace
-
+// The row of `position`, or nullptr when the table has none.
 const LehrplanPosition* findLehrplanPosition(int position)
 {
     for (const LehrplanPosition& row : kLehrplanPositionen) {
@@ -44,6 +56,8 @@ const LehrplanPosition* findLehrplanPosition(int position)
     }
     return nullptr;
 }
+
+} // namespace
 
 TFormBerichtNeu::TFormBerichtNeu(QWidget* mainWindow)
     : ReportSheet(mainWindow, Differences{u"FormBerichtNeu"_s, &TDMData1::ABSTableBerichte, u"AaInhaltBerichtsheft"_s,
@@ -95,16 +109,11 @@ void TFormBerichtNeu::pFelderFuellen()
     const int position = DMData1->ABSTableBerichteAiLaufenderBericht->asInteger();
     // A position without a row shows nothing rather than the report opened before.
     const LehrplanPosition* row = findLehrplanPosition(position);
-    BerichtsForm1NeuLabelAbschnitt->setText(row ? QString(QChar(row->section)) : QString());
+    BerichtsForm1NeuLabelAbschnitt->setText(sectionCaption(row ? QString(QChar(row->section)) : QString()));
     BerichtsForm1NeuLaufendeNummer->setText(row ? QString::number(row->number) : QString());
     BerichtsForm1NeuLabel1Abschnitt->setText(row ? valueText(row->guidelineFirst) : QString());
     BerichtsForm1NeuLabel2Abschnitt->setText(row ? valueText(row->guidelineSecond) : QString());
     BerichtsForm1NeuLabelHaelfte->setText(row && row->half ? QString::fromUtf16(row->half) : QString());
-
-    if (BerichtsForm1NeuLabelAbschnitt->text() == u"A"_s)
-        BerichtsForm1NeuLabelAbschnitt->setText(u"A: Berufsprofilgebende Fertigkeiten, Kenntnisse und Fähigkeiten"_s);
-    else if (BerichtsForm1NeuLabelAbschnitt->text() == u"B"_s)
-        BerichtsForm1NeuLabelAbschnitt->setText(u"B: Integrative Fertigkeiten, Kenntnisse und Fähigkeiten"_s);
 
     BerichtsForm1LabelNachweisVon->setText(BerichtsForm1NeuLabel2Abschnitt->text().isEmpty()
                                                ? BerichtsForm1NeuLabel1Abschnitt->text()

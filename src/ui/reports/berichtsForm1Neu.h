@@ -11,22 +11,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 
-// One row of the built-in table of the curriculum positions: the weekly
-// sheet takes section, number, guideline value and half from it by the
-// report's position, not from the curriculum table.
-struct LehrplanPosition
-{
-    int position;
-    char16_t section;     // 'A' or 'B'
-    int number;           // within the section
-    int guidelineFirst;   // weekly reports in months 1-18; 0: none
-    int guidelineSecond;  // weekly reports in months 19-36; 0: none
-    const char16_t* half; // "1. Hälfte", "2. Hälfte" or nullptr
-};
-
-// The row of `position`, or nullptr when the table has none.
-const LehrplanPosition* findLehrplanPosition(int position);
-
 // The record sheet of one weekly report ("Ausbildungsnachweis").
 class TFormBerichtNeu : public ReportSheet
 {

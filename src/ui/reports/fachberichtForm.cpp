@@ -44,26 +44,16 @@ void TFormFachbericht::pFelderFuellen()
     LabelFachberichtAbschnitt1->setText(half == u"1. Hälfte"_s ? u"X"_s : QString());
     LabelFachberichtAbschnitt2->setText(half == u"2. Hälfte"_s ? u"X"_s : QString());
 
-    const int key = DMData1->ABSTableFachberichteSiNrLehrplan->asInteger();
-    const QString where = u"WHERE SiNrAusbildungsplan = :SiNrAusbildungsplan"_s;
-    queryCurriculum({u"SELECT AaBezeichnung, AaTeilAusbildungsberufsbilder"_s, u"FROM Lehrplan"_s, where + u';'}, key,
-                    [this](const DataSetQuery& query) {
+    // One reading of the report's curriculum row; without one every field reads empty.
+    queryCurriculum({u"SELECT AaBezeichnung, AaTeilAusbildungsberufsbilder, AaTeil, AiLfdNr"_s, u"FROM Lehrplan"_s,
+                     u"WHERE SiNrAusbildungsplan = :SiNrAusbildungsplan;"_s},
+                    DMData1->ABSTableFachberichteSiNrLehrplan->asInteger(), [this](const DataSetQuery& query) {
                         LabelFachberichtBezeichnung->setText(query.asString(u"AaBezeichnung"_s));
                         LabelFachberichtTeilAusbildungsberuf->setText(
                             query.asString(u"AaTeilAusbildungsberufsbilder"_s));
-                    });
-    queryCurriculum({u"SELECT AaTeil"_s, u"FROM Lehrplan"_s, where}, key, [this](const DataSetQuery& query) {
-        const QString part = query.asString(u"AaTeil"_s);
-        if (part == u"A"_s)
-            LabelFachberichtAbschnitte->setText(u"A: Berufsprofilgebende Fertigkeiten, Kenntnisse und Fähigkeiten"_s);
-        else if (part == u"B"_s)
-            LabelFachberichtAbschnitte->setText(u"B: Integrative Fertigkeiten, Kenntnisse und Fähigkeiten"_s);
-        else
-            LabelFachberichtAbschnitte->setText(part); // never the section of the report opened before
-    });
-    queryCurriculum({u"SELECT AiLfdNr, SiNrAusbildungsplan"_s, u"FROM Lehrplan"_s, where + u';'}, key,
-                    [this](const DataSetQuery& query) {
-                        const QString number = query.eof() ? QString() : query.asString(u"AiLfdNr"_s);
+                        // Never the section of the report opened before.
+                        LabelFachberichtAbschnitte->setText(sectionCaption(query.asString(u"AaTeil"_s)));
+                        const QString number = query.asString(u"AiLfdNr"_s);
                         LabelFachberichtLfdNr->setText(number);
                         LabelFachberichtLaufendeNummer->setText(number);
                     });

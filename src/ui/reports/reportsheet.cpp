@@ -211,6 +211,15 @@ void ReportSheet::queryCurriculum(const QStringList& sql, int key, const std::fu
     query->close();
 }
 
+QString ReportSheet::sectionCaption(const QString& part)
+{
+    if (part == u"A"_s)
+        return u"A: Berufsprofilgebende Fertigkeiten, Kenntnisse und Fähigkeiten"_s;
+    if (part == u"B"_s)
+        return u"B: Integrative Fertigkeiten, Kenntnisse und Fähigkeiten"_s;
+    return part;
+}
+
 void ReportSheet::storeReport(const std::function<void(DataSetTable&)>& change)
 {
     DataSetTable* table = reportTable();

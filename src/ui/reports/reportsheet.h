@@ -100,6 +100,8 @@ protected:
     // Runs a query on the curriculum row `key` (bound, never pasted into the
     // SQL) and hands it to `read` on its first row; no row reads as empty.
     void queryCurriculum(const QStringList& sql, int key, const std::function<void(const DataSetQuery&)>& read);
+    // The caption of the curriculum part "A" or "B"; any other part as it is.
+    static QString sectionCaption(const QString& part);
 
     // Edit, change, post on the sheet's report; a failure cancels the edit
     // and goes on to the caller.
