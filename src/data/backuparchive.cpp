@@ -75,25 +75,6 @@ QString megabytes(qint64 bytes)
     return QLocale(QLocale::German).toString(mb, 'f', mb < 10 ? 1 : 0);
 }
 
-// Removes a file on leaving the scope unless told to keep it.
-class RemoveUnlessKept
-{
-public:
-    explicit RemoveUnlessKept(QString file) : m_file(std::move(file)) {}
-    ~RemoveUnlessKept()
-    {
-        if (!m_file.isEmpty())
-            QFile::remove(m_file);
-    }
-    void keep() { m_file.clear(); }
-
-    RemoveUnlessKept(const RemoveUnlessKept&) = delete;
-    RemoveUnlessKept& operator=(const RemoveUnlessKept&) = delete;
-
-private:
-    QString m_file;
-};
-
 // Takes whatever it is given and counts it: reading an archive back to check it.
 class CountingSink : public QIODevice
 {
@@ -451,22 +432,22 @@ void writeBackupArchive(const QString& databaseFile, const QString& archiveFile)
     const QFileInfo target(archiveFile);
     const QString folder = target.absolutePath();
     QFile source(databaseFile);
+    const auto unreadable = [&source, &databaseFile] {
+        return BackupError(u"Die Datenbank „%1“ lässt sich nicht lesen; es wurde keine Datensicherung angelegt."_s.arg(
+                               QDir::toNativeSeparators(databaseFile)),
+                           source.errorString());
+    };
     if (!source.open(QIODevice::ReadOnly))
-        throw BackupError(u"Die Datenbank „%1“ lässt sich nicht lesen; es wurde keine Datensicherung angelegt."_s.arg(
-                              QDir::toNativeSeparators(databaseFile)),
-                          source.errorString());
+        throw unreadable();
 
-    QString temporary;
-    {
-        QTemporaryFile reserve(QDir(folder).filePath(target.fileName() + u".XXXXXX"_s));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            throw BackupError(u"Im Ordner „%1“ kann keine Datensicherung angelegt werden. Bitte prüfen Sie, ob Sie "
-                              "dort schreiben dürfen."_s.arg(QDir::toNativeSeparators(folder)),
-                              reserve.errorString());
-        temporary = reserve.fileName();
-    }
-    RemoveUnlessKept cleanup(temporary);
+    // Removed on every way out but the one that puts it in place.
+    QTemporaryFile reserve(QDir(folder).filePath(target.fileName() + u".XXXXXX"_s));
+    if (!reserve.open())
+        throw BackupError(u"Im Ordner „%1“ kann keine Datensicherung angelegt werden. Bitte prüfen Sie, ob Sie "
+                          "dort schreiben dürfen."_s.arg(QDir::toNativeSeparators(folder)),
+                          reserve.errorString());
+    reserve.close();
+    const QString temporary = reserve.fileName();
     const BackupError notWritten(u"Die Datensicherung konnte nicht vollständig geschrieben werden; vielleicht ist "
                                  "der Datenträger voll. Es wurde keine Datensicherung angelegt."_s);
 
@@ -487,9 +468,7 @@ void writeBackupArchive(const QString& databaseFile, const QString& archiveFile)
             for (;;) {
                 const qint64 got = source.read(buffer.data(), kChunk);
                 if (got < 0)
-                    throw BackupError(u"Die Datenbank „%1“ lässt sich nicht lesen; es wurde keine Datensicherung "
-                                      "angelegt."_s.arg(QDir::toNativeSeparators(databaseFile)),
-                                      source.errorString());
+                    throw unreadable();
                 if (got == 0)
                     break;
                 if (member.write(buffer.constData(), got) != got)
@@ -526,7 +505,7 @@ void writeBackupArchive(const QString& databaseFile, const QString& archiveFile)
         throw BackupError(
             u"Die Datensicherung konnte nicht als „%1“ abgelegt werden."_s.arg(QDir::toNativeSeparators(archiveFile)),
             error);
-    cleanup.keep();
+    reserve.setAutoRemove(false);
     syncFolderToDisk(folder);
 }
 

@@ -21,8 +21,8 @@ enum SqliteResult
     NotADatabase = 26,
 };
 
-} // namespace
-
+// The German sentence for an engine result code, or the empty text when the
+// code is none of the common causes.
 QString databaseErrorCause(int resultCode)
 {
     switch (resultCode & 0xff) {
@@ -51,6 +51,8 @@ QString databaseErrorCause(int resultCode)
         return {};
     }
 }
+
+} // namespace
 
 DataSetError databaseError(const QString& what, const QSqlError& error)
 {

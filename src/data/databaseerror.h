@@ -14,10 +14,6 @@ class QSqlQuery;
 // otherwise what we were doing; the engine's own text is only the detail.
 DataSetError databaseError(const QString& what, const QSqlError& error);
 
-// The German sentence for an engine result code, or the empty text when the
-// code is none of the common causes.
-QString databaseErrorCause(int resultCode);
-
 // Prepares the statement; a failure is raised at once: executing afterwards
 // would replace the engine's error (a damaged file, say) with a parameter mismatch.
 void prepareOrThrow(QSqlQuery& query, const QString& text, const QString& what);

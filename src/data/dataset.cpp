@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 #include <QSqlError>
-#include <QSqlRecord>
 #include <QUuid>
 
 #include <algorithm>
@@ -293,7 +292,7 @@ void DataSetTable::readFileSchema()
         });
         if (it == fileFields.end())
             throw DataSetError(u"%1: Feld %2 fehlt in der Datenbank"_s.arg(m_tableName, f->fieldName()));
-        if (!storedFieldFits(*it, FieldDef{f->fieldName(), f->type(), f->width()}))
+        if (!storedFieldFits(*it, f->def()))
             throw DataSetError(
                 u"%1: Feld %2 hat in der Datenbank einen anderen Typ"_s.arg(m_tableName, f->fieldName()));
     }
@@ -621,34 +620,40 @@ void DataSetTable::loadCurrentMemos() const
 
 DataSetTable::Record DataSetTable::readRecordByKey(qint64 key) const
 {
-    Record values(qsizetype(m_fields.size()));
     QSqlQuery& q = statement(m_selectByKey);
     q.bindValue(0, key);
     execOrThrow(q, u"%1: Datensatz nicht lesbar"_s.arg(m_tableName));
-    if (q.next()) {
-        for (int i = 0; i < m_recordFields.size(); ++i)
-            values[m_recordFields[i]] = fromSql(m_fields[std::size_t(m_recordFields[i])]->type(), q.value(i));
-    }
+    Record values = q.next() ? recordOf(q) : Record(qsizetype(m_fields.size()));
     q.finish();
     return values;
+}
+
+DataSetTable::Record DataSetTable::recordOf(const QSqlQuery& query) const
+{
+    Record values(qsizetype(m_fields.size()));
+    for (int i = 0; i < m_recordFields.size(); ++i)
+        values[m_recordFields[i]] = fromSql(m_fields[std::size_t(m_recordFields[i])]->type(), query.value(i));
+    return values;
+}
+
+void DataSetTable::bindBatchKeys(QSqlQuery& query, int from) const
+{
+    // The last key fills the places of a short batch.
+    const int last = std::min(int(m_keys.size()), from + kBatch);
+    for (int i = 0; i < kBatch; ++i)
+        query.bindValue(i, m_keys[std::size_t(std::min(from + i, last - 1))]);
 }
 
 void DataSetTable::readRecordBatch(int from) const
 {
     if (m_recordCache.size() > kCacheLimit)
         m_recordCache.clear();
-    const int last = std::min(int(m_keys.size()), from + kBatch);
     QSqlQuery& batch = statement(m_selectBatch);
-    for (int i = 0; i < kBatch; ++i)
-        batch.bindValue(i, m_keys[std::size_t(std::min(from + i, last - 1))]);
+    bindBatchKeys(batch, from);
     execOrThrow(batch, u"%1: Datensätze nicht lesbar"_s.arg(m_tableName));
     const int keyColumn = int(m_recordFields.indexOf(m_keyIndex));
-    while (batch.next()) {
-        Record values(qsizetype(m_fields.size()));
-        for (int i = 0; i < m_recordFields.size(); ++i)
-            values[m_recordFields[i]] = fromSql(m_fields[std::size_t(m_recordFields[i])]->type(), batch.value(i));
-        m_recordCache.insert(batch.value(keyColumn).toLongLong(), values);
-    }
+    while (batch.next())
+        m_recordCache.insert(batch.value(keyColumn).toLongLong(), recordOf(batch));
     batch.finish();
 }
 
@@ -708,9 +713,7 @@ const DataSetTable::Record& DataSetTable::rowValues(int row) const
     QSqlQuery& rows = statement(m_selectRows);
     if (m_rowCache.size() > kCacheLimit)
         m_rowCache.clear();
-    const int last = std::min(int(m_keys.size()), row + kBatch);
-    for (int i = 0; i < kBatch; ++i)
-        rows.bindValue(i, m_keys[std::size_t(std::min(row + i, last - 1))]);
+    bindBatchKeys(rows, row);
     execOrThrow(rows, u"%1: Datensätze nicht lesbar"_s.arg(m_tableName));
     while (rows.next()) {
         Record values(qsizetype(m_fields.size()));
@@ -828,7 +831,7 @@ bool DataSetTable::findKey(const QVariantList& values)
         terms << quoteIdentifier(f.fieldName()) + u" = ?"_s;
         binds << storedForm(f.index(), values.at(i));
     }
-    if (m_filtered && !m_whereClause.isEmpty()) {
+    if (filterActive()) {
         terms << u'(' + m_whereClause + u')';
         binds << m_whereValues;
     }

@@ -14,7 +14,6 @@
 #include <QVariant>
 
 #include <memory>
-#include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
@@ -110,6 +109,7 @@ public:
     const QString& fieldName() const { return m_def.name; }
     FieldType type() const { return m_def.type; }
     int width() const { return m_def.width; }
+    const FieldDef& def() const { return m_def; }
     int index() const { return m_index; }
     DataSetTable* table() const { return m_table; }
 
@@ -241,6 +241,10 @@ private:
     void loadCurrent() const;
     void loadCurrentMemos() const;
     Record readRecordByKey(qint64 key) const;
+    // The record (without memos) from a row that selects the fields but the memos.
+    Record recordOf(const QSqlQuery& query) const;
+    // Binds the keys of a batch of rows from this one to a statement that takes kBatch keys.
+    void bindBatchKeys(QSqlQuery& query, int from) const;
     void readRecordBatch(int from) const;
     Record memosOf(qint64 key) const;
     const Record& rowValues(int row) const;

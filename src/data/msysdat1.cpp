@@ -292,7 +292,7 @@ void TDMData1::pTabelleReorganisieren(DataSetTable* table)
             OrvikDB->connect();
         QList<FieldDef> declared;
         for (const auto& field : table->fields())
-            declared << FieldDef{field->fieldName(), field->type(), field->width()};
+            declared << field->def();
         // One transaction per table: a failure leaves the table as it was.
         DataSetTransaction transaction(*OrvikDB);
         repairTableFromTemplate(OrvikDB->sql(), VorlagenPfad + u"Orvik.abs"_s, table->tableName(), declared);
