@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QDialog>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -18,6 +19,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +47,7 @@ private slots:
     void commandsWithoutApprentice();
     void comingBackPutsListsOnFirstReport();
     void failedCreationIsShownAndLeavesNothing();
+    void creationRunsNoWaitingWorkInItsTransaction();
     void startReadsOnlyTheFirstApprenticesReports();
     void startMakesEveryApprenticesFolders();
     void technicalListAskedForBeforeThePaint();
@@ -401,6 +404,79 @@ void TstMainForm::failedCreationIsShownAndLeavesNothing()
                    "(SELECT count(*) FROM Fachberichte)"_s));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 2 + 156 + 25);
+    QVERIFY(!FormProgress->isVisible());
+}
+
+namespace {
+
+// Posts work to the event loop the moment a widget shows.
+class OnShow : public QObject
+{
+public:
+    OnShow(QWidget* widget, std::function<void()> work) : m_work(std::move(work)) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            m_work();
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+} // namespace
+
+void TstMainForm::creationRunsNoWaitingWorkInItsTransaction()
+{
+    start();
+    struct Seen
+    {
+        bool ran = false;
+        bool inTransaction = false;
+        bool progressShown = false;
+        void now()
+        {
+            ran = true;
+            inTransaction = DMData1->OrvikDB->inTransaction();
+            progressShown = FormProgress->isVisible();
+        }
+    };
+    Seen refresh;
+    Seen click;
+    TOvcDbTable* grid = FrameBerichte->OvcDbTableBerichte;
+    connect(grid, &TOvcDbTable::tableClicked, this, [&click] {
+        if (!click.ran)
+            click.now();
+    });
+    // Waiting when the progress dialog shows: a refresh of the weekly list and a click into it.
+    const QPoint row = grid->visualRect(grid->model()->index(4, 5)).center();
+    OnShow onShow(FormProgress, [&] {
+        QMetaObject::invokeMethod(
+            grid,
+            [&] {
+                refresh.now();
+                grid->syncNow();
+            },
+            Qt::QueuedConnection);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QCoreApplication::postEvent(
+                grid->viewport(),
+                new QMouseEvent(type, row, grid->viewport()->mapToGlobal(row), Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+        }
+    });
+    addApprentice();
+    QTRY_VERIFY(refresh.ran && click.ran);
+    // They ran while the dialog was up, as it was being shown, and outside the creation's transaction.
+    QVERIFY(refresh.progressShown && click.progressShown);
+    QVERIFY(!refresh.inTransaction);
+    QVERIFY(!click.inTransaction);
+    QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 2);
+    QCOMPARE(column(u"Berichte"_s, u"SiNrBenutzer"_s),
+             QList<int>(156, DMData1->ABSTableBenutzerSiNrBenutzer->asInteger()));
     QVERIFY(!FormProgress->isVisible());
 }
 
