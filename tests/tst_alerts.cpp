@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "helpers/errors.h"
 #include "helpers/widgets/alerts.h"
+#include "testapplication.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -167,5 +168,5 @@ void TstAlerts::commandErrors()
     QCOMPARE(seen, (QStringList{u"Fehler"_s, text, detail}));
 }
 
-QTEST_MAIN(TstAlerts)
+ORVIK_TEST_MAIN(TstAlerts)
 #include "tst_alerts.moc"

@@ -1,4 +1,5 @@
 #include "data/backuparchive.h"
+#include "testapplication.h"
 #include "testsupport.h"
 #include "ziptestsupport.h"
 
@@ -385,5 +386,5 @@ void TstBackupArchive::extractOnAFullDiskLeavesNothing()
     QCOMPARE(treeOf(folder), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TstBackupArchive)
+ORVIK_TEST_GUILESS_MAIN(TstBackupArchive)
 #include "tst_backuparchive.moc"

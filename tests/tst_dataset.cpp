@@ -2,6 +2,7 @@
 #include "data/datasetquery.h"
 #include "data/schema.h"
 #include "sqltrace.h"
+#include "testapplication.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -675,5 +676,5 @@ void TstDataSet::queryForgetsValuesOnClose()
     QCOMPARE(query.asInteger(u"n"_s), 5);
 }
 
-QTEST_GUILESS_MAIN(TstDataSet)
+ORVIK_TEST_GUILESS_MAIN(TstDataSet)
 #include "tst_dataset.moc"

@@ -1,6 +1,7 @@
 #include "data/msysdat1.h"
 #include "datamodulehost.h"
 #include "platform/fieldbinder.h"
+#include "testapplication.h"
 #include "testsupport.h"
 
 #include <QLineEdit>
@@ -186,5 +187,5 @@ void TstFieldBinder::noRecordNoEditing()
     QVERIFY(m_name->isReadOnly());
 }
 
-QTEST_MAIN(TstFieldBinder)
+ORVIK_TEST_MAIN(TstFieldBinder)
 #include "tst_fieldbinder.moc"

@@ -4,6 +4,7 @@
 #include "platform/ovcdbtable.h"
 #include "programwindows.h"
 #include "sqltrace.h"
+#include "testapplication.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
@@ -667,7 +668,7 @@ void TstMainForm::descriptionWrapsInsideItsPanel()
     QCOMPARE(label->height(), label->heightForWidth(label->width()));
 }
 
-QTEST_MAIN(TstMainForm)
+ORVIK_TEST_MAIN(TstMainForm)
 #include "tst_mainform.moc"
 
 void TstMainForm::pictureButtonsCarryTheirHintAsName()

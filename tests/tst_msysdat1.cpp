@@ -2,6 +2,7 @@
 #include "data/schema.h"
 #include "datamodulehost.h"
 #include "helpers/sysco.h"
+#include "testapplication.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
@@ -439,5 +440,5 @@ void TstMsysdat1::unwritableDatabaseIsNamedAtStart()
              output.constData());
 }
 
-QTEST_GUILESS_MAIN(TstMsysdat1)
+ORVIK_TEST_GUILESS_MAIN(TstMsysdat1)
 #include "tst_msysdat1.moc"

@@ -9,6 +9,7 @@
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/progressForm.h"
 #include "platform/ovcdbtable.h"
+#include "testapplication.h"
 #include "testsupport.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
@@ -425,5 +426,5 @@ void TstOnScreen::minimumIsTheOuterSize()
     QCOMPARE(FormMain->frameGeometry().size(), QSize(1024, 768));
 }
 
-QTEST_MAIN(TstOnScreen)
+ORVIK_TEST_MAIN(TstOnScreen)
 #include "tst_onscreen.moc"

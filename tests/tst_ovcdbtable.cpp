@@ -3,6 +3,7 @@
 #include "platform/ovcdbtable.h"
 #include "platform/toolsgrid.h"
 #include "sqltrace.h"
+#include "testapplication.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -541,5 +542,5 @@ void TstOvcDbTable::neverScrollsSideways()
     }
 }
 
-QTEST_MAIN(TstOvcDbTable)
+ORVIK_TEST_MAIN(TstOvcDbTable)
 #include "tst_ovcdbtable.moc"

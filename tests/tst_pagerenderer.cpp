@@ -2,6 +2,7 @@
 #include "richtext/pictures.h"
 
 #include "pdftext.h"
+#include "testapplication.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -171,5 +172,5 @@ void TstPageRenderer::headersAndFootersOnPrintedPages()
     QVERIFY(pages[1].contains(u"Zeile 90"_s));
 }
 
-QTEST_MAIN(TstPageRenderer)
+ORVIK_TEST_MAIN(TstPageRenderer)
 #include "tst_pagerenderer.moc"

@@ -1,4 +1,5 @@
 #include "richtext/picturefile.h"
+#include "testapplication.h"
 #include "testsupport.h"
 
 #include <QBuffer>
@@ -127,5 +128,5 @@ void TstPictureFile::bitmapBecomesPngJpegStaysAsItIs()
     QCOMPARE(QImage::fromData(fromBmp.bytes).size(), QSize(40, 30));
 }
 
-QTEST_GUILESS_MAIN(TstPictureFile)
+ORVIK_TEST_GUILESS_MAIN(TstPictureFile)
 #include "tst_picturefile.moc"

@@ -5,6 +5,7 @@
 
 #include "pdftext.h"
 #include "richtexttests.h"
+#include "testapplication.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -272,5 +273,5 @@ void TstPrintTemplateFiles::longReportSignedOnEveryPage()
     QVERIFY(pages.last().contains(u"Absatz 80:"_s));
 }
 
-QTEST_MAIN(TstPrintTemplateFiles)
+ORVIK_TEST_MAIN(TstPrintTemplateFiles)
 #include "tst_printtemplatefiles.moc"

@@ -6,6 +6,7 @@
 #include "richtext/pictures.h"
 #include "richtext/richtextio.h"
 #include "richtext/widgets/richtexteditor.h"
+#include "testapplication.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
@@ -990,5 +991,5 @@ void TstReportSheets::listsOpenTheSheetAndKeepTheirPlace()
     QVERIFY(m_program->shown.isEmpty());
 }
 
-QTEST_MAIN(TstReportSheets)
+ORVIK_TEST_MAIN(TstReportSheets)
 #include "tst_reportsheets.moc"

@@ -4,6 +4,7 @@
 #include "richtext/editoperations.h"
 #include "richtext/widgets/findreplacedialog.h"
 #include "richtext/widgets/richtexteditor.h"
+#include "testapplication.h"
 
 #include <QAction>
 #include <QApplication>
@@ -335,5 +336,5 @@ void TstRichTextToolBar::saveAndOpen()
     QCOMPARE(captions, QStringList({u"Speichern"_s, u"Öffnen"_s}));
 }
 
-QTEST_MAIN(TstRichTextToolBar)
+ORVIK_TEST_MAIN(TstRichTextToolBar)
 #include "tst_richtexttoolbar.moc"

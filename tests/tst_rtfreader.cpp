@@ -3,6 +3,7 @@
 
 #include "richtext/rtf/rtf.h"
 #include "richtexttests.h"
+#include "testapplication.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -693,5 +694,5 @@ void TstRtfReader::truncatedAnywhere()
     }
 }
 
-QTEST_MAIN(TstRtfReader)
+ORVIK_TEST_MAIN(TstRtfReader)
 #include "tst_rtfreader.moc"

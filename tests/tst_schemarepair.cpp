@@ -1,6 +1,7 @@
 #include "data/msysdat1.h"
 #include "data/schema.h"
 #include "datamodulehost.h"
+#include "testapplication.h"
 #include "testsupport.h"
 #include "ziptestsupport.h"
 
@@ -344,5 +345,5 @@ void TstSchemaRepair::collationNames()
     QCOMPARE(rows(folder.databaseFile(), u"PRAGMA integrity_check"_s), QStringList{u"ok"_s});
 }
 
-QTEST_GUILESS_MAIN(TstSchemaRepair)
+ORVIK_TEST_GUILESS_MAIN(TstSchemaRepair)
 #include "tst_schemarepair.moc"

@@ -3,6 +3,7 @@
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/dialogs.h"
 #include "helpers/widgets/shell.h"
+#include "testapplication.h"
 
 #include <QFile>
 #include <QMenu>
@@ -143,5 +144,5 @@ void TstShell::popupAtMouse()
     PopupAnMausposition(nullptr); // no menu: nothing happens
 }
 
-QTEST_MAIN(TstShell)
+ORVIK_TEST_MAIN(TstShell)
 #include "tst_shell.moc"

@@ -5,6 +5,7 @@
 #include "helpers/widgets/msystas.h"
 #include "helpers/widgets/shell.h"
 #include "localhttpserver.h"
+#include "testapplication.h"
 #include "testsupport.h"
 
 #include <QLabel>
@@ -386,5 +387,5 @@ void TstSplashForm::browserThatCannotStartIsTold()
     QCOMPARE(m_opened.size(), 2);
 }
 
-QTEST_MAIN(TstSplashForm)
+ORVIK_TEST_MAIN(TstSplashForm)
 #include "tst_splashform.moc"

@@ -2,6 +2,7 @@
 #include "data/msysdat1.h"
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/progressForm.h"
+#include "testapplication.h"
 #include "testsupport.h"
 #include "ui/main/mainForm.h"
 
@@ -105,5 +106,5 @@ void TstStartup::failedDatabaseEndsBeforeTheLoop()
     QCOMPARE(check.readAll(), QByteArray("kaputt"));
 }
 
-QTEST_MAIN(TstStartup)
+ORVIK_TEST_MAIN(TstStartup)
 #include "tst_startup.moc"
