@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -49,6 +50,7 @@ private slots:
     void comingBackPutsListsOnFirstReport();
     void failedCreationIsShownAndLeavesNothing();
     void creationRunsNoWaitingWorkInItsTransaction();
+    void damagedDatabaseUnderTheWindow();
     void startReadsOnlyTheFirstApprenticesReports();
     void startMakesEveryApprenticesFolders();
     void technicalListAskedForBeforeThePaint();
@@ -479,6 +481,45 @@ void TstMainForm::creationRunsNoWaitingWorkInItsTransaction()
     QCOMPARE(column(u"Berichte"_s, u"SiNrBenutzer"_s),
              QList<int>(156, DMData1->ABSTableBenutzerSiNrBenutzer->asInteger()));
     QVERIFY(!FormProgress->isVisible());
+}
+
+void TstMainForm::damagedDatabaseUnderTheWindow()
+{
+    start();
+    PaintWarnings warnings;
+    TOvcDbTable* grid = FrameBerichte->OvcDbTableBerichte;
+    QVERIFY(!FormMain->grab().isNull());
+    drainEvents();
+    m_program->shown.clear();
+
+    // Another program overwrites the file's header while the window has it open.
+    {
+        QFile file(m_program->folder().databaseFile());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(QByteArray(100, 'Z')), 100);
+    }
+    // A click into the weekly list and Ctrl+End paint rows that were never read.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(3, 5)).center());
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(!grid->grab().isNull());
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(grid, Qt::Key_Return);
+    QTRY_COMPARE(m_program->shown.size(), 1);
+    QVERIFY2(m_program->shown.first().startsWith(u"Die Datenbank ist beschädigt"_s),
+             qPrintable(m_program->shown.first()));
+
+    // Afterwards the window paints, and moving about and Return bring no further box.
+    QVERIFY(!FormMain->grab().isNull());
+    QCOMPARE(grid->model()->rowCount(), 0);
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    QTest::keyClick(grid, Qt::Key_Return);
+    FrameFachberichte->show();
+    FrameBerichte->hide();
+    QVERIFY(!FormMain->grab().isNull());
+    drainEvents();
+    QCOMPARE(m_program->shown.size(), 1);
+    QVERIFY2(warnings.seen().isEmpty(), qPrintable(warnings.seen().join(u'\n')));
 }
 
 void TstMainForm::startReadsOnlyTheFirstApprenticesReports()
