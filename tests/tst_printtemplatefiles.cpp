@@ -1,4 +1,5 @@
 #include "richtext/pagerenderer.h"
+#include "richtext/pictures.h"
 #include "richtext/printtemplate.h"
 #include "richtext/richtextio.h"
 #include "richtext/templatedocument.h"
@@ -6,6 +7,7 @@
 #include "pdftext.h"
 #include "richtexttests.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -35,6 +37,10 @@ private slots:
     void printedSheet_data();
     void printedSheet();
     void longReportSignedOnEveryPage();
+    void picturesFitTheTextWidth_data();
+    void picturesFitTheTextWidth();
+    void tablesFitTheTextWidth_data();
+    void tablesFitTheTextWidth();
 };
 
 namespace {
@@ -90,6 +96,46 @@ PrintValues sampleValues(ReportKind kind, int paragraphs)
     }
     values.reportText = QString::fromLatin1(save(report.body(), Format::Native));
     return values;
+}
+
+// The text width of both templates: A4 less 2 cm and 1.5 cm.
+constexpr int kTextWidth = 11906 - 1134 - 850;
+
+QByteArray pngBytes(QSize size, const QColor& color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A table of one row whose cells are `edges` twips wide, as the RTF of a
+// report gives them.
+QByteArray tableRtf(const QList<int>& edges, const QString& lastCell = u"Ende"_s)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\trowd\\trgaph108\\trleft0";
+    int edge = 0;
+    for (const int width : edges) {
+        edge += width;
+        rtf += "\\clbrdrl\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx" + QByteArray::number(edge);
+    }
+    for (qsizetype i = 0; i < edges.size(); ++i)
+        rtf += "\\pard\\intbl\\f0\\fs20 " + (i + 1 < edges.size() ? QByteArray("Zelle") : lastCell.toLatin1()) +
+               "\\cell";
+    return rtf + "\\row\\pard\\par}";
+}
+
+QTextTable* firstTableAfter(const QTextDocument& document, const QString& text)
+{
+    const int from = blockWith(document, text).position();
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(frame); table && table->firstPosition() > from)
+            return table;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -270,6 +316,103 @@ void TstPrintTemplateFiles::longReportSignedOnEveryPage()
         QVERIFY(!page.contains(u'%'));
     }
     QVERIFY(pages.last().contains(u"Absatz 80:"_s));
+}
+
+void TstPrintTemplateFiles::picturesFitTheTextWidth_data()
+{
+    QTest::addColumn<QSize>("twips");
+    QTest::addColumn<int>("indentTwips");
+    QTest::addColumn<QSize>("printed");
+    QTest::newRow("narrower") << QSize(5000, 2000) << 0 << QSize(5000, 2000);
+    QTest::newRow("as wide as the text") << QSize(kTextWidth, 3000) << 0 << QSize(kTextWidth, 3000);
+    QTest::newRow("the editor's full width") << QSize(11792, 8844) << 0 << QSize(kTextWidth, 7442);
+    QTest::newRow("far wider") << QSize(30000, 1500) << 0 << QSize(kTextWidth, 496);
+    QTest::newRow("indented paragraph") << QSize(9000, 900) << 1500 << QSize(kTextWidth - 1500, 842);
+}
+
+// Pictures wider than the template's text are scaled down to it, keeping
+// their aspect; the stored text keeps their size.
+void TstPrintTemplateFiles::picturesFitTheTextWidth()
+{
+    QFETCH(QSize, twips);
+    QFETCH(int, indentTwips);
+    QFETCH(QSize, printed);
+    RichTextDocument report;
+    QTextCursor cursor(report.body().document.get());
+    cursor.insertText(u"Foto:"_s);
+    QTextBlockFormat indented;
+    indented.setLeftMargin(indentTwips / kTwipsPerPixel);
+    cursor.insertBlock(indented);
+    QVERIFY(insertPicture(cursor, pngBytes(QSize(40, 30), Qt::red), twips));
+    PrintValues values = sampleValues(ReportKind::Weekly, 1);
+    values.reportText = QString::fromLatin1(save(report.body(), Format::Native));
+
+    const FilledTemplate filled = fillPrintTemplate(templatePath(ReportKind::Weekly), values);
+    QVERIFY2(filled.document, qPrintable(filled.error));
+    const QList<QTextImageFormat> found = pictures(*filled.document->body().document);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(pictureTwips(found.first()), printed);
+    QCOMPARE(found.first().width() * kTwipsPerPixel, printed.width());
+    QCOMPARE(qRound(found.first().height() * kTwipsPerPixel), printed.height());
+
+    RichTextDocument stored;
+    QVERIFY(loadString(stored, values.reportText));
+    QCOMPARE(pictureTwips(pictures(*stored.body().document).first()), twips);
+}
+
+void TstPrintTemplateFiles::tablesFitTheTextWidth_data()
+{
+    QTest::addColumn<QList<int>>("columns");
+    QTest::addColumn<QList<int>>("printed");
+    QTest::addColumn<int>("pictureTwips"); // in the last cell; 0: none
+    QTest::addColumn<int>("printedPicture");
+    QTest::newRow("narrower") << QList<int>{3000, 3000} << QList<int>{3000, 3000} << 0 << 0;
+    QTest::newRow("as wide as the text") << QList<int>{4961, 4961} << QList<int>{4961, 4961} << 0 << 0;
+    QTest::newRow("the editor's full width") << QList<int>{5896, 5896} << QList<int>{4961, 4961} << 0 << 0;
+    QTest::newRow("uneven columns") << QList<int>{2000, 9792} << QList<int>{1683, 8239} << 0 << 0;
+    // The cell less its padding of 108 twips and its border of 10 on each side.
+    QTest::newRow("picture in a scaled cell") << QList<int>{5896, 5896} << QList<int>{4961, 4961} << 5000 << 4725;
+    QTest::newRow("picture that fits its cell") << QList<int>{3000, 3000} << QList<int>{3000, 3000} << 2764 << 2764;
+}
+
+// A table's fixed columns are scaled alike until the table fits; what
+// stands in a cell then fits the cell.
+void TstPrintTemplateFiles::tablesFitTheTextWidth()
+{
+    QFETCH(QList<int>, columns);
+    QFETCH(QList<int>, printed);
+    QFETCH(int, pictureTwips);
+    QFETCH(int, printedPicture);
+    RichTextDocument report;
+    QTextCursor cursor(report.body().document.get());
+    cursor.insertText(u"Tabelle:"_s);
+    cursor.insertBlock();
+    QVERIFY(insert(cursor, tableRtf(columns)));
+    if (pictureTwips > 0) {
+        QTextTable* table = firstTableAfter(*report.body().document, u"Tabelle:"_s);
+        QVERIFY(table);
+        QTextCursor cell = table->cellAt(0, table->columns() - 1).lastCursorPosition();
+        QVERIFY(insertPicture(cell, pngBytes(QSize(50, 25), Qt::blue), QSize(pictureTwips, pictureTwips / 2)));
+    }
+    PrintValues values = sampleValues(ReportKind::Weekly, 1);
+    values.reportText = QString::fromLatin1(save(report.body(), Format::Native));
+
+    const FilledTemplate filled = fillPrintTemplate(templatePath(ReportKind::Weekly), values);
+    QVERIFY2(filled.document, qPrintable(filled.error));
+    const QTextTable* table = firstTableAfter(*filled.document->body().document, u"Tabelle:"_s);
+    QVERIFY(table);
+    const QList<QTextLength> widths = table->format().columnWidthConstraints();
+    QCOMPARE(widths.size(), printed.size());
+    for (qsizetype i = 0; i < widths.size(); ++i) {
+        QCOMPARE(widths[i].type(), QTextLength::FixedLength);
+        QVERIFY2(std::abs(widths[i].rawValue() * kTwipsPerPixel - printed[i]) < 1,
+                 qPrintable(QString::number(widths[i].rawValue() * kTwipsPerPixel)));
+    }
+    if (pictureTwips > 0) {
+        const QList<QTextImageFormat> found = pictures(*filled.document->body().document);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(richtext::pictureTwips(found.first()).width(), printedPicture);
+    }
 }
 
 QTEST_MAIN(TstPrintTemplateFiles)
