@@ -24,6 +24,7 @@ namespace {
 
 const QString kReportTextPlaceholder = u"%%BenutzerdefinierterRichText%%"_s;
 const QString kReportTextBookmark = u"BOOKMRichText"_s;
+const QString kContinuationNumber = u"%%Nr2%%"_s;
 const QString kChecked = u"BOOKMChecked"_s;
 const QString kUnchecked = u"BOOKMUnchecked"_s;
 // The boxes of the company, the vocational school and the training centre.
@@ -186,19 +187,18 @@ void fitTable(QTextTable* table, qreal width)
             qreal cellWidth = 0;
             for (int c = column; c < column + cell.columnSpan(); ++c) {
                 const QTextLength length = columns.value(c);
-                cellWidth += length.type() == QTextLength::FixedLength ? length.rawValue()
-                             : length.type() == QTextLength::PercentageLength
-                                 ? width * length.rawValue() / 100
-                                 : width / table->columns();
+                cellWidth += length.type() == QTextLength::FixedLength        ? length.rawValue()
+                             : length.type() == QTextLength::PercentageLength ? width * length.rawValue() / 100
+                                                                              : width / table->columns();
             }
             const QTextTableCellFormat cf = cell.format().toTableCellFormat();
             const auto side = [&](QTextFormat::Property padding, QTextFormat::Property border) {
                 return (cf.hasProperty(padding) ? cf.doubleProperty(padding) : format.cellPadding()) +
                        cf.doubleProperty(border);
             };
-            fitItems(cell.begin(),
-                     cellWidth - side(QTextFormat::TableCellLeftPadding, QTextFormat::TableCellLeftBorder) -
-                         side(QTextFormat::TableCellRightPadding, QTextFormat::TableCellRightBorder));
+            fitItems(cell.begin(), cellWidth -
+                                       side(QTextFormat::TableCellLeftPadding, QTextFormat::TableCellLeftBorder) -
+                                       side(QTextFormat::TableCellRightPadding, QTextFormat::TableCellRightBorder));
         }
     }
 }
@@ -210,11 +210,23 @@ void fitItems(QTextFrame::iterator it, qreal width)
             fitTable(table, width);
         } else if (QTextFrame* frame = it.currentFrame()) {
             const QTextFrameFormat format = frame->frameFormat();
-            fitItems(frame->begin(), width - format.leftMargin() - format.rightMargin() -
-                                         2 * (format.border() + format.padding()));
+            fitItems(frame->begin(),
+                     width - format.leftMargin() - format.rightMargin() - 2 * (format.border() + format.padding()));
         } else {
             fitPictures(it.currentBlock(), width);
         }
+    }
+}
+
+// The header of the further pages names the report by its running number as
+// well: "%%Nr2%%" in a header or footer, like the names with the 2, since the
+// body's "%Nr%" is filled in the body alone.
+void fillContinuationNumber(TemplateDocument& document, const QString& runningNumber)
+{
+    for (int block = 1; block < document.blockCount(); ++block) {
+        document.setActiveBlock(block);
+        if (document.finder().findNext(kContinuationNumber))
+            document.finder().replace(runningNumber);
     }
 }
 
@@ -303,6 +315,7 @@ FilledTemplate fillPrintTemplate(const QString& templatePath, const PrintValues&
     }
 
     fillNamesAndDates(document, values);
+    fillContinuationNumber(document, values.runningNumber);
     const PageSettings& page = document.document().page;
     fitToTextWidth(*document.document().body().document,
                    page.widthTwips - page.marginLeftTwips - page.marginRightTwips);

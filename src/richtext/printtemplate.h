@@ -142,7 +142,9 @@ void fitToTextWidth(QTextDocument& document, int widthTwips);
 //     the first "%%NameAzubi2%%" (apprentice), then the first following
 //     "%%NameAusbilder2%%" (trainer), then every following "%%Datum1%%",
 //     "%%Datum2%%", "%%Datum3%%" in turn by nothing;
-//  5. fitToTextWidth() on the body with the template's text width: the
+//  5. in every header and footer: the first "%%Nr2%%" by runningNumber, so
+//     that the further pages name the report;
+//  6. fitToTextWidth() on the body with the template's text width: the
 //     report text was written for the editor's wider page.
 // Values go in as text and are never searched again: "{\rtf1 x}" or
 // "%%NameAusbilder%%" as a name prints as it reads.
