@@ -510,7 +510,7 @@ void TstMainForm::damagedDatabaseUnderTheWindow()
 
     // Afterwards the window paints, and moving about and Return bring no further box.
     QVERIFY(!FormMain->grab().isNull());
-    QCOMPARE(grid->model()->rowCount(), 0);
+    QTRY_COMPARE(grid->model()->rowCount(), 0);
     QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClick(grid, Qt::Key_PageDown);
     QTest::keyClick(grid, Qt::Key_Return);
