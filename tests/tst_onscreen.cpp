@@ -88,6 +88,38 @@ QRect frameOnScreen(const QWidget* widget)
     return {};
 }
 
+// The first picture of the icon the X server holds for the widget's window
+// (_NET_WM_ICON), which the window manager shows; null when there is none.
+QImage iconOnScreen(const QWidget* widget)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return {};
+    xcb_connection_t* connection = x11->connection();
+    const char name[] = "_NET_WM_ICON";
+    const XcbReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr), &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return {};
+    const XcbReply<xcb_get_property_reply_t> property(
+        xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, xcb_window_t(widget->winId()), atom->atom, XCB_ATOM_CARDINAL, 0, 1 << 20),
+            nullptr),
+        &std::free);
+    if (!property || property->format != 32)
+        return {};
+    const auto* values = static_cast<const quint32*>(xcb_get_property_value(property.get()));
+    const int count = xcb_get_property_value_length(property.get()) / 4;
+    if (count < 2 || count - 2 < qint64(values[0]) * values[1])
+        return {};
+    QImage image(static_cast<int>(values[0]), static_cast<int>(values[1]), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, values[2 + y * image.width() + x]);
+    return image;
+}
+
 // What the widget holds now, drawn off the screen.
 QImage drawn(QWidget* widget)
 {
@@ -175,6 +207,7 @@ private slots:
     void anotherWindowIsAnActivation();
     void maximisedWindowFitsTheScreen();
     void minimumIsTheOuterSize();
+    void mainWindowAndApprenticeFormShowTheIcon();
 
 private:
     void start();
@@ -423,6 +456,19 @@ void TstOnScreen::minimumIsTheOuterSize()
     }());
     QTest::qWait(200);
     QCOMPARE(FormMain->frameGeometry().size(), QSize(1024, 768));
+}
+
+void TstOnScreen::mainWindowAndApprenticeFormShowTheIcon()
+{
+    start();
+    m_closeApprenticeForm.stop();
+    FormBenutzer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FormBenutzer));
+    const QImage expected = QImage(u":/images/berichtsheft.png"_s).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(iconOnScreen(FormMain), expected);
+    QCOMPARE(iconOnScreen(FormBenutzer), expected);
+    FormBenutzer->close();
 }
 
 QTEST_MAIN(TstOnScreen)
