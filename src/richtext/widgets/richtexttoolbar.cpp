@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -580,14 +579,8 @@ void RichTextToolBar::openFile()
     QString error;
     if (!file.open(QIODevice::ReadOnly)) {
         error = u"Datei %1 kann nicht geöffnet werden. %2"_s.arg(QDir::toNativeSeparators(name), file.errorString());
-    } else {
-        // Read before clearing: a file that cannot be read leaves the text.
-        QBuffer buffer;
-        buffer.setData(file.readAll());
-        buffer.open(QIODevice::ReadOnly);
-        m_editor->clearDocument();
-        if (m_editor->loadFromDevice(&buffer, &error))
-            return;
+    } else if (m_editor->replaceDocument(file.readAll(), &error)) {
+        return;
     }
     showError(error);
 }

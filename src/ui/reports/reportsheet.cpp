@@ -33,14 +33,6 @@ QByteArray rtfOf(const richtext::RichTextEditor& editor)
     return buffer.data();
 }
 
-bool loadInto(richtext::RichTextEditor& editor, const QByteArray& data, QString* error)
-{
-    QByteArray copy = data;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    return editor.loadFromDevice(&buffer, error);
-}
-
 } // namespace
 
 ReportSheet::ReportSheet(QWidget* mainWindow, Differences differences)
@@ -323,22 +315,16 @@ void ReportSheet::SpeedButton1Click()
     // Built before its caption is set: its description brings a caption of its own.
     full->ensureContents();
     full->setWindowTitle(m_differences.fullSizeCaption);
-    full->WPRichTextFull->clearDocument();
     full->WPRichTextFull->assignDefaultCharAttributes(*m_editor);
-    const QByteArray sheetText = rtfOf(*m_editor);
+    // Each side takes the other's text only once it has been read whole: a
+    // text that cannot be read leaves the sheet its own.
     QString error;
-    if (!loadInto(*full->WPRichTextFull, sheetText, &error))
+    if (!full->WPRichTextFull->replaceDocument(rtfOf(*m_editor), &error))
         throw OrvikError(u"Der Text kann nicht in den Vollbildmodus übernommen werden. %1"_s.arg(error));
     full->exec();
 
-    const QByteArray fullText = rtfOf(*full->WPRichTextFull);
-    m_editor->clearDocument();
-    if (!loadInto(*m_editor, fullText, &error)) {
-        // The sheet keeps its own text rather than none.
-        m_editor->clearDocument();
-        loadInto(*m_editor, sheetText, nullptr);
+    if (!m_editor->replaceDocument(rtfOf(*full->WPRichTextFull), &error))
         throw OrvikError(u"Der Text aus dem Vollbildmodus kann nicht übernommen werden. %1"_s.arg(error));
-    }
     m_editor->setFocus();
 }
 
