@@ -292,6 +292,18 @@ void RichTextEditor::paintEvent(QPaintEvent* event)
 
 void RichTextEditor::keyPressEvent(QKeyEvent* event)
 {
+    // Tab and Shift+Tab go from cell to cell in a table, as in every word
+    // processor, rather than putting a tab into the cell.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        QTextCursor cursor = textCursor();
+        const bool backwards = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        if (moveToNextCell(cursor, backwards)) {
+            setTextCursor(cursor);
+            event->accept();
+            return;
+        }
+    }
     if (changesText(event)) {
         QTextCursor reach = textCursor();
         if (!reach.hasSelection()) {
