@@ -56,11 +56,11 @@ void TBerichtsFormSchreiben::buildContents()
     SpeedButtonGrafikeinfuegen->setAutoRaise(true);
     SpeedButtonGrafikeinfuegen->setToolTip(u"Grafik einfügen"_s);
     SpeedButtonGrafikeinfuegen->setAccessibleName(u"Grafik einfügen"_s);
-    // Among the edit tools, where the dialog at its smallest still shows it.
+    // After the edit tools.
     QToolBar* row = WPToolBar1->secondRow();
-    QAction* tables = WPToolBar1->findChild<QAction*>(u"actionTableInsert"_s);
-    row->insertWidget(tables, SpeedButtonGrafikeinfuegen)->setObjectName(u"SpeedButtonGrafikeinfuegenAction"_s);
-    row->insertSeparator(tables);
+    QAction* paragraphs = WPToolBar1->findChild<QAction*>(u"actionBullets"_s);
+    row->insertWidget(paragraphs, SpeedButtonGrafikeinfuegen)->setObjectName(u"SpeedButtonGrafikeinfuegenAction"_s);
+    row->insertSeparator(paragraphs);
     connect(SpeedButtonGrafikeinfuegen, &QToolButton::clicked, this,
             asCommand(this, &TBerichtsFormSchreiben::SpeedButtonGrafikeinfuegenClick));
     FormCreate();
