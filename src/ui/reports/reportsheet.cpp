@@ -47,8 +47,12 @@ ReportSheet::~ReportSheet() = default;
 
 void ReportSheet::setVisible(bool visible)
 {
-    if (visible)
+    if (visible) {
         ensureContents();
+        // Placed before it is shown: see activateGeometry.
+        if (!isVisible())
+            activateGeometry(this, QSize(EntwurfBreite, EntwurfHoehe), m_mainWindow);
+    }
     QDialog::setVisible(visible);
 }
 

@@ -33,8 +33,12 @@ TBerichtsFormSchreiben::~TBerichtsFormSchreiben() = default;
 
 void TBerichtsFormSchreiben::setVisible(bool visible)
 {
-    if (visible)
+    if (visible) {
         ensureContents();
+        // Placed before it is shown: see activateGeometry.
+        if (!isVisible())
+            activateGeometry(this, QSize(EntwurfBreite, EntwurfHoehe), m_mainWindow);
+    }
     QDialog::setVisible(visible);
 }
 
@@ -76,8 +80,7 @@ void TBerichtsFormSchreiben::FormCreate()
 
 void TBerichtsFormSchreiben::showEvent(QShowEvent* event)
 {
-    // Before the window is mapped, so that it appears in its final place; a
-    // show by the window system (restored, another desktop) is no activation.
+    // A show by the window system (restored, another desktop) is no activation.
     if (!event->spontaneous())
         FormActivate();
     QDialog::showEvent(event);
@@ -85,7 +88,7 @@ void TBerichtsFormSchreiben::showEvent(QShowEvent* event)
 
 void TBerichtsFormSchreiben::FormActivate()
 {
-    activateGeometry(this, QSize(EntwurfBreite, EntwurfHoehe), m_mainWindow);
+    // The geometry step has run in setVisible, before the window was shown.
     WPRichTextFull->setFocus();
 }
 
