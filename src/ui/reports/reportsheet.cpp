@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -85,6 +86,8 @@ void ReportSheet::FormCreate(const SharedWidgets& widgets)
 
     // What pFelderFuellen fills from the apprentice.
     m_names = {widgets.name, widgets.name2, widgets.trainer, widgets.trainer2};
+    m_scrollBox = widgets.scrollBox;
+    m_firstField = widgets.firstField;
 }
 
 void ReportSheet::scaleWithScreen()
@@ -152,8 +155,22 @@ void ReportSheet::showEvent(QShowEvent* event)
 
 void ReportSheet::FormActivate()
 {
-    activateGeometry(this, QSize(EntwurfBreite, EntwurfHoehe), m_mainWindow);
+    // The geometry step has run in setVisible, before the window was shown.
+    startAtTop();
     pFelderFuellen();
+}
+
+void ReportSheet::startAtTop()
+{
+    // The sheet is made once and reused: without this it would open where the
+    // last report left it, and typing meant for the text could go into the
+    // running number.
+    for (QAbstractScrollArea* area :
+         {static_cast<QAbstractScrollArea*>(m_scrollBox), static_cast<QAbstractScrollArea*>(m_editor.get())}) {
+        area->horizontalScrollBar()->setValue(0);
+        area->verticalScrollBar()->setValue(0);
+    }
+    m_firstField->setFocus(Qt::TabFocusReason);
 }
 
 void ReportSheet::startFilling()
