@@ -69,6 +69,7 @@ private slots:
     void insertedPictureIsSizedAndKept_data();
     void insertedPictureIsSizedAndKept();
     void wideSheetPictureIsScaledToTextWidth();
+    void pictureFollowsTheDesktopDensity();
     void badPicturesInsertNothing_data();
     void badPicturesInsertNothing();
     void pictureOnlyReportCountsAsWritten();
@@ -725,6 +726,25 @@ void TstReportSheets::wideSheetPictureIsScaledToTextWidth()
     BerichtsFormSchreiben->setPixelsPerInch(0);
 }
 
+// Without the test hook: the density the desktop is set to, 96 dpi here, 120
+// where it scales by 1.25 (CTest runs this case again with QT_SCALE_FACTOR).
+void TstReportSheets::pictureFollowsTheDesktopDensity()
+{
+    const bool scaled = qEnvironmentVariable("QT_SCALE_FACTOR") == u"1.25"_s;
+    const QString file = writePicture(u"skizze.png"_s, imageBytes(QSize(200, 100), "png"));
+    dialogs::setHandlerForTesting([&](const dialogs::Request&) { return file; });
+    BerichtsFormSchreiben->show();
+    QCOMPARE(BerichtsFormSchreiben->logicalDpiX(), 96);
+    QCOMPARE(BerichtsFormSchreiben->devicePixelRatioF(), scaled ? 1.25 : 1.0);
+    BerichtsFormSchreiben->WPRichTextFull->clearDocument();
+    QTest::mouseClick(BerichtsFormSchreiben->SpeedButtonGrafikeinfuegen, Qt::LeftButton);
+    BerichtsFormSchreiben->close();
+    QVERIFY2(m_program->shown.isEmpty(), qPrintable(m_program->shown.join(u'\n')));
+    const QList<QTextImageFormat> found = pictures(BerichtsFormSchreiben->WPRichTextFull);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(richtext::pictureTwips(found.first()), scaled ? QSize(2400, 1200) : QSize(3000, 1500));
+}
+
 void TstReportSheets::badPicturesInsertNothing_data()
 {
     QTest::addColumn<QString>("name");
@@ -738,6 +758,12 @@ void TstReportSheets::badPicturesInsertNothing_data()
     QTest::newRow("png named jpg") << u"falsch.jpg"_s << imageBytes(QSize(20, 20), "png")
                                    << u"falsch.jpg ist beschädigt"_s;
     QTest::newRow("damaged png") << u"kaputt.png"_s << QByteArray("\x89PNG\r\n\x1a\n broken") << u"kaputt.png"_s;
+    // Cut off in the middle, as an interrupted copy leaves it: libjpeg would
+    // draw the rest grey.
+    const QByteArray photo = imageBytes(QSize(400, 300), "jpeg");
+    QTest::newRow("truncated jpeg") << u"halb.jpg"_s << photo.left(photo.size() / 2) << u"halb.jpg ist unvollständig"_s;
+    const QByteArray png = imageBytes(QSize(400, 300), "png");
+    QTest::newRow("truncated png") << u"halb.png"_s << png.left(png.size() / 2) << u"halb.png ist beschädigt"_s;
     QTest::newRow("metafile") << u"zeichnung.wmf"_s << QByteArray("\xd7\xcd\xc6\x9a rest") << u"WMF"_s;
     QTest::newRow("enhanced metafile") << u"zeichnung.EMF"_s << QByteArray(" EMF") << u"EMF"_s;
     // A JPEG whose header claims 40000 x 40000 pixels: beyond the layer's limits.

@@ -94,7 +94,11 @@ void TBerichtsFormSchreiben::FormActivate()
 
 int TBerichtsFormSchreiben::pixelsPerInch() const
 {
-    return m_pixelsPerInch > 0 ? m_pixelsPerInch : logicalDpiX();
+    if (m_pixelsPerInch > 0)
+        return m_pixelsPerInch;
+    // Under Qt's scaling the logical density stays at 96 whatever the desktop
+    // is set to; the scale carries the rest (120 dpi: 96 at 1.25).
+    return qRound(logicalDpiX() * devicePixelRatioF());
 }
 
 void TBerichtsFormSchreiben::SpeedButtonGrafikeinfuegenClick()
