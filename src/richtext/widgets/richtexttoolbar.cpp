@@ -38,7 +38,7 @@ namespace {
 // Breeze, which its installation brings, so that it looks the same.
 void useIconTheme()
 {
-    static const bool done = [] {
+    [[maybe_unused]] static const bool done = [] {
         QStringList paths = QIcon::themeSearchPaths();
         for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, u"icons"_s,
                                                             QStandardPaths::LocateDirectory)) {
@@ -51,7 +51,6 @@ void useIconTheme()
             QIcon::setThemeName(u"breeze"_s);
         return true;
     }();
-    Q_UNUSED(done);
 }
 
 // Where no theme has a picture for a tool: glyphs drawn from text, the
