@@ -36,6 +36,7 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -96,27 +97,56 @@ QRect frameOnScreen(const QWidget* widget)
     return {};
 }
 
-// The size limits the window's WM_NORMAL_HINTS give the window manager:
-// minimum and maximum, each invalid when not given.
-std::pair<QSize, QSize> sizeHintsOnScreen(const QWidget* widget)
+// The 32-bit values of a property of the widget's window as the X server holds
+// it now; empty when the window has no such property of that type.
+QList<quint32> windowProperty(const QWidget* widget, const char* name, xcb_atom_t type)
 {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11)
         return {};
     xcb_connection_t* connection = x11->connection();
-    const XcbReply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 0, xcb_window_t(widget->winId()), XCB_ATOM_WM_NORMAL_HINTS,
-                                                XCB_ATOM_WM_SIZE_HINTS, 0, 18),
-                               nullptr),
+    const XcbReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr),
         &std::free);
-    if (!reply || xcb_get_property_value_length(reply.get()) < int(18 * sizeof(quint32)))
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return {};
+    const XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, xcb_window_t(widget->winId()), atom->atom, type, 0, 1 << 20),
+            nullptr),
+        &std::free);
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* values = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+    return QList<quint32>(values, values + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+// The size limits the window's WM_NORMAL_HINTS give the window manager:
+// minimum and maximum, each invalid when not given.
+std::pair<QSize, QSize> sizeHintsOnScreen(const QWidget* widget)
+{
+    const QList<quint32> hints = windowProperty(widget, "WM_NORMAL_HINTS", XCB_ATOM_WM_SIZE_HINTS);
+    if (hints.size() < 18)
         return {};
     // ICCCM: flags, x, y, width, height, min width, min height, max width, max height, ...
-    const auto* hints = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
     constexpr quint32 minimumGiven = 1 << 4, maximumGiven = 1 << 5;
     return {hints[0] & minimumGiven ? QSize(int(hints[5]), int(hints[6])) : QSize(),
             hints[0] & maximumGiven ? QSize(int(hints[7]), int(hints[8])) : QSize()};
+}
+
+// The first picture of the icon the X server holds for the widget's window
+// (_NET_WM_ICON: width, height, then the ARGB pixels), which the window
+// manager shows; null when there is none.
+QImage iconOnScreen(const QWidget* widget)
+{
+    const QList<quint32> values = windowProperty(widget, "_NET_WM_ICON", XCB_ATOM_CARDINAL);
+    if (values.size() < 2 || values.size() - 2 < qint64(values[0]) * values[1])
+        return {};
+    QImage image(static_cast<int>(values[0]), static_cast<int>(values[1]), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, values[2 + y * image.width() + x]);
+    return image;
 }
 
 // What the widget holds now, drawn off the screen.
@@ -206,6 +236,7 @@ private slots:
     void anotherWindowIsAnActivation();
     void maximisedWindowFitsTheScreen();
     void minimumIsTheOuterSize();
+    void mainWindowAndApprenticeFormShowTheIcon();
     void restoredWindowKeepsItsTitleBarOnTheScreen();
     void dialogsHaveAFixedSizeAndTheirPlace_data();
     void dialogsHaveAFixedSizeAndTheirPlace();
@@ -459,6 +490,19 @@ void TstOnScreen::minimumIsTheOuterSize()
     }());
     QTest::qWait(200);
     QCOMPARE(FormMain->frameGeometry().size(), QSize(1024, 768));
+}
+
+void TstOnScreen::mainWindowAndApprenticeFormShowTheIcon()
+{
+    start();
+    m_closeApprenticeForm.stop();
+    FormBenutzer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FormBenutzer));
+    const QImage expected = QImage(u":/images/berichtsheft.png"_s).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(iconOnScreen(FormMain), expected);
+    QCOMPARE(iconOnScreen(FormBenutzer), expected);
+    FormBenutzer->close();
 }
 
 void TstOnScreen::restoredWindowKeepsItsTitleBarOnTheScreen()
