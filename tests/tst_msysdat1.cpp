@@ -1,6 +1,7 @@
 #include "data/msysdat1.h"
 #include "data/schema.h"
 #include "datamodulehost.h"
+#include "helpers/safefiles.h"
 #include "helpers/sysco.h"
 #include "testsupport.h"
 
@@ -12,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <unistd.h>
@@ -37,6 +39,7 @@ private slots:
     void damagedTemplateIsNeverCopied();
     void unwritableDatabaseIsNamedAtStart_data();
     void unwritableDatabaseIsNamedAtStart();
+    void leftoversOfAnInterruptedRestoreGoAtStart();
 };
 
 namespace {
@@ -437,6 +440,53 @@ void TstMsysdat1::unwritableDatabaseIsNamedAtStart()
     QVERIFY2(output.contains("PASS   : TstMsysdat1::unwritableDatabaseIsNamedAtStart(") &&
                  output.contains(" 0 failed, 0 skipped"),
              output.constData());
+}
+
+void TstMsysdat1::leftoversOfAnInterruptedRestoreGoAtStart()
+{
+    TestProgramFolder folder;
+    const QDir databaseFolder(folder.path(u"data/Datenbank"_s));
+    QVERIFY(databaseFolder.mkpath(u"."_s));
+    QVERIFY(QFile::copy(folder.templateFile(), folder.databaseFile()));
+    const QByteArray database = bytesOf(folder.databaseFile());
+    // As an interrupted restore leaves them: named by the program, as large as the database.
+    QStringList ours;
+    for (int i = 0; i < 2; ++i) {
+        QTemporaryFile leftover(temporaryFileTemplate(folder.databaseFile()));
+        leftover.setAutoRemove(false);
+        QVERIFY(leftover.open());
+        QCOMPARE(leftover.write(database), database.size());
+        ours << leftover.fileName();
+    }
+    // Alike in name, but not the program's own.
+    const QStringList foreign{u"Orvik.abs.Kopie1"_s,
+                              u"Orvik.abs.bak"_s,
+                              u"Orvik.abs.orvik-temp"_s,
+                              u"Orvik.abs.Kopie12.orvik-temp"_s,
+                              u"Orvik.abs.Kopie1.orvik-temp.txt"_s,
+                              u"Andere.abs.Kopie1.orvik-temp"_s};
+    for (const QString& name : foreign) {
+        QFile file(databaseFolder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("fremd") == 5);
+    }
+    QVERIFY(databaseFolder.mkdir(u"Orvik.abs.Ordner.orvik-temp"_s));
+    const QString linked = folder.path(u"fremd.txt"_s);
+    QVERIFY(QFile::copy(folder.templateFile(), linked));
+    QVERIFY(QFile::link(linked, databaseFolder.filePath(u"Orvik.abs.Link12.orvik-temp"_s)));
+
+    RecordingHost host;
+    TDMData1 dm(&host);
+
+    for (const QString& leftover : ours)
+        QVERIFY2(!QFileInfo::exists(leftover), qPrintable(leftover));
+    QStringList left = databaseFolder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList expected =
+        foreign + QStringList{u"Orvik.abs"_s, u"Orvik.abs.Ordner.orvik-temp"_s, u"Orvik.abs.Link12.orvik-temp"_s};
+    left.sort();
+    expected.sort();
+    QCOMPARE(left, expected);
+    QVERIFY(QFileInfo::exists(linked));
+    QCOMPARE(bytesOf(folder.databaseFile()), database);
 }
 
 QTEST_GUILESS_MAIN(TstMsysdat1)

@@ -94,6 +94,9 @@ private:
     qint64 m_count = 0;
 };
 
+// The names of the program's backups, whatever their moment (see backupArchiveName).
+const QString kBackupNames = u"Datensicherung_Orvik_Datum_\\d{4}-\\d{2}-\\d{2}_Uhrzeit_\\d{2}-\\d{2}-\\d{2}\\.zip"_s;
+
 const QString kDamaged = u"Die Datensicherung ist beschädigt: Ihre Datenbank lässt sich nicht fehlerfrei entpacken."_s;
 
 // Chunks handed from the thread that unpacks to the thread that checks and
@@ -440,8 +443,10 @@ void writeBackupArchive(const QString& databaseFile, const QString& archiveFile)
     if (!source.open(QIODevice::ReadOnly))
         throw unreadable();
 
+    // What an interrupted backup left here goes now: only files under the program's own temporary names.
+    removeTemporaryLeftovers(folder, kBackupNames + u'|' + QRegularExpression::escape(target.fileName()));
     // Removed on every way out but the one that puts it in place.
-    QTemporaryFile reserve(QDir(folder).filePath(target.fileName() + u".XXXXXX"_s));
+    QTemporaryFile reserve(temporaryFileTemplate(target.absoluteFilePath()));
     if (!reserve.open())
         throw BackupError(u"Im Ordner „%1“ kann keine Datensicherung angelegt werden. Bitte prüfen Sie, ob Sie "
                           "dort schreiben dürfen."_s.arg(QDir::toNativeSeparators(folder)),
@@ -521,7 +526,7 @@ QString extractBackupDatabase(const QString& archiveFile, const QString& folder)
     if (!archive.open(QIODevice::ReadOnly))
         throw refused(BackupError(u"Die Datei lässt sich nicht lesen."_s, archive.errorString()));
 
-    QTemporaryFile extracted(QDir(folder).filePath(u"Orvik.abs.XXXXXX"_s));
+    QTemporaryFile extracted(temporaryFileTemplate(QDir(folder).filePath(u"Orvik.abs"_s)));
     if (!extracted.open())
         throw refused(
             BackupError(u"Im Ordner der Datenbank kann Orvik keine Datei anlegen."_s, extracted.errorString()));

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
@@ -73,6 +74,8 @@ void TDMData1::DataModuleCreate()
     }
     OrvikDB->disconnect();
     OrvikDB->setFileName(DatenbankPfad + u"Orvik.abs"_s);
+    // What an interrupted restore or template copy left beside the database, as large as it.
+    removeTemporaryLeftovers(DatenbankPfad, QRegularExpression::escape(QFileInfo(OrvikDB->fileName()).fileName()));
 }
 
 void TDMData1::DataModuleDestroy()
@@ -96,7 +99,7 @@ bool TDMData1::pVorlageKopieren(const QString& databaseName)
     // fails on the copy: copied beside the target under a temporary name,
     // checked, and only then renamed, never over an existing file.
     QFile source(templateFile);
-    QTemporaryFile copy(target + u".XXXXXX"_s);
+    QTemporaryFile copy(temporaryFileTemplate(target));
     if (!source.open(QIODevice::ReadOnly)) {
         m_templateError = u"Die Vorlage „%1“ lässt sich nicht lesen."_s.arg(shown) + reinstall;
         return true;
