@@ -248,10 +248,20 @@ bool TDMData1::replaceDatabase(const QString& checkedFile)
     pDatenbankSchliessen();
     QString problem;
     QString detail;
-    // A journal left beside the working file would be played into the new one at the next opening.
-    if (QFileInfo::exists(file + u"-journal"_s) || QFileInfo::exists(file + u"-wal"_s))
+    // A journal left beside the working file would be played into the new one at its next opening:
+    // the engine finishes what it needs first, and only a file nobody else uses is replaced.
+    switch (settleDatabaseFile(file)) {
+    case DatabaseFileState::Closed:
+        break;
+    case DatabaseFileState::InUse:
+        problem = u"Die Datenbank „%1“ wird gerade von einem anderen Programm benutzt und wurde nicht ersetzt."_s.arg(
+            QDir::toNativeSeparators(file));
+        break;
+    case DatabaseFileState::Unfinished:
         problem = u"Die Datenbank „%1“ ist noch nicht sauber geschlossen und wurde nicht ersetzt."_s.arg(
             QDir::toNativeSeparators(file));
+        break;
+    }
     if (problem.isEmpty()) {
         // The new file gets the working file's rights, never those that came with it.
         if (QFileInfo::exists(file))
