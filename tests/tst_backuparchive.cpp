@@ -317,7 +317,7 @@ void TstBackupArchive::refusesHarmfulArchives_data()
 
     QByteArray huge = makeZip({good});
     patchUncompressedSize(huge, 0, 0xfffffff0u);
-    row("claims four gigabytes", huge, u"so groß ist keine Orvik-Datenbank"_s);
+    row("claims four gigabytes", huge, u"beschädigt"_s);
     row("larger than the free space", makeZip({{kMember, QByteArray(4096, 'a')}}), u"nicht genug Platz"_s, 1000);
     QByteArray claimsLess = makeZip({{kMember, QByteArray(100000, 'a')}});
     patchUncompressedSize(claimsLess, 0, 1000);

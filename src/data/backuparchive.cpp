@@ -409,7 +409,8 @@ BackupRead readBackupArchive(QIODevice& archive, QIODevice& database, const Back
                 megabytes(size)));
     if (limits.freeSpace >= 0 && size > limits.freeSpace)
         throw BackupError(u"Für die Datenbank aus der Datensicherung (%1 MB) ist auf dem Datenträger nicht genug "
-                          "Platz frei."_s.arg(megabytes(size)));
+                          "Platz frei, dort sind nur %2 MB frei. Bitte schaffen Sie Platz und versuchen Sie es dann "
+                          "noch einmal."_s.arg(megabytes(size), megabytes(limits.freeSpace)));
 
     bool more = zip.goToFirstFile();
     for (int i = 0; more && i < position; ++i)
@@ -458,8 +459,9 @@ void writeBackupArchive(const QString& databaseFile, const QString& archiveFile)
 
     {
         QuaZip zip(temporary);
-        // 64-bit extensions only where the sizes need them.
-        zip.setZip64Enabled(source.size() >= qint64(0xffff0000u));
+        // 64-bit extensions only where the sizes may need them: deflate may make the data a little larger.
+        static_assert(sizeof(uLong) >= sizeof(qint64), "zlib's sizes must hold a file's size");
+        zip.setZip64Enabled(compressBound(uLong(source.size())) >= 0xffffffffu);
         zip.setDataDescriptorWritingEnabled(false);
         if (!zip.open(QuaZip::mdCreate))
             throw notWritten;
