@@ -9,6 +9,7 @@ packages=(
     libbenchmark-dev libsqlite3-dev
     fonts-dejavu-core
     xdg-utils xvfb xauth openbox x11-utils poppler-utils
+    breeze-icon-theme libqt6svg6
 )
 missing=()
 for p in "${packages[@]}"; do

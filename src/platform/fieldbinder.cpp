@@ -1,9 +1,34 @@
 #include "platform/fieldbinder.h"
 
+#include "helpers/format.h"
+
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <QValidator>
 
 #include <algorithm>
+
+namespace {
+
+// Checks the entry's text on every change, however it came in: typed, pasted,
+// dropped or committed by an input method.
+class PrintableLineValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override
+    {
+        QString printable = printableLine(input);
+        if (printable.size() != input.size()) {
+            pos = int(printableLine(QStringView(input).left(pos)).size());
+            input = std::move(printable);
+        }
+        return Acceptable;
+    }
+};
+
+} // namespace
 
 FieldBinder::FieldBinder(QObject* parent) : QObject(parent) {}
 
@@ -39,8 +64,10 @@ void FieldBinder::bind(QLineEdit* edit, const QString& fieldName, bool readOnly)
         if (const DataSetField* f = t->findField(fieldName); f && f->type() == FieldType::String && f->width() > 0)
             edit->setMaxLength(f->width());
     }
-    if (!readOnly)
+    if (!readOnly) {
+        edit->setValidator(new PrintableLineValidator(edit));
         connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& text) { textEdited(edit, text); });
+    }
     load();
 }
 

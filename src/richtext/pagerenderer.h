@@ -15,8 +15,11 @@ namespace richtext {
 
 // Lays a document out on the pages of its page settings at the resolution of
 // a paint device: the body flows from page to page between the tallest header
-// and the tallest footer, and every page gets its header and footer. Nothing
-// of our own (page numbers, frames) is added.
+// and the tallest footer, and every page gets its header and footer, with its
+// page fields (PageField) filled: "Seite 2 von 3". Paragraphs marked to keep
+// with the next one (ParagraphKeepWithNext) are not split by a page's end
+// unless they fill more than a page, and list markers take their paragraph's
+// font, as on screen. The document itself is not changed.
 class PageRenderer
 {
 public:
@@ -35,11 +38,12 @@ private:
         BlockKind kind;
         std::unique_ptr<QTextDocument> document;
         qreal height = 0;
+        bool hasPageFields = false;
     };
     const Part* part(BlockKind preferred, BlockKind fallback) const;
     const Part* headerFor(int pageIndex) const;
     const Part* footerFor(int pageIndex) const;
-    void paintPart(QPainter* painter, const Part& part, qreal top) const;
+    void paintPart(QPainter* painter, const Part& part, qreal top, int pageIndex) const;
 
     QRectF m_page;
     QRectF m_body;
