@@ -69,6 +69,7 @@ private slots:
     void newApprenticeWhileTheFormIsOpen();
     void endingTheProgramStoresTheOpenForm();
     void newApprenticeStartsToday();
+    void eachOpeningStartsInTheName();
     void withoutConnectionTheFormSaysSo();
     void removingOneOfTwo();
     void declinedRemovalChangesNothing();
@@ -159,7 +160,8 @@ void TstBenutzerForm::firstStartEndsInTheApprenticeForm()
     QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 1);
     const int benutzer = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
     QCOMPARE(id, QString::number(benutzer));
-    QCOMPARE(stored(u"UaName"_s, benutzer), u"<Neuer Benutzer>Jan Ruß"_s);
+    // The form opens with "<Neuer Benutzer>" selected: the name typed replaces it.
+    QCOMPARE(stored(u"UaName"_s, benutzer), u"Jan Ruß"_s);
     QCOMPARE(stored(u"UaAusbilder"_s, benutzer), u"Meister O'Kehr \\ 100%"_s);
     QCOMPARE(stored(u"UaPLZOrtAzubi"_s, benutzer), u"12345 Rußheim"_s);
     QCOMPARE(stored(u"UdAusbildungsbeginn"_s, benutzer), u"2016-04-13"_s);
@@ -167,7 +169,7 @@ void TstBenutzerForm::firstStartEndsInTheApprenticeForm()
     QVERIFY(QFileInfo(folderOf(benutzer) + u"/1. Hälfte"_s).isDir());
     QVERIFY(QFileInfo(folderOf(benutzer) + u"/2. Hälfte"_s).isDir());
     // The list shows the name as stored, literally.
-    QCOMPARE(FormMain->OvcDbTableBenutzer->model()->index(0, 2).data().toString(), u"<Neuer Benutzer>Jan Ruß"_s);
+    QCOMPARE(FormMain->OvcDbTableBenutzer->model()->index(0, 2).data().toString(), u"Jan Ruß"_s);
 }
 
 void TstBenutzerForm::percentInTheProgramPathStaysLiteral()
@@ -261,6 +263,32 @@ void TstBenutzerForm::everyCloseStores()
     FormMain->OvcDbTableBenutzerDblClick();
     QTRY_VERIFY(FormBenutzer->isVisible());
     QCOMPARE(field(u"OvcDbSimpleFieldStrasseHausnummerAusbilder"_s)->text(), u"Kaminweg 3"_s);
+}
+
+void TstBenutzerForm::eachOpeningStartsInTheName()
+{
+    start();
+    // The form used once and left in another field.
+    FormMain->OvcDbTableBenutzerDblClick();
+    QTRY_VERIFY(FormBenutzer->isVisible());
+    field(kAusbilder)->setFocus(Qt::TabFocusReason);
+    type(field(kAusbilder), u"Herr Ruß"_s);
+    FormBenutzer->close();
+    QTRY_VERIFY(!FormBenutzer->isVisible());
+
+    // A new apprentice: the name has the focus, "<Neuer Benutzer>" selected, and typing replaces it.
+    QWidget* focus = nullptr;
+    QString selected;
+    m_onModalForm = [&] {
+        focus = FormBenutzer->focusWidget();
+        selected = field(kName)->selectedText();
+        type(focus, u"Anna Beispiel"_s);
+    };
+    QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButtonBenutzerPlus"_s), Qt::LeftButton);
+    QTRY_COMPARE(m_modalShows, 2);
+    QCOMPARE(focus, field(kName));
+    QCOMPARE(selected, u"<Neuer Benutzer>"_s);
+    QCOMPARE(stored(u"UaName"_s, DMData1->ABSTableBenutzerSiNrBenutzer->asInteger()), u"Anna Beispiel"_s);
 }
 
 void TstBenutzerForm::onlyPrintableTextIsStored_data()
@@ -385,6 +413,8 @@ void TstBenutzerForm::newApprenticeWhileTheFormIsOpen()
     const int first = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
     FormMain->OvcDbTableBenutzerDblClick();
     QTRY_VERIFY(FormBenutzer->isVisible());
+    // The name opens selected: the user goes to its end first.
+    QTest::keyClick(field(kName), Qt::Key_End);
     type(field(kName), u" Eins"_s);
     QString shownModally;
     m_onModalForm = [&] { shownModally = field(kName)->text(); };

@@ -3,9 +3,11 @@
 #include "helpers/widgets/dialogs.h"
 #include "platform/ovcdbtable.h"
 #include "programwindows.h"
+#include "richtext/editoperations.h"
 #include "richtext/pictures.h"
 #include "richtext/richtextio.h"
 #include "richtext/widgets/richtexteditor.h"
+#include "richtext/widgets/richtexttoolbar.h"
 #include "testapplication.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
@@ -15,6 +17,7 @@
 #include "ui/reports/fachberichtForm.h"
 #include "ui/reports/richtextForm.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
@@ -28,6 +31,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextTable>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -79,6 +84,12 @@ private slots:
     void printWithoutTemplateShowsErrorAndKeepsStore();
     void listsOpenTheSheetAndKeepTheirPlace_data();
     void listsOpenTheSheetAndKeepTheirPlace();
+    void refusedOpenKeepsTheReport_data();
+    void refusedOpenKeepsTheReport();
+    void eachOpeningStartsAtTheTop_data();
+    void eachOpeningStartsAtTheTop();
+    void tabGoesThroughTableCells();
+    void fullToolBarShowsEveryToolWithItsPicture();
 
 private:
     void start();
@@ -90,6 +101,8 @@ private:
     QList<QTextImageFormat> pictures(richtext::RichTextEditor* editor);
     QString writePicture(const QString& name, const QByteArray& bytes);
     static QByteArray imageBytes(QSize size, const char* format);
+    // Clicks the full-size editor's tool as the user does.
+    static void clickFullSizeTool(const QString& name);
 
     std::unique_ptr<ProgramWindows> m_program;
     QTemporaryDir m_files;
@@ -187,6 +200,19 @@ QByteArray TstReportSheets::imageBytes(QSize size, const char* format)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
+}
+
+void TstReportSheets::clickFullSizeTool(const QString& name)
+{
+    auto* tool = BerichtsFormSchreiben->WPToolBar1->findChild<QAction*>(name);
+    QVERIFY2(tool, qPrintable(name));
+    for (QToolBar* row : BerichtsFormSchreiben->WPToolBar1->findChildren<QToolBar*>()) {
+        if (QWidget* button = row->widgetForAction(tool)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL(qPrintable(name));
 }
 
 QString TstReportSheets::writePicture(const QString& name, const QByteArray& bytes)
@@ -1015,6 +1041,185 @@ void TstReportSheets::listsOpenTheSheetAndKeepTheirPlace()
     QCOMPARE(table->recNo(), row);
     QCOMPARE(frame->rowColour(row), QColor(0xC0, 0xC0, 0xC0));
     QVERIFY(m_program->shown.isEmpty());
+}
+
+void TstReportSheets::refusedOpenKeepsTheReport_data()
+{
+    QTest::addColumn<bool>("weekly");
+    QTest::newRow("weekly") << true;
+    QTest::newRow("technical") << false;
+}
+
+void TstReportSheets::refusedOpenKeepsTheReport()
+{
+    QFETCH(bool, weekly);
+    ReportSheet* sheet = weekly ? static_cast<ReportSheet*>(FormBerichtNeu) : FormFachbericht;
+    const QString table = weekly ? u"Berichte"_s : u"Fachberichte"_s;
+    const QString field = weekly ? u"AaInhaltBerichtsheft"_s : u"AaInhaltFachbericht"_s;
+    sheet->reportTable()->setRecNo(3);
+    sheet->show();
+    typeInto(sheet->reportEditor(), u"Montag Kehren"_s);
+    sheet->close();
+    const QString before = stored(table, field).toString();
+    QVERIFY(!before.isEmpty());
+
+    // "Öffnen" in the full-size editor of a file nested too deeply for the reader.
+    const QString file = writePicture(u"tief.rtf"_s, "{\\rtf1 " + QByteArray(5000, '{') + "Text");
+    dialogs::setHandlerForTesting([&](const dialogs::Request&) { return file; });
+    sheet->show();
+    QString fullText;
+    QTimer::singleShot(0, this, [&] {
+        clickFullSizeTool(u"actionOpen"_s);
+        fullText = BerichtsFormSchreiben->WPRichTextFull->plainText();
+        BerichtsFormSchreiben->close();
+    });
+    QTest::mouseClick(sheet->findChild<QToolButton*>(u"SpeedButton1"_s), Qt::LeftButton);
+    QCOMPARE(m_program->shown.size(), 1);
+    QVERIFY2(m_program->shown.first().contains(u"zu tief verschachtelt"_s), qPrintable(m_program->shown.first()));
+    QCOMPARE(fullText, u"Montag Kehren"_s);
+    QCOMPARE(sheet->reportEditor()->plainText(), u"Montag Kehren"_s);
+    sheet->close();
+    QCOMPARE(stored(table, field).toString(), before);
+    QCOMPARE(stored(table, u"AbGeschrieben"_s).toInt(), 1);
+}
+
+void TstReportSheets::eachOpeningStartsAtTheTop_data()
+{
+    QTest::addColumn<bool>("weekly");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("weekly") << true << u"CheckBoxBetrieb"_s;
+    QTest::newRow("technical") << false << u"WPRichTextFachbericht"_s;
+}
+
+void TstReportSheets::eachOpeningStartsAtTheTop()
+{
+    QFETCH(bool, weekly);
+    QFETCH(QString, first);
+    ReportSheet* sheet = weekly ? static_cast<ReportSheet*>(FormBerichtNeu) : FormFachbericht;
+    QString longText;
+    for (int i = 0; i < 200; ++i)
+        longText += u"Zeile %1\n"_s.arg(i);
+    richtext::RichTextEditor* editor = sheet->reportEditor();
+    auto* box = sheet->findChild<QScrollArea*>(u"ScrollBoxSheet"_s);
+    QVERIFY(box);
+    for (int opening = 0; opening < 2; ++opening) {
+        sheet->reportTable()->setRecNo(opening + 1);
+        sheet->show();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), first);
+        QCOMPARE(box->verticalScrollBar()->value(), 0);
+        QCOMPARE(box->horizontalScrollBar()->value(), 0);
+        QCOMPARE(editor->verticalScrollBar()->value(), 0);
+        QCOMPARE(editor->textCursor().position(), 0);
+        // The user leaves it somewhere else: in the number, scrolled down, at the text's end.
+        typeInto(editor, longText);
+        QTRY_VERIFY(editor->verticalScrollBar()->maximum() > 0);
+        editor->verticalScrollBar()->setValue(editor->verticalScrollBar()->maximum());
+        if (weekly) {
+            FormBerichtNeu->EditLfdNr->setFocus(Qt::TabFocusReason);
+            QCOMPARE(QApplication::focusWidget(), FormBerichtNeu->EditLfdNr);
+        }
+        box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+        box->horizontalScrollBar()->setValue(box->horizontalScrollBar()->maximum());
+        QVERIFY(box->verticalScrollBar()->value() > 0);
+        sheet->close();
+    }
+    if (weekly) {
+        // Typing after the opening never reaches the running number.
+        const int number = stored(u"Berichte"_s, u"AiNrBericht"_s).toInt();
+        sheet->show();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QVERIFY(!FormBerichtNeu->EditLfdNr->hasFocus());
+        QVERIFY(!FormBerichtNeu->EditLfdNr->hasSelectedText());
+        QTest::keyClicks(QApplication::focusWidget(), u"12"_s);
+        sheet->close();
+        QCOMPARE(stored(u"Berichte"_s, u"AiNrBericht"_s).toInt(), number);
+    }
+}
+
+void TstReportSheets::tabGoesThroughTableCells()
+{
+    // In the full-size editor, as the user types: the keyboard handler of the
+    // program is on, and Tab reaches the editor.
+    DMData1->ABSTableBerichte->setRecNo(4);
+    FormBerichtNeu->show();
+    QTextTable* table = nullptr;
+    QStringList cells;
+    int rowsAfterLast = 0;
+    QString selectedBack;
+    QTimer::singleShot(0, this, [&] {
+        const auto close = qScopeGuard([] { BerichtsFormSchreiben->close(); });
+        richtext::RichTextEditor* editor = BerichtsFormSchreiben->WPRichTextFull;
+        QVERIFY(QTest::qWaitForWindowActive(BerichtsFormSchreiben));
+        QTextCursor cursor = editor->textCursor();
+        table = richtext::insertTable(cursor, 3, 3);
+        editor->setTextCursor(cursor);
+        for (int i = 1; i <= 9; ++i) {
+            QTest::keyClicks(editor, u"Wert %1"_s.arg(i));
+            if (i < 9)
+                QTest::keyClick(editor, Qt::Key_Tab);
+        }
+        for (int r = 0; r < table->rows(); ++r) {
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                QTextCursor text = cell.firstCursorPosition();
+                text.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                cells << text.selectedText();
+            }
+        }
+        // Tab in the last cell adds a row; Shift+Tab goes back and selects the cell.
+        QTest::keyClick(editor, Qt::Key_Tab);
+        rowsAfterLast = table->rows();
+        QCOMPARE(table->cellAt(editor->textCursor().position()).row(), 3);
+        QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+        selectedBack = editor->textCursor().selectedText();
+    });
+    FormBerichtNeu->SpeedButton1Click();
+    QCOMPARE(cells, QStringList({u"Wert 1"_s, u"Wert 2"_s, u"Wert 3"_s, u"Wert 4"_s, u"Wert 5"_s, u"Wert 6"_s,
+                                 u"Wert 7"_s, u"Wert 8"_s, u"Wert 9"_s}));
+    QCOMPARE(rowsAfterLast, 4);
+    QCOMPARE(selectedBack, u"Wert 9"_s);
+    QVERIFY(!FormBerichtNeu->WPRichTextBerichtstext->document()->toPlainText().contains(u'\t'));
+    FormBerichtNeu->close();
+}
+
+void TstReportSheets::fullToolBarShowsEveryToolWithItsPicture()
+{
+    // At the main window's smallest size the full-size editor is at its smallest too.
+    QWidget mainWindow;
+    mainWindow.resize(1024, 768);
+    TBerichtsFormSchreiben dialog(&mainWindow);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QList<QToolBar*> rows = dialog.WPToolBar1->findChildren<QToolBar*>();
+    QCOMPARE(rows.size(), 3);
+    QStringList hidden, glyphs;
+    int tools = 0;
+    for (QToolBar* row : rows) {
+        QVERIFY(row->isVisible());
+        // Nothing hides behind the row's extension button.
+        for (auto* extension : row->findChildren<QToolButton*>(u"qt_toolbar_ext_button"_s))
+            QVERIFY(!extension->isVisible());
+        for (QAction* action : row->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            ++tools;
+            QWidget* button = row->widgetForAction(action);
+            if (!button || !button->isVisible() || !row->rect().contains(button->geometry()))
+                hidden << action->objectName();
+            if (qobject_cast<QToolButton*>(button) && action->objectName() != u"SpeedButtonGrafikeinfuegenAction"_s) {
+                // A picture of the icon theme, not a glyph drawn from letters; the hint stays.
+                if (action->icon().name().isEmpty())
+                    glyphs << action->objectName();
+                QVERIFY(!action->toolTip().isEmpty());
+                QCOMPARE(button->accessibleName().isEmpty() ? action->text() : button->accessibleName(),
+                         action->text());
+            }
+        }
+    }
+    QCOMPARE(tools, 5 + 44 + 1); // lists, tools, the picture button
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u", "_s)));
+    QVERIFY2(glyphs.isEmpty(), qPrintable(glyphs.join(u", "_s)));
 }
 
 ORVIK_TEST_MAIN(TstReportSheets)

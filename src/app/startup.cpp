@@ -5,6 +5,7 @@
 #include "data/dataset.h"
 #include "data/msysdat1.h"
 #include "helpers/widgets/alerts.h"
+#include "helpers/widgets/images.h"
 #include "helpers/widgets/progressForm.h"
 #include "ui/main/LehrplanFormNeu.h"
 #include "ui/main/benutzerForm.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLockFile>
 #include <QSqlDatabase>
@@ -112,6 +114,9 @@ bool createObjects()
         QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
         QSqlDatabase::removeDatabase(name);
     });
+    // Every window shows the program's icon, also the dialogs without a parent.
+    loadImages();
+    QApplication::setWindowIcon(QIcon(u":/images/berichtsheft.png"_s));
     DMData1 = new TDMData1(nullptr);
     FormMain = new TFormMain();
     if (FormMain->programEnded())

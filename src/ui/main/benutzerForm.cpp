@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShowEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -100,6 +101,14 @@ void TFormBenutzer::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     m_connectionTold = false;
     m_binder->refresh();
+    // The form is made once and reused: each opening starts in the name,
+    // selected, as a dialog's first field is on its first opening; for a new
+    // apprentice typing replaces "<Neuer Benutzer>".
+    if (!event->spontaneous()) {
+        QLineEdit* name = ui->OvcDbSimpleFieldNameAuszubildender;
+        name->setFocus(Qt::TabFocusReason);
+        name->selectAll();
+    }
 }
 
 void TFormBenutzer::FormActivate()

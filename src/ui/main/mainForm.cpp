@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -242,6 +243,27 @@ void TFormMain::FormConstrainedResize()
     const QSize inner = kMinimumOuterSize.shrunkBy(frame);
     if (minimumSize() != inner)
         setMinimumSize(inner);
+}
+
+void TFormMain::keepTitleBarOnScreen()
+{
+    // The first activation gives the window its normal geometry before the
+    // window manager has framed it, without knowing the frame: restored, its
+    // title bar lay above the screen, out of reach. Once the frame is known,
+    // such a window is put back on the screen, fitted to it.
+    const QWindow* handle = windowHandle();
+    const QScreen* shown = screen();
+    if (!handle || !shown || !isVisible() ||
+        (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        return;
+    const QMargins frame = handle->frameMargins();
+    const QRect area = shown->availableGeometry();
+    const QRect outer = geometry().marginsAdded(frame);
+    if (frame.top() <= 0 || outer.top() >= area.top())
+        return;
+    const QSize size = outer.size().boundedTo(area.size());
+    const int left = std::clamp(outer.left(), area.left(), area.right() + 1 - size.width());
+    setGeometry(QRect(QPoint(left, area.top()), size).marginsRemoved(frame));
 }
 
 void TFormMain::showEvent(QShowEvent* event)
@@ -640,6 +662,7 @@ void TFormMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     FormConstrainedResize();
+    keepTitleBarOnScreen();
     FormResize();
 }
 
@@ -648,6 +671,7 @@ void TFormMain::moveEvent(QMoveEvent* event)
     QMainWindow::moveEvent(event);
     // The window manager frames the window and moves it in one go.
     FormConstrainedResize();
+    keepTitleBarOnScreen();
 }
 
 void TFormMain::AlertInfo(const QString& text)

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -33,14 +34,6 @@ QByteArray rtfOf(const richtext::RichTextEditor& editor)
     return buffer.data();
 }
 
-bool loadInto(richtext::RichTextEditor& editor, const QByteArray& data, QString* error)
-{
-    QByteArray copy = data;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    return editor.loadFromDevice(&buffer, error);
-}
-
 } // namespace
 
 ReportSheet::ReportSheet(QWidget* mainWindow, Differences differences)
@@ -55,8 +48,12 @@ ReportSheet::~ReportSheet() = default;
 
 void ReportSheet::setVisible(bool visible)
 {
-    if (visible)
+    if (visible) {
         ensureContents();
+        // Placed before it is shown: see activateGeometry.
+        if (!isVisible())
+            activateGeometry(this, QSize(EntwurfBreite, EntwurfHoehe), m_mainWindow);
+    }
     QDialog::setVisible(visible);
 }
 
@@ -89,6 +86,8 @@ void ReportSheet::FormCreate(const SharedWidgets& widgets)
 
     // What pFelderFuellen fills from the apprentice.
     m_names = {widgets.name, widgets.name2, widgets.trainer, widgets.trainer2};
+    m_scrollBox = widgets.scrollBox;
+    m_firstField = widgets.firstField;
 }
 
 void ReportSheet::scaleWithScreen()
@@ -156,8 +155,22 @@ void ReportSheet::showEvent(QShowEvent* event)
 
 void ReportSheet::FormActivate()
 {
-    activateGeometry(this, QSize(EntwurfBreite, EntwurfHoehe), m_mainWindow);
+    // The geometry step has run in setVisible, before the window was shown.
+    startAtTop();
     pFelderFuellen();
+}
+
+void ReportSheet::startAtTop()
+{
+    // The sheet is made once and reused: without this it would open where the
+    // last report left it, and typing meant for the text could go into the
+    // running number.
+    for (QAbstractScrollArea* area :
+         {static_cast<QAbstractScrollArea*>(m_scrollBox), static_cast<QAbstractScrollArea*>(m_editor.get())}) {
+        area->horizontalScrollBar()->setValue(0);
+        area->verticalScrollBar()->setValue(0);
+    }
+    m_firstField->setFocus(Qt::TabFocusReason);
 }
 
 void ReportSheet::startFilling()
@@ -323,22 +336,16 @@ void ReportSheet::SpeedButton1Click()
     // Built before its caption is set: its description brings a caption of its own.
     full->ensureContents();
     full->setWindowTitle(m_differences.fullSizeCaption);
-    full->WPRichTextFull->clearDocument();
     full->WPRichTextFull->assignDefaultCharAttributes(*m_editor);
-    const QByteArray sheetText = rtfOf(*m_editor);
+    // Each side takes the other's text only once it has been read whole: a
+    // text that cannot be read leaves the sheet its own.
     QString error;
-    if (!loadInto(*full->WPRichTextFull, sheetText, &error))
+    if (!full->WPRichTextFull->replaceDocument(rtfOf(*m_editor), &error))
         throw OrvikError(u"Der Text kann nicht in den Vollbildmodus übernommen werden. %1"_s.arg(error));
     full->exec();
 
-    const QByteArray fullText = rtfOf(*full->WPRichTextFull);
-    m_editor->clearDocument();
-    if (!loadInto(*m_editor, fullText, &error)) {
-        // The sheet keeps its own text rather than none.
-        m_editor->clearDocument();
-        loadInto(*m_editor, sheetText, nullptr);
+    if (!m_editor->replaceDocument(rtfOf(*full->WPRichTextFull), &error))
         throw OrvikError(u"Der Text aus dem Vollbildmodus kann nicht übernommen werden. %1"_s.arg(error));
-    }
     m_editor->setFocus();
 }
 

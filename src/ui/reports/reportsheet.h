@@ -85,6 +85,7 @@ protected:
         QToolButton* fullSize;
         QScrollArea* scrollBox;
         QWidget* sheet;
+        QWidget* firstField; // the first of the tab order
     };
 
     ReportSheet(QWidget* mainWindow, Differences differences);
@@ -128,6 +129,7 @@ private:
     bool writesText() const;
     void scaleWithScreen();
     void returnToReport();
+    void startAtTop();
 
     QWidget* m_mainWindow;
     DeferredWidget<richtext::RichTextEditor> m_editor{this};
@@ -137,6 +139,8 @@ private:
     bool m_keepStoredText = false;
     bool m_closing = false;
     std::array<QLabel*, 4> m_names{};
+    QScrollArea* m_scrollBox = nullptr;
+    QWidget* m_firstField = nullptr;
     // Shown once the sheet is on the screen.
     QStringList m_messages;
 };
