@@ -5,6 +5,7 @@
 #include "helpers/widgets/dialogs.h"
 #include "platform/ovcdbtable.h"
 #include "programwindows.h"
+#include "testapplication.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
@@ -533,5 +534,5 @@ void TstBackup::failedReorganisationKeepsTheProgramWorking()
     QCOMPARE(q.value(0).toInt(), 1);
 }
 
-QTEST_MAIN(TstBackup)
+ORVIK_TEST_MAIN(TstBackup)
 #include "tst_backup.moc"

@@ -1,5 +1,6 @@
 #include "data/backuparchive.h"
 #include "helpers/safefiles.h"
+#include "testapplication.h"
 #include "testsupport.h"
 #include "ziptestsupport.h"
 
@@ -443,5 +444,5 @@ void TstBackupArchive::extractOnAFullDiskLeavesNothing()
     QCOMPARE(treeOf(folder), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TstBackupArchive)
+ORVIK_TEST_GUILESS_MAIN(TstBackupArchive)
 #include "tst_backuparchive.moc"

@@ -5,6 +5,7 @@
 #include "helpers/timeseam.h"
 #include "platform/ovcdbtable.h"
 #include "programwindows.h"
+#include "testapplication.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/mainForm.h"
 
@@ -572,5 +573,5 @@ void TstBenutzerForm::removingTheLastStartsAfresh()
     QCOMPARE(count(u"SELECT count(*) FROM Benutzer"_s), 1);
 }
 
-QTEST_MAIN(TstBenutzerForm)
+ORVIK_TEST_MAIN(TstBenutzerForm)
 #include "tst_benutzerform.moc"

@@ -1,6 +1,7 @@
 #include "helpers/widgets/shell.h"
 #include "programwindows.h"
 #include "standinprogram.h"
+#include "testapplication.h"
 #include "ui/main/LehrplanFormNeu.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
@@ -169,5 +170,5 @@ void TstDocumentsMenu::curriculumButtonShowsTheView()
     QVERIFY(!FormLehrplanNeu->isModal());
 }
 
-QTEST_MAIN(TstDocumentsMenu)
+ORVIK_TEST_MAIN(TstDocumentsMenu)
 #include "tst_documentsmenu.moc"

@@ -1,4 +1,5 @@
 #include "richtext/editoperations.h"
+#include "testapplication.h"
 
 #include <QTest>
 #include <QTextBlock>
@@ -325,5 +326,5 @@ void TstEditOperations::protectionAndKeepTogether()
     QVERIFY(!touchesProtected(first));
 }
 
-QTEST_MAIN(TstEditOperations)
+ORVIK_TEST_MAIN(TstEditOperations)
 #include "tst_editoperations.moc"

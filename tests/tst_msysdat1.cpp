@@ -5,6 +5,7 @@
 #include "datamodulehost.h"
 #include "helpers/safefiles.h"
 #include "helpers/sysco.h"
+#include "testapplication.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
@@ -580,5 +581,5 @@ void TstMsysdat1::restoreRefusesADatabaseInUse()
     QCOMPARE(bytesOf(folder.databaseFile()), before);
 }
 
-QTEST_GUILESS_MAIN(TstMsysdat1)
+ORVIK_TEST_GUILESS_MAIN(TstMsysdat1)
 #include "tst_msysdat1.moc"

@@ -1,5 +1,6 @@
 #include "helpers/onlineversion.h"
 #include "localhttpserver.h"
+#include "testapplication.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -256,5 +257,5 @@ void TstOnlineVersion::abortedFetchSaysNothing()
     QVERIFY(!finished.wait(300));
 }
 
-QTEST_GUILESS_MAIN(TstOnlineVersion)
+ORVIK_TEST_GUILESS_MAIN(TstOnlineVersion)
 #include "tst_onlineversion.moc"

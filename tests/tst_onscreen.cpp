@@ -9,6 +9,7 @@
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/progressForm.h"
 #include "platform/ovcdbtable.h"
+#include "testapplication.h"
 #include "testsupport.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
@@ -589,5 +590,5 @@ void TstOnScreen::sheetOpensAtItsTopWithTheFocusOnItsFirstField()
     }
 }
 
-QTEST_MAIN(TstOnScreen)
+ORVIK_TEST_MAIN(TstOnScreen)
 #include "tst_onscreen.moc"

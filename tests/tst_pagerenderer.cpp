@@ -2,6 +2,7 @@
 #include "richtext/pictures.h"
 
 #include "pdftext.h"
+#include "testapplication.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -345,5 +346,5 @@ void TstPageRenderer::listMarkersSitOnTheLine()
              qPrintable(u"%1 in %2..%3"_s.arg(middle).arg(point.yMin).arg(point.yMax)));
 }
 
-QTEST_MAIN(TstPageRenderer)
+ORVIK_TEST_MAIN(TstPageRenderer)
 #include "tst_pagerenderer.moc"

@@ -1,5 +1,6 @@
 #include "richtext/picturefile.h"
 #include "richtext/pictures.h"
+#include "testapplication.h"
 #include "testsupport.h"
 
 #include <QBuffer>
@@ -289,5 +290,5 @@ void TstPictureFile::incompletePictureIsRefused()
     }
 }
 
-QTEST_GUILESS_MAIN(TstPictureFile)
+ORVIK_TEST_GUILESS_MAIN(TstPictureFile)
 #include "tst_picturefile.moc"

@@ -3,6 +3,7 @@
 #include "richtext/pagerenderer.h"
 
 #include "pdftext.h"
+#include "testapplication.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,5 +140,5 @@ void TstPrintPreview::pdfPrinterGetsHeaderOnEveryPage()
     }
 }
 
-QTEST_MAIN(TstPrintPreview)
+ORVIK_TEST_MAIN(TstPrintPreview)
 #include "tst_printpreview.moc"

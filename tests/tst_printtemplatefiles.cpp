@@ -6,6 +6,7 @@
 
 #include "pdftext.h"
 #include "richtexttests.h"
+#include "testapplication.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -581,5 +582,5 @@ void TstPrintTemplateFiles::tablesFitTheTextWidth()
     }
 }
 
-QTEST_MAIN(TstPrintTemplateFiles)
+ORVIK_TEST_MAIN(TstPrintTemplateFiles)
 #include "tst_printtemplatefiles.moc"

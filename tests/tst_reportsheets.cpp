@@ -8,6 +8,7 @@
 #include "richtext/richtextio.h"
 #include "richtext/widgets/richtexteditor.h"
 #include "richtext/widgets/richtexttoolbar.h"
+#include "testapplication.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
@@ -1221,5 +1222,5 @@ void TstReportSheets::fullToolBarShowsEveryToolWithItsPicture()
     QVERIFY2(glyphs.isEmpty(), qPrintable(glyphs.join(u", "_s)));
 }
 
-QTEST_MAIN(TstReportSheets)
+ORVIK_TEST_MAIN(TstReportSheets)
 #include "tst_reportsheets.moc"

@@ -4,6 +4,7 @@
 #include "richtext/pictures.h"
 #include "richtext/richtextio.h"
 #include "richtexttests.h"
+#include "testapplication.h"
 
 #include <QtTest>
 
@@ -212,5 +213,5 @@ void TstRichTextIo::htmlWithDeepTables()
     QVERIFY(containsInOrder(target.toPlainText(), QStringList{u"Anfang"_s} + words));
 }
 
-QTEST_MAIN(TstRichTextIo)
+ORVIK_TEST_MAIN(TstRichTextIo)
 #include "tst_richtextio.moc"

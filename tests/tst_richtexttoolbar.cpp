@@ -6,6 +6,7 @@
 #include "richtext/richtextio.h"
 #include "richtext/widgets/findreplacedialog.h"
 #include "richtext/widgets/richtexteditor.h"
+#include "testapplication.h"
 
 #include <QAction>
 #include <QApplication>
@@ -381,5 +382,5 @@ void TstRichTextToolBar::refusedFileKeepsTheText()
     QCOMPARE(m_editor->plainText(), u"Mein Bericht"_s);
 }
 
-QTEST_MAIN(TstRichTextToolBar)
+ORVIK_TEST_MAIN(TstRichTextToolBar)
 #include "tst_richtexttoolbar.moc"

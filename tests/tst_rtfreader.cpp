@@ -3,6 +3,7 @@
 
 #include "richtext/rtf/rtf.h"
 #include "richtexttests.h"
+#include "testapplication.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -718,5 +719,5 @@ void TstRtfReader::pageFieldsAndKeepWithNext()
     QVERIFY(!text.lastBlock().blockFormat().boolProperty(ParagraphKeepWithNext));
 }
 
-QTEST_MAIN(TstRtfReader)
+ORVIK_TEST_MAIN(TstRtfReader)
 #include "tst_rtfreader.moc"

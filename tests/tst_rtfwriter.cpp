@@ -4,6 +4,7 @@
 #include "richtext/pictures.h"
 #include "richtext/rtf/rtf.h"
 #include "richtexttests.h"
+#include "testapplication.h"
 
 #include <QRegularExpression>
 #include <QTextList>
@@ -732,5 +733,5 @@ void TstRtfWriter::extremeMeasuresStayInRange()
     QCOMPARE(read->toPlainText(), source.toPlainText());
 }
 
-QTEST_MAIN(TstRtfWriter)
+ORVIK_TEST_MAIN(TstRtfWriter)
 #include "tst_rtfwriter.moc"

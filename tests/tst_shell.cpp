@@ -4,6 +4,7 @@
 #include "helpers/widgets/dialogs.h"
 #include "helpers/widgets/shell.h"
 #include "standinprogram.h"
+#include "testapplication.h"
 
 #include <QFile>
 #include <QMenu>
@@ -200,5 +201,5 @@ void TstShell::popupAtMouse()
     PopupAnMausposition(nullptr); // no menu: nothing happens
 }
 
-QTEST_MAIN(TstShell)
+ORVIK_TEST_MAIN(TstShell)
 #include "tst_shell.moc"

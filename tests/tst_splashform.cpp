@@ -6,6 +6,7 @@
 #include "helpers/widgets/shell.h"
 #include "localhttpserver.h"
 #include "standinprogram.h"
+#include "testapplication.h"
 #include "testsupport.h"
 
 #include <QLabel>
@@ -389,5 +390,5 @@ void TstSplashForm::browserThatCannotStartIsTold()
     QCOMPARE(m_shown.size(), 2);
 }
 
-QTEST_MAIN(TstSplashForm)
+ORVIK_TEST_MAIN(TstSplashForm)
 #include "tst_splashform.moc"

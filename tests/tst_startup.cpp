@@ -4,6 +4,7 @@
 #include "data/msysdat1.h"
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/progressForm.h"
+#include "testapplication.h"
 #include "testsupport.h"
 #include "ui/main/LehrplanFormNeu.h"
 #include "ui/main/benutzerForm.h"
@@ -130,5 +131,5 @@ void TstStartup::everyWindowCarriesTheProgramIcon()
     destroyObjects();
 }
 
-QTEST_MAIN(TstStartup)
+ORVIK_TEST_MAIN(TstStartup)
 #include "tst_startup.moc"

@@ -62,9 +62,14 @@ OrvikApplication::OrvikApplication(int& argc, char** argv) : QApplication(argc, 
 
 bool OrvikApplication::notify(QObject* receiver, QEvent* event)
 {
-    bool handled = false;
-    runCommand([&] { handled = QApplication::notify(receiver, event); });
-    return handled;
+    // The last resort: every function Qt calls catches for itself, since an
+    // error that reaches here has skipped Qt's own clean-up on its way.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        showLater(std::current_exception());
+        return false;
+    }
 }
 
 void loadGermanTranslation(QApplication& app)

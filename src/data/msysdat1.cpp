@@ -335,8 +335,18 @@ void TDMData1::pBenutzerAnlegen()
         }
     };
 
-    // One transaction: fast, and a failure halfway leaves no half-made apprentice.
     try {
+        // Shown before the transaction begins: showing lets the window system's
+        // and the widgets' pending work run, which must not find the creation
+        // half-done or change the tables in its middle.
+        if (progress) {
+            progress->pInitialisieren(u"Neuer Benutzer wird angelegt... Bitte warten..."_s,
+                                      u"Bericht für Woche %1 wird angelegt..."_s.arg(u"@2"_s), 52, 1, 156, 1);
+            progress->setBar1Visible(false);
+            progress->showProgress();
+        }
+
+        // One transaction: fast, and a failure halfway leaves no half-made apprentice.
         DataSetTransaction transaction(*OrvikDB);
 
         ABSTableBenutzer->last();
@@ -347,13 +357,6 @@ void TDMData1::pBenutzerAnlegen()
         ABSTableBenutzerUdAusbildungsbeginn->setValue(runningDate);
         ABSTableBenutzer->post();
         const int apprentice = ABSTableBenutzerSiNrBenutzer->asInteger();
-
-        if (progress) {
-            progress->pInitialisieren(u"Neuer Benutzer wird angelegt... Bitte warten..."_s,
-                                      u"Bericht für Woche %1 wird angelegt..."_s.arg(u"@2"_s), 52, 1, 156, 1);
-            progress->setBar1Visible(false);
-            progress->showProgress();
-        }
 
         int runningNumber = 0;
         ABSTableLehrplan->first();

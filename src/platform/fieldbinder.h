@@ -52,6 +52,7 @@ private:
     bool editable() const;
     void textEdited(QLineEdit* edit, const QString& text);
     void tableChanged();
+    void followTable();
     void load();
 
     QPointer<DataSource> m_source;

@@ -52,7 +52,7 @@ TFormBenutzer::~TFormBenutzer()
     if (isVisible()) {
         try {
             FormClose();
-        } catch (const OrvikError&) {
+        } catch (...) {
             // Nobody is left to tell at the end of the program.
         }
     }
@@ -91,8 +91,9 @@ void TFormBenutzer::FormCreate(const QColor& background)
 void TFormBenutzer::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
+    // Not a command: closing the box of a failure activates the form again.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        runCommand([this] { FormActivate(); });
+        runAtEdge([this] { FormActivate(); });
 }
 
 void TFormBenutzer::showEvent(QShowEvent* event)

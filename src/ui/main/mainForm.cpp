@@ -274,7 +274,7 @@ void TFormMain::showEvent(QShowEvent* event)
     // hands out the focus. It runs before the window is mapped: the window
     // appears maximised with its lists, and its first paint is its whole one.
     if (ErsteAktivierungOffen && !event->spontaneous())
-        runCommand([this] { FormActivate(); });
+        runAtEdge([this] { FormActivate(); });
 }
 
 void TFormMain::onFocusWindowChanged(QWindow* window)
@@ -290,7 +290,8 @@ void TFormMain::onFocusWindowChanged(QWindow* window)
     // Coming back from outside the program is no activation of the window.
     if (!previous && !ErsteAktivierungOffen)
         return;
-    runCommand([this] { FormActivate(); });
+    // Not a command: closing the box of a failure activates the window again.
+    runAtEdge([this] { FormActivate(); });
 }
 
 void TFormMain::FormActivate()
@@ -345,8 +346,8 @@ void TFormMain::pErsteAktivierung()
     // The splash follows once the window has been painted: it fades in from
     // invisible, and the window's first paint does not wait for it.
     done.dismiss();
-    afterFirstExpose(this, this, [this] { runCommand([this] { finishStart(); }); });
-    afterFirstExpose(this, this, [this] { runCommand([this] { pSplashZeigen(); }); });
+    afterFirstExpose(this, this, atEdge(this, &TFormMain::finishStart));
+    afterFirstExpose(this, this, atEdge(this, &TFormMain::pSplashZeigen));
 }
 
 void TFormMain::finishStart()

@@ -140,12 +140,12 @@ void ReportSheet::showEvent(QShowEvent* event)
         failure = std::current_exception();
     }
     QDialog::showEvent(event);
-    if (failure || !m_messages.isEmpty()) {
-        // Shown once the sheet is on the screen, not while it is being mapped;
-        // the failure as every command's, in German with the detail behind it.
-        QTimer::singleShot(0, this, [this, failure] {
-            if (failure)
-                runCommand([failure] { std::rethrow_exception(failure); });
+    // Shown once the sheet is on the screen, not while it is being mapped; the
+    // failure as every command's, in German with the detail behind it.
+    if (failure)
+        showLater(failure);
+    if (!m_messages.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
             const QStringList messages = std::exchange(m_messages, {});
             for (const QString& message : messages)
                 showError(message);
