@@ -1,6 +1,7 @@
 #include "richtext/rtf/rtf.h"
 
 #include "richtext/pictures.h"
+#include "richtext/rtf/rtfcodepages.h"
 #include "richtext/rtf/rtfkeywords.h"
 
 #include <QBuffer>
@@ -45,26 +46,6 @@ int rounded(double value, int low, int high)
 int twips(double pixels)
 {
     return rounded(pixels * kTwipsPerPixel, -rtf::kMaxTwips, rtf::kMaxTwips);
-}
-
-// Unicode -> cp1252 byte for the characters cp1252 holds above 0x7f.
-const QHash<char16_t, unsigned char>& cp1252Table()
-{
-    static const QHash<char16_t, unsigned char> table = [] {
-        QHash<char16_t, unsigned char> t;
-        static constexpr std::array<char16_t, 32> high = {
-            0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-            0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-        for (int i = 0; i < 32; ++i) {
-            if (high[size_t(i)])
-                t.insert(high[size_t(i)], static_cast<unsigned char>(0x80 + i));
-        }
-        for (int c = 0xA0; c <= 0xFF; ++c)
-            t.insert(char16_t(c), static_cast<unsigned char>(c));
-        return t;
-    }();
-    return table;
 }
 
 struct BookmarkEvent
@@ -178,7 +159,6 @@ private:
 
 void Writer::escaped(const QString& text)
 {
-    const auto& table = cp1252Table();
     static const char hex[] = "0123456789abcdef";
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
@@ -219,9 +199,7 @@ void Writer::escaped(const QString& text)
             m_out->append(char(c));
             continue;
         }
-        const auto it = table.constFind(c);
-        if (it != table.constEnd()) {
-            const unsigned char b = it.value();
+        if (const unsigned char b = rtf::cp1252Byte(c)) {
             const char seq[4] = {'\\', '\'', hex[b >> 4], hex[b & 15]};
             m_out->append(seq, 4);
             continue;
