@@ -239,6 +239,10 @@ QVariant toSql(FieldType type, const QVariant& value)
         return text.isNull() ? storedNull() : QVariant(text);
     }
     case FieldType::Memo: {
+        // A text as the file holds it (UTF-8) stays bytes: a report text with
+        // photos is tens of megabytes.
+        if (value.typeId() == QMetaType::QByteArray)
+            return value.toByteArray().isEmpty() ? storedNull() : value;
         const QString text = value.toString();
         return text.isEmpty() ? storedNull() : QVariant(text);
     }
@@ -262,8 +266,9 @@ QVariant fromSql(FieldType type, const QVariant& stored)
     case FieldType::Date:
         return fromIsoDate(stored.toString());
     case FieldType::String:
-    case FieldType::Memo:
         return stored.toString();
+    case FieldType::Memo:
+        return stored.typeId() == QMetaType::QByteArray ? stored : QVariant(stored.toString());
     }
     return stored;
 }
