@@ -1,11 +1,15 @@
 #include "richtext/widgets/printpreview.h"
 
 #include "richtext/pagerenderer.h"
+#include "richtext/pictures.h"
 
+#include "jpegdecodes.h"
 #include "pdftext.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -29,6 +33,8 @@ private slots:
     void modalPreviewReturnsWhenClosed();
     void noDocumentOpensNothing();
     void pdfPrinterGetsHeaderOnEveryPage();
+    void eachPhotoIsDecodedOncePerPrint_data();
+    void eachPhotoIsDecodedOncePerPrint();
 };
 
 namespace {
@@ -44,6 +50,18 @@ void fillTwoPages(RichTextDocument& document)
     }
     document.addBlock(BlockKind::Header).document->setPlainText(u"Ausbildungsnachweis Kopf"_s);
     document.addBlock(BlockKind::Footer).document->setPlainText(u"Unterschrift Fuß"_s);
+}
+
+// A photo of 1600 x 1200 pixels as JPEG.
+QByteArray photo(int seed)
+{
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    image.fill(QColor(40 * seed, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
 }
 
 } // namespace
@@ -137,6 +155,51 @@ void TstPrintPreview::pdfPrinterGetsHeaderOnEveryPage()
         QVERIFY(page.contains(u"Ausbildungsnachweis Kopf"_s));
         QVERIFY(page.contains(u"Unterschrift Fuß"_s));
     }
+}
+
+void TstPrintPreview::eachPhotoIsDecodedOncePerPrint_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QSize>("printed");
+    // Shown 7500 x 5625 twips: 500 x 375 pixels at 96 dpi; at 1200 dpi more
+    // than the photo has, which is not blown up.
+    QTest::newRow("96 dpi") << 96 << QSize(500, 375);
+    QTest::newRow("1200 dpi") << 1200 << QSize(1600, 1200);
+}
+
+void TstPrintPreview::eachPhotoIsDecodedOncePerPrint()
+{
+    QFETCH(int, dpi);
+    QFETCH(QSize, printed);
+    RichTextDocument document;
+    QTextCursor cursor(document.body().document.get());
+    for (int i = 0; i < 3; ++i) {
+        cursor.insertText(u"Bild %1 "_s.arg(i + 1));
+        QVERIFY(insertPicture(cursor, photo(i), QSize(7500, 5625)));
+        cursor.insertBlock();
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"bericht.pdf"_s);
+    const auto dialog = createPrintPreview(document);
+    QPrinter* printer = dialog->printer();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setResolution(dpi);
+    printer->setOutputFileName(file);
+    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+
+    const int before = jpegDecodes();
+    preview->updatePreview();
+    QCOMPARE(preview->pageCount(), 2);
+    QCOMPARE(jpegDecodes() - before, 3);
+    // The print from the preview and the preview made again after a page
+    // setup decode nothing again.
+    preview->print();
+    preview->updatePreview();
+    QCOMPARE(jpegDecodes() - before, 3);
+
+    if (QStandardPaths::findExecutable(u"pdfimages"_s).isEmpty())
+        QSKIP("pdfimages is not installed");
+    QCOMPARE(pdfImageSizes(file), QList<QSize>(3, printed));
 }
 
 QTEST_MAIN(TstPrintPreview)

@@ -1,5 +1,7 @@
 #include "richtext/pagerenderer.h"
 
+#include "richtext/picturecache.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -20,9 +22,12 @@ bool isHeader(BlockKind kind)
 
 // A copy of a block laid out for the device: font sizes, indents and pictures
 // follow the device's resolution, so the copy's measures are device pixels.
-std::unique_ptr<QTextDocument> layoutCopy(const QTextDocument& source, QPaintDevice* device)
+// Everything is set before the first measure, which lays it out.
+std::unique_ptr<QTextDocument> layoutCopy(const QTextDocument& source, QPaintDevice* device,
+                                          const std::shared_ptr<PictureCache>& pictures)
 {
     std::unique_ptr<QTextDocument> copy(source.clone());
+    drawPicturesFrom(*copy, pictures);
     copy->documentLayout()->setPaintDevice(device);
     copy->setDocumentMargin(0);
     return copy;
@@ -30,8 +35,11 @@ std::unique_ptr<QTextDocument> layoutCopy(const QTextDocument& source, QPaintDev
 
 } // namespace
 
-PageRenderer::PageRenderer(const RichTextDocument& document, QPaintDevice* device)
+PageRenderer::PageRenderer(const RichTextDocument& document, QPaintDevice* device,
+                           std::shared_ptr<PictureCache> pictures)
 {
+    if (!pictures)
+        pictures = std::make_shared<PictureCache>();
     const qreal dpiX = device->logicalDpiX() / kTwipsPerInch;
     const qreal dpiY = device->logicalDpiY() / kTwipsPerInch;
     const PageSettings& page = document.page;
@@ -45,7 +53,7 @@ PageRenderer::PageRenderer(const RichTextDocument& document, QPaintDevice* devic
     qreal footerHeight = 0;
     for (int i = 1; i < document.blockCount(); ++i) {
         const TextBlock& block = document.block(i);
-        Part part{block.kind, layoutCopy(*block.document, device), 0};
+        Part part{block.kind, layoutCopy(*block.document, device, pictures), 0};
         part.document->setTextWidth(width);
         part.height = part.document->documentLayout()->documentSize().height();
         if (isHeader(block.kind))
@@ -58,8 +66,12 @@ PageRenderer::PageRenderer(const RichTextDocument& document, QPaintDevice* devic
     const qreal bodyTop = m_headerTop + headerHeight;
     const qreal bodyHeight = std::max<qreal>(1, m_footerBottom - footerHeight - bodyTop);
     m_body = QRectF(left, bodyTop, width, bodyHeight);
-    m_bodyDocument = layoutCopy(*document.block(0).document, device);
+    m_bodyDocument = layoutCopy(*document.block(0).document, device, pictures);
     m_bodyDocument->setPageSize(m_body.size());
+    QList<const QTextDocument*> copies{m_bodyDocument.get()};
+    for (const Part& part : m_parts)
+        copies.append(part.document.get());
+    pictures->decodeAhead(copies, device->logicalDpiY());
 }
 
 PageRenderer::~PageRenderer() = default;
@@ -128,9 +140,16 @@ void PageRenderer::paintPage(QPainter* painter, int pageIndex) const
     painter->restore();
 }
 
-int printDocument(const RichTextDocument& document, QPagedPaintDevice* device)
+DocumentPrinter::DocumentPrinter(const RichTextDocument& document, std::shared_ptr<PictureCache> pictures)
+    : m_document(document), m_pictures(pictures ? std::move(pictures) : std::make_shared<PictureCache>())
 {
-    const PageSettings& page = document.page;
+}
+
+DocumentPrinter::~DocumentPrinter() = default;
+
+int DocumentPrinter::print(QPagedPaintDevice* device)
+{
+    const PageSettings& page = m_document.page;
     const QSizeF paper(std::min(page.widthTwips, page.heightTwips) / 20.0,
                        std::max(page.widthTwips, page.heightTwips) / 20.0);
     QPageLayout layout(QPageSize(paper, QPageSize::Point),
@@ -142,15 +161,25 @@ int printDocument(const RichTextDocument& document, QPagedPaintDevice* device)
     QPainter painter;
     if (!painter.begin(device))
         return 0;
-    const PageRenderer renderer(document, device);
-    const int pages = renderer.pageCount();
+    if (!m_renderer || m_device != device || m_dpiX != device->logicalDpiX() || m_dpiY != device->logicalDpiY()) {
+        m_renderer = std::make_unique<PageRenderer>(m_document, device, m_pictures);
+        m_device = device;
+        m_dpiX = device->logicalDpiX();
+        m_dpiY = device->logicalDpiY();
+    }
+    const int pages = m_renderer->pageCount();
     for (int i = 0; i < pages; ++i) {
         if (i > 0)
             device->newPage();
-        renderer.paintPage(&painter, i);
+        m_renderer->paintPage(&painter, i);
     }
     painter.end();
     return pages;
+}
+
+int printDocument(const RichTextDocument& document, QPagedPaintDevice* device)
+{
+    return DocumentPrinter(document).print(device);
 }
 
 } // namespace richtext

@@ -13,14 +13,20 @@ class QPainter;
 
 namespace richtext {
 
+class PictureCache;
+
 // Lays a document out on the pages of its page settings at the resolution of
 // a paint device: the body flows from page to page between the tallest header
 // and the tallest footer, and every page gets its header and footer. Nothing
-// of our own (page numbers, frames) is added.
+// of our own (page numbers, frames) is added. The document is copied and laid
+// out once; its pictures are decoded once each, all side by side, at the size
+// the device draws them, and kept in `pictures` (a cache of the renderer's
+// own when none is given).
 class PageRenderer
 {
 public:
-    PageRenderer(const RichTextDocument& document, QPaintDevice* device);
+    PageRenderer(const RichTextDocument& document, QPaintDevice* device,
+                 std::shared_ptr<PictureCache> pictures = nullptr);
     ~PageRenderer();
 
     int pageCount() const;
@@ -49,9 +55,35 @@ private:
     std::vector<Part> m_parts;
 };
 
-// Prints the document on the device, one device page per document page, and
-// returns the number of pages. The device gets the document's paper size
-// without margins of its own.
+// Prints one document as often as asked, as a print preview does (its pages,
+// then the printer, again after a page setup): the layout for a device is made
+// once and kept while the device and its resolution stay, and each picture is
+// decoded once per size it is drawn in, kept in `pictures` (which may hold
+// them decoded ahead). The document must outlive the printer and stay
+// unchanged while it prints.
+class DocumentPrinter
+{
+public:
+    explicit DocumentPrinter(const RichTextDocument& document, std::shared_ptr<PictureCache> pictures = nullptr);
+    ~DocumentPrinter();
+    DocumentPrinter(const DocumentPrinter&) = delete;
+    DocumentPrinter& operator=(const DocumentPrinter&) = delete;
+
+    // Prints the document on the device, one device page per document page,
+    // and returns the number of pages. The device gets the document's paper
+    // size without margins of its own.
+    int print(QPagedPaintDevice* device);
+
+private:
+    const RichTextDocument& m_document;
+    std::shared_ptr<PictureCache> m_pictures;
+    std::unique_ptr<PageRenderer> m_renderer;
+    const QPaintDevice* m_device = nullptr;
+    int m_dpiX = 0;
+    int m_dpiY = 0;
+};
+
+// One print of the document on the device (DocumentPrinter::print).
 int printDocument(const RichTextDocument& document, QPagedPaintDevice* device);
 
 } // namespace richtext

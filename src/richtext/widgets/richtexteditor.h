@@ -11,6 +11,8 @@ class QImage;
 
 namespace richtext {
 
+class PictureCache;
+
 // The page-shaped rich-text editor of the report forms: white paper of the
 // document's page size on a grey ground, the text between the page margins.
 // The editor holds a whole RichTextDocument; the QTextEdit shows its body.
@@ -81,6 +83,9 @@ private:
     int twipsToPixels(int twips) const;
 
     std::unique_ptr<RichTextDocument> m_document;
+    // Pictures as the screen shows them, decoded once each: a photo stays
+    // decoded while the user types beside it and when the report opens again.
+    std::shared_ptr<PictureCache> m_pictures;
     QFont m_defaultFont;
 };
 
