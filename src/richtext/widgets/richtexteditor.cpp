@@ -205,8 +205,13 @@ QString RichTextEditor::bodyText() const
 
 bool RichTextEditor::setBodyText(const QString& text, QString* error)
 {
+    return setBodyText(text.toUtf8(), error);
+}
+
+bool RichTextEditor::setBodyText(const QByteArray& text, QString* error)
+{
     RichTextDocument loaded;
-    const bool ok = loadString(loaded, text, error);
+    const bool ok = load(loaded, text, Format::Auto, error);
     // An unreadable text leaves the editor empty rather than showing the
     // previous report's text under this one.
     adopt(ok ? std::move(loaded) : RichTextDocument());

@@ -53,6 +53,8 @@ public:
     // text in any format (an empty text empties the editor).
     QString bodyText() const;
     bool setBodyText(const QString& text, QString* error = nullptr);
+    // The same for a stored text as the database file holds it, in UTF-8.
+    bool setBodyText(const QByteArray& text, QString* error = nullptr);
 
     // A picture at the cursor as a character of the line, shown `twips` large.
     // PNG and JPEG bytes are kept as they are; other pictures go in as PNG.
