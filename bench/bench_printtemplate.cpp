@@ -1,6 +1,7 @@
 // Filling the weekly print template with a report of about ten A4 pages with
 // pictures, beside loading the template alone and reading the report alone,
-// in the same run.
+// in the same run. Printing a week with three phone photos (4000 x 3000) as
+// the preview does, beside Qt printing the same report text on A4 alone.
 
 #include "benchdocuments.h"
 #include "richtext/pagerenderer.h"
@@ -85,6 +86,62 @@ void BM_ReadReportAlone(benchmark::State& state)
     }
 }
 
+// Three days, each with a phone photo at the editor's full width, as the
+// picture button inserts it.
+struct PhotoWeek
+{
+    PhotoWeek()
+    {
+        const QByteArray photo = drawing("JPEG", QSize(4000, 3000));
+        writeReport(
+            report, 3, 1, [&](int) { return photo; }, QSize(11792, 8844));
+        values.reportText = QString::fromLatin1(richtext::save(report, richtext::Format::Native));
+    }
+    QTextDocument report;
+    richtext::PrintValues values = richtexttests::samplePrintValues(richtext::ReportKind::Weekly);
+};
+
+PhotoWeek& photoWeek()
+{
+    static PhotoWeek week;
+    return week;
+}
+
+// Fill, fit, lay out and paint every page into a PDF in memory: the steps of
+// the print button and the preview's paint request.
+void BM_PrintPhotoWeek(benchmark::State& state)
+{
+    PhotoWeek& week = photoWeek();
+    int pages = 0;
+    for (auto _ : state) {
+        const richtext::FilledTemplate filled = richtext::fillPrintTemplate(kTemplate, week.values);
+        if (!filled.document)
+            state.SkipWithError(qPrintable(filled.error));
+        QBuffer pdf;
+        pdf.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&pdf);
+        pages = richtext::printDocument(*filled.document, &writer);
+        benchmark::DoNotOptimize(pdf.size());
+    }
+    state.counters["pages"] = pages;
+}
+
+// Qt alone: the report's text printed on A4 by QTextDocument::print.
+void BM_QtPrintsPhotoWeek(benchmark::State& state)
+{
+    PhotoWeek& week = photoWeek();
+    for (auto _ : state) {
+        QBuffer pdf;
+        pdf.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&pdf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        week.report.print(&writer);
+        benchmark::DoNotOptimize(pdf.size());
+    }
+}
+
+BENCHMARK(BM_PrintPhotoWeek)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtPrintsPhotoWeek)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillWeeklyTemplate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTemplateAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadReportAlone)->Unit(benchmark::kMillisecond);

@@ -49,7 +49,7 @@ for n in $(seq "$workers"); do
 done
 wait
 
-executions=$(cat "$run"/worker-*.log | sed -n 's/^stat::number_of_executed_units: *//p' | paste -sd+ | bc)
+executions=$(awk '/^stat::number_of_executed_units:/ { sum += $2 } END { print sum + 0 }' "$run"/worker-*.log)
 findings=$(find "$run/artifacts" -type f | wc -l)
 reports=$(cat "$run"/worker-*.log | grep -c -E '^SUMMARY: |runtime error:' || true)
 echo "$target: $seconds s, $workers workers, ${executions:-0} executions, $findings findings" \

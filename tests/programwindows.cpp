@@ -44,6 +44,8 @@ ProgramWindows::ProgramWindows(const Options& options)
 
 ProgramWindows::~ProgramWindows()
 {
+    // A failure still waiting to be shown is shown to this test, not the next.
+    QCoreApplication::sendPostedEvents();
     m_closeApprenticeForm.stop();
     destroyObjects();
     setAlertHandlerForTesting({});

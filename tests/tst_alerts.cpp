@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "helpers/errors.h"
 #include "helpers/widgets/alerts.h"
+#include "testapplication.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -23,6 +24,9 @@ private slots:
     void centredOnScreen();
     void commandErrors_data();
     void commandErrors();
+    void edgeFailuresShownLaterAndOnce();
+    void edgeFailureOfAnUnknownKind();
+    void exceptionThroughQtFailsTheTest();
 };
 
 namespace {
@@ -167,5 +171,88 @@ void TstAlerts::commandErrors()
     QCOMPARE(seen, (QStringList{u"Fehler"_s, text, detail}));
 }
 
-QTEST_MAIN(TstAlerts)
+void TstAlerts::edgeFailuresShownLaterAndOnce()
+{
+    QStringList seen;
+    setAlertHandlerForTesting([&seen](QMessageBox& box) {
+        seen << box.text();
+        // Failures while the box is open are the same failure.
+        runAtEdge([] { throw OrvikError(u"Noch einer."_s); });
+        return QMessageBox::Ok;
+    });
+    const auto damaged = [] { throw OrvikError(u"Die Datenbank ist beschädigt."_s, u"file is not a database"_s); };
+
+    // Not from where it was raised (a paint, say): from the event loop, once for all that came before.
+    QVERIFY(runAtEdge([] {}));
+    QVERIFY(!runAtEdge(damaged));
+    QVERIFY(!runAtEdge([] { throw OrvikError(u"Ein anderer Fehler."_s); }));
+    showLater(std::make_exception_ptr(std::runtime_error("noch einer")));
+    QVERIFY(seen.isEmpty());
+    drainEvents();
+    QCOMPARE(seen, QStringList{u"Die Datenbank ist beschädigt."_s});
+
+    // The same failure again, at every paint: not shown again.
+    QVERIFY(!runAtEdge(damaged));
+    drainEvents();
+    QVERIFY(!runAtEdge(damaged));
+    drainEvents();
+    QCOMPARE(seen.size(), 1);
+    // Another one is.
+    QVERIFY(!runAtEdge([] { throw OrvikError(u"Ein anderer Fehler."_s); }));
+    drainEvents();
+    QCOMPARE(seen.size(), 2);
+    QVERIFY(!runAtEdge([] { throw OrvikError(u"Ein anderer Fehler."_s); }));
+    drainEvents();
+    QCOMPARE(seen.size(), 2);
+
+    // A command of the user's that meets it says so, and so may the next edge.
+    runCommand(damaged);
+    QCOMPARE(seen.size(), 3);
+    runCommand(damaged);
+    QCOMPARE(seen.size(), 4);
+    runCommand([] {});
+    QVERIFY(!runAtEdge(damaged));
+    drainEvents();
+    QCOMPARE(seen, (QStringList{u"Die Datenbank ist beschädigt."_s, u"Ein anderer Fehler."_s,
+                                u"Die Datenbank ist beschädigt."_s, u"Die Datenbank ist beschädigt."_s,
+                                u"Die Datenbank ist beschädigt."_s}));
+}
+
+void TstAlerts::edgeFailureOfAnUnknownKind()
+{
+    QStringList seen;
+    setAlertHandlerForTesting([&seen](QMessageBox& box) {
+        seen << box.text() << box.detailedText();
+        return QMessageBox::Ok;
+    });
+    runCommand([] {}); // nothing shown before
+    QVERIFY(!runAtEdge([] { throw 42; }));
+    drainEvents();
+    const QString unexpected = u"Bei diesem Befehl ist ein unerwarteter Fehler aufgetreten; er wurde abgebrochen."_s;
+    QCOMPARE(seen, (QStringList{unexpected, QString()}));
+    runCommand([] { throw 42; });
+    QCOMPARE(seen, (QStringList{unexpected, QString(), unexpected, QString()}));
+}
+
+namespace {
+
+// An event handler that lets an error out, with as little of Qt between it and notify() as there is.
+class Throwing : public QObject
+{
+protected:
+    void customEvent(QEvent*) override { throw OrvikError(u"Durch Qt hindurch"_s); }
+};
+
+} // namespace
+
+void TstAlerts::exceptionThroughQtFailsTheTest()
+{
+    // The tests' own hook: an error that reaches notify() fails the test it runs in.
+    Throwing throwing;
+    QEXPECT_FAIL("", "the hook of the tests' application reports it", Continue);
+    QCoreApplication::postEvent(&throwing, new QEvent(QEvent::User));
+    drainEvents();
+}
+
+ORVIK_TEST_MAIN(TstAlerts)
 #include "tst_alerts.moc"

@@ -5,6 +5,7 @@
 #include "helpers/widgets/dialogs.h"
 #include "platform/ovcdbtable.h"
 #include "programwindows.h"
+#include "testapplication.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
@@ -34,6 +35,7 @@ private slots:
     void backupHoldsWhatTheOpenFormShows();
     void failedBackupKeepsTheProgramWorking();
     void restoreBringsBackTheBackupAsItWas();
+    void backupBeyondFourGigabytesRestores();
     void restoreAsksForABackupInTheDocuments();
     void restoreChecksTheComment_data();
     void restoreChecksTheComment();
@@ -45,6 +47,8 @@ private slots:
 
 private:
     void start();
+    // Anna, whose first weekly report says "Woche eins".
+    void startWithAnnasFirstWeek();
     void addApprentice(const QString& name);
     void trigger(const char* action);
     QStringList apprentices();
@@ -101,6 +105,16 @@ void TstBackup::start()
     QVERIFY(m_program->start());
     m_program->shown.clear();
     m_program->icons.clear();
+}
+
+void TstBackup::startWithAnnasFirstWeek()
+{
+    start();
+    addApprentice(u"Anna"_s);
+    DMData1->ABSTableBerichte->first();
+    DMData1->ABSTableBerichte->edit();
+    DMData1->ABSTableBerichteAaInhaltBerichtsheft->setValue(u"Woche eins"_s);
+    DMData1->ABSTableBerichte->post();
 }
 
 void TstBackup::addApprentice(const QString& name)
@@ -247,12 +261,7 @@ void TstBackup::failedBackupKeepsTheProgramWorking()
 
 void TstBackup::restoreBringsBackTheBackupAsItWas()
 {
-    start();
-    addApprentice(u"Anna"_s);
-    DMData1->ABSTableBerichte->first();
-    DMData1->ABSTableBerichte->edit();
-    DMData1->ABSTableBerichteAaInhaltBerichtsheft->setValue(u"Woche eins"_s);
-    DMData1->ABSTableBerichte->post();
+    startWithAnnasFirstWeek();
     m_dialogAnswer = m_outside->path();
     trigger("MenuDateiDasi");
     const QString archive = m_outside->filePath(u"Datensicherung_Orvik_Datum_2016-01-03_Uhrzeit_09-07-05.zip"_s);
@@ -288,6 +297,52 @@ void TstBackup::restoreBringsBackTheBackupAsItWas()
     destroyObjects();
     start();
     QCOMPARE(apprentices(), (QStringList{u"Anna"_s, u"Carla"_s}));
+}
+
+void TstBackup::backupBeyondFourGigabytesRestores()
+{
+    if (qEnvironmentVariableIsEmpty("ORVIK_LARGE_TESTS"))
+        QSKIP("needs some 5 GB of free disk space and a minute; set ORVIK_LARGE_TESTS=1 (scripts/test.sh does)");
+    startWithAnnasFirstWeek();
+    // Pictures kept as their bytes make a database this large; zeros pack to a few megabytes.
+    const QString database = m_program->folder().databaseFile();
+    QStringList padding{u"CREATE TABLE Polster (Daten BLOB)"_s};
+    for (int i = 0; i < 5; ++i)
+        padding << u"INSERT INTO Polster VALUES (zeroblob(900000000))"_s;
+    QVERIFY(execOn(database, padding));
+    const qint64 size = QFileInfo(database).size();
+    QVERIFY(size > (qint64(4) << 30));
+
+    m_dialogAnswer = m_outside->path();
+    trigger("MenuDateiDasi");
+    QCOMPARE(m_program->shown, QStringList{u"Ihre Daten wurden erfolgreich gesichert."_s});
+    const QString archive = m_outside->filePath(u"Datensicherung_Orvik_Datum_2016-01-03_Uhrzeit_09-07-05.zip"_s);
+    QVERIFY(QFileInfo(archive).size() < 20 * 1024 * 1024);
+    {
+        QuaZip zip(archive);
+        QVERIFY(zip.open(QuaZip::mdUnzip) && zip.goToFirstFile());
+        QuaZipFileInfo64 info;
+        QVERIFY(zip.getCurrentFileInfo(&info));
+        QCOMPARE(qint64(info.uncompressedSize), size);
+        QCOMPARE(info.extra.left(2), QByteArray("\x01\x00", 2)); // the 64-bit sizes
+    }
+
+    // Taken back by a program that starts afresh, as on a new computer.
+    destroyObjects();
+    QVERIFY(QFile::remove(database));
+    start();
+    addApprentice(u"Berta"_s);
+    m_program->shown.clear();
+    m_dialogAnswer = archive;
+    trigger("MenuDateiDatenruecksicherung");
+
+    QCOMPARE(m_program->shown, QStringList{u"Ihre Daten wurden erfolgreich rückgesichert."_s});
+    QVERIFY(databaseOpen());
+    QCOMPARE(apprentices(), QStringList{u"Anna"_s});
+    QCOMPARE(DMData1->ABSTableBerichteAaInhaltBerichtsheft->asString(), u"Woche eins"_s);
+    QCOMPARE(QFileInfo(database).size(), size);
+    QCOMPARE(QDir(m_program->folder().path(u"data/Datenbank"_s)).entryList(QDir::Files | QDir::Hidden),
+             QStringList{u"Orvik.abs"_s});
 }
 
 void TstBackup::restoreAsksForABackupInTheDocuments()
@@ -362,7 +417,7 @@ void TstBackup::harmfulArchivesLeaveTheDatabaseAlone_data()
     QTest::newRow("link beside it") << makeZip({good, {u"data/Datenbank/x"_s, "/", 0120777}}) << u"Verknüpfung"_s;
     QByteArray huge = makeZip({good});
     patchUncompressedSize(huge, 0, 0xfffffff0u);
-    QTest::newRow("far too large") << huge << u"so groß ist keine Orvik-Datenbank"_s;
+    QTest::newRow("far too large") << huge << u"beschädigt"_s;
     QTest::newRow("no database") << makeZip({{u"data/Datenbank/Orvik.bak"_s, db}}) << u"keine Orvik-Datenbank"_s;
     QTest::newRow("not a zip") << QByteArray("PK\x03\x04 but nothing else").repeated(40) << QString();
     QByteArray cut = makeZip({good});
@@ -479,5 +534,5 @@ void TstBackup::failedReorganisationKeepsTheProgramWorking()
     QCOMPARE(q.value(0).toInt(), 1);
 }
 
-QTEST_MAIN(TstBackup)
+ORVIK_TEST_MAIN(TstBackup)
 #include "tst_backup.moc"

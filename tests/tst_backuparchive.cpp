@@ -1,4 +1,6 @@
 #include "data/backuparchive.h"
+#include "helpers/safefiles.h"
+#include "testapplication.h"
 #include "testsupport.h"
 #include "ziptestsupport.h"
 
@@ -24,6 +26,7 @@ private slots:
     void secondBackupOfTheSameSecondReplacesTheFirst();
     void failedBackupLeavesNothing();
     void fullDiskLeavesNoHalfArchive();
+    void leftoversOfAnInterruptedBackupGoWithTheNext();
     void readsWindowsNames();
     void refusesHarmfulArchives_data();
     void refusesHarmfulArchives();
@@ -214,6 +217,62 @@ void TstBackupArchive::fullDiskLeavesNoHalfArchive()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"Orvik.abs"_s});
 }
 
+void TstBackupArchive::leftoversOfAnInterruptedBackupGoWithTheNext()
+{
+    QTemporaryDir dir;
+    const QString database = dir.filePath(u"Orvik.abs"_s);
+    QVERIFY(writeBytes(database, templateBytes()));
+    const QString folder = dir.filePath(u"Sicherungen"_s);
+    QVERIFY(QDir().mkpath(folder));
+    // As interrupted backups leave them: named by the program after the backup they would have become.
+    QStringList ours;
+    for (const QString& name : {u"Datensicherung_Orvik_Datum_2016-01-02_Uhrzeit_10-00-00.zip"_s,
+                                u"Datensicherung_Orvik_Datum_2015-12-31_Uhrzeit_23-59-59.zip"_s}) {
+        QTemporaryFile leftover(temporaryFileTemplate(QDir(folder).filePath(name)));
+        leftover.setAutoRemove(false);
+        QVERIFY(leftover.open());
+        QCOMPARE(leftover.write(templateBytes()), templateBytes().size());
+        ours << leftover.fileName();
+    }
+    // Alike in name, but not the program's own: the user's folder keeps them.
+    const QString dated = u"Datensicherung_Orvik_Datum_2016-01-02_Uhrzeit_10-00-00.zip"_s;
+    QStringList foreign{dated + u".Kopie1"_s,
+                        dated + u".orvik-temp"_s,
+                        dated + u".Kopie12.orvik-temp"_s,
+                        dated + u".Kopie1.orvik-temp.txt"_s,
+                        u"Urlaub.zip.Kopie1.orvik-temp"_s,
+                        u"Datensicherung_Orvik_Datum_2016-01-02.zip.Kopie1.orvik-temp"_s,
+                        u"Orvik.abs.Kopie1.orvik-temp"_s};
+    for (const QString& name : foreign)
+        QVERIFY(writeBytes(QDir(folder).filePath(name), "fremd"));
+    QVERIFY(QDir(folder).mkdir(dated + u".Ordner.orvik-temp"_s));
+    const QString linked = dir.filePath(u"fremd.zip"_s);
+    QVERIFY(writeBytes(linked, "fremd"));
+    QVERIFY(QFile::link(linked, QDir(folder).filePath(dated + u".Link12.orvik-temp"_s)));
+    foreign << dated + u".Ordner.orvik-temp"_s << dated + u".Link12.orvik-temp"_s;
+
+    const QString archive = backupArchiveName(QDateTime(QDate(2016, 1, 3), QTime(9, 7, 5)));
+    writeBackupArchive(database, QDir(folder).filePath(archive));
+
+    for (const QString& leftover : ours)
+        QVERIFY2(!QFileInfo::exists(leftover), qPrintable(leftover));
+    QStringList kept = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList expected = foreign << archive;
+    kept.sort();
+    expected.sort();
+    QCOMPARE(kept, expected);
+    QCOMPARE(fileBytes(linked), QByteArray("fremd"));
+
+    // A backup under another name takes what it left itself.
+    QTemporaryFile leftover(temporaryFileTemplate(QDir(folder).filePath(u"Sicherung.zip"_s)));
+    leftover.setAutoRemove(false);
+    QVERIFY(leftover.open());
+    const QString left = leftover.fileName(); // the file gets its name on disk only when asked for it
+    QVERIFY(QFileInfo::exists(left));
+    writeBackupArchive(database, QDir(folder).filePath(u"Sicherung.zip"_s));
+    QVERIFY(!QFileInfo::exists(left));
+}
+
 void TstBackupArchive::readsWindowsNames()
 {
     const QByteArray database = "the database";
@@ -259,7 +318,7 @@ void TstBackupArchive::refusesHarmfulArchives_data()
 
     QByteArray huge = makeZip({good});
     patchUncompressedSize(huge, 0, 0xfffffff0u);
-    row("claims four gigabytes", huge, u"so groß ist keine Orvik-Datenbank"_s);
+    row("claims four gigabytes", huge, u"beschädigt"_s);
     row("larger than the free space", makeZip({{kMember, QByteArray(4096, 'a')}}), u"nicht genug Platz"_s, 1000);
     QByteArray claimsLess = makeZip({{kMember, QByteArray(100000, 'a')}});
     patchUncompressedSize(claimsLess, 0, 1000);
@@ -385,5 +444,5 @@ void TstBackupArchive::extractOnAFullDiskLeavesNothing()
     QCOMPARE(treeOf(folder), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TstBackupArchive)
+ORVIK_TEST_GUILESS_MAIN(TstBackupArchive)
 #include "tst_backuparchive.moc"

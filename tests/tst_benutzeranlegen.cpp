@@ -1,6 +1,7 @@
 #include "data/msysdat1.h"
 #include "datamodulehost.h"
 #include "helpers/timeseam.h"
+#include "testapplication.h"
 #include "testsupport.h"
 
 #include <QSqlQuery>
@@ -271,5 +272,5 @@ void TstBenutzerAnlegen::emptyCurriculum()
     QCOMPARE(count(*m_dm, u"SELECT count(*) FROM Fachberichte"_s), 0);
 }
 
-QTEST_GUILESS_MAIN(TstBenutzerAnlegen)
+ORVIK_TEST_GUILESS_MAIN(TstBenutzerAnlegen)
 #include "tst_benutzeranlegen.moc"

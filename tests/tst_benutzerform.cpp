@@ -5,11 +5,15 @@
 #include "helpers/timeseam.h"
 #include "platform/ovcdbtable.h"
 #include "programwindows.h"
+#include "testapplication.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/mainForm.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -25,8 +29,12 @@ namespace {
 
 void type(QWidget* widget, const QString& text)
 {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    // One key per character; one beyond the BMP comes as its surrogate pair.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, length), Qt::NoModifier);
+        i += length - 1;
+    }
 }
 
 QLineEdit* field(const QString& name)
@@ -54,11 +62,14 @@ private slots:
     void percentInTheProgramPathStaysLiteral();
     void everyCloseStores_data();
     void everyCloseStores();
+    void onlyPrintableTextIsStored_data();
+    void onlyPrintableTextIsStored();
     void fieldsFollowTheSelectedApprentice();
     void editingFromListMenuAndPopup();
     void newApprenticeWhileTheFormIsOpen();
     void endingTheProgramStoresTheOpenForm();
     void newApprenticeStartsToday();
+    void eachOpeningStartsInTheName();
     void withoutConnectionTheFormSaysSo();
     void removingOneOfTwo();
     void declinedRemovalChangesNothing();
@@ -149,7 +160,8 @@ void TstBenutzerForm::firstStartEndsInTheApprenticeForm()
     QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 1);
     const int benutzer = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
     QCOMPARE(id, QString::number(benutzer));
-    QCOMPARE(stored(u"UaName"_s, benutzer), u"<Neuer Benutzer>Jan Ruß"_s);
+    // The form opens with "<Neuer Benutzer>" selected: the name typed replaces it.
+    QCOMPARE(stored(u"UaName"_s, benutzer), u"Jan Ruß"_s);
     QCOMPARE(stored(u"UaAusbilder"_s, benutzer), u"Meister O'Kehr \\ 100%"_s);
     QCOMPARE(stored(u"UaPLZOrtAzubi"_s, benutzer), u"12345 Rußheim"_s);
     QCOMPARE(stored(u"UdAusbildungsbeginn"_s, benutzer), u"2016-04-13"_s);
@@ -157,7 +169,7 @@ void TstBenutzerForm::firstStartEndsInTheApprenticeForm()
     QVERIFY(QFileInfo(folderOf(benutzer) + u"/1. Hälfte"_s).isDir());
     QVERIFY(QFileInfo(folderOf(benutzer) + u"/2. Hälfte"_s).isDir());
     // The list shows the name as stored, literally.
-    QCOMPARE(FormMain->OvcDbTableBenutzer->model()->index(0, 2).data().toString(), u"<Neuer Benutzer>Jan Ruß"_s);
+    QCOMPARE(FormMain->OvcDbTableBenutzer->model()->index(0, 2).data().toString(), u"Jan Ruß"_s);
 }
 
 void TstBenutzerForm::percentInTheProgramPathStaysLiteral()
@@ -253,6 +265,95 @@ void TstBenutzerForm::everyCloseStores()
     QCOMPARE(field(u"OvcDbSimpleFieldStrasseHausnummerAusbilder"_s)->text(), u"Kaminweg 3"_s);
 }
 
+void TstBenutzerForm::eachOpeningStartsInTheName()
+{
+    start();
+    // The form used once and left in another field.
+    FormMain->OvcDbTableBenutzerDblClick();
+    QTRY_VERIFY(FormBenutzer->isVisible());
+    field(kAusbilder)->setFocus(Qt::TabFocusReason);
+    type(field(kAusbilder), u"Herr Ruß"_s);
+    FormBenutzer->close();
+    QTRY_VERIFY(!FormBenutzer->isVisible());
+
+    // A new apprentice: the name has the focus, "<Neuer Benutzer>" selected, and typing replaces it.
+    QWidget* focus = nullptr;
+    QString selected;
+    m_onModalForm = [&] {
+        focus = FormBenutzer->focusWidget();
+        selected = field(kName)->selectedText();
+        type(focus, u"Anna Beispiel"_s);
+    };
+    QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButtonBenutzerPlus"_s), Qt::LeftButton);
+    QTRY_COMPARE(m_modalShows, 2);
+    QCOMPARE(focus, field(kName));
+    QCOMPARE(selected, u"<Neuer Benutzer>"_s);
+    QCOMPARE(stored(u"UaName"_s, DMData1->ABSTableBenutzerSiNrBenutzer->asInteger()), u"Anna Beispiel"_s);
+}
+
+void TstBenutzerForm::onlyPrintableTextIsStored_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("right-to-left override") << u"Jan\u202ERuß"_s << u"JanRuß"_s;
+    QTest::newRow("zero-width space") << u"Ma\u200Bria"_s << u"Maria"_s;
+    QTest::newRow("byte-order mark") << u"\uFEFFÖzdemir"_s << u"Özdemir"_s;
+    QTest::newRow("direction marks and isolates")
+        << u"\u2066Kehr\u2069\u200E\u200F\u061C weg\u202A\u202B\u202C\u202D"_s << u"Kehr weg"_s;
+    QTest::newRow("joiners, soft hyphen") << u"Schorn\u00ADstein\u2060fe\u200C\u200Dger"_s << u"Schornsteinfeger"_s;
+    QTest::newRow("C0 controls and DEL") << u"A\u0000B\u0007C\u001B[31mD\u007F"_s << u"ABC[31mD"_s;
+    QTest::newRow("C1 controls") << u"A\u0085B\u009BC\u0080"_s << u"ABC"_s;
+    QTest::newRow("tab and line breaks") << u"Kamin\tweg 3\r\n"_s << u"Kaminweg 3"_s;
+    QTest::newRow("line and paragraph separators") << u"A\u2028B\u2029C"_s << u"ABC"_s;
+    QTest::newRow("tag characters beyond the BMP") << u"Ruß\U000E0001\U000E0064\U000E007F"_s << u"Ruß"_s;
+    QTest::newRow("only invisible marks") << u"\u202E\u200B\uFEFF"_s << QString();
+    QTest::newRow("letters, accents, blanks stay")
+        << u" Ärger-Öl ß é à ñ e\u0301 Jean\u00A0Luc 😀 "_s << u" Ärger-Öl ß é à ñ e\u0301 Jean\u00A0Luc 😀 "_s;
+}
+
+void TstBenutzerForm::onlyPrintableTextIsStored()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    start();
+    const int benutzer = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
+    FormMain->OvcDbTableBenutzerDblClick();
+    QTRY_VERIFY(FormBenutzer->isVisible());
+
+    // Typed key by key over the selected name.
+    QLineEdit* name = field(kName);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Backspace);
+    type(name, input);
+    // Pasted.
+    QLineEdit* ausbilder = field(kAusbilder);
+    ausbilder->setFocus();
+    QGuiApplication::clipboard()->setText(input);
+    QTest::keyClick(ausbilder, Qt::Key_V, Qt::ControlModifier);
+    // Committed as a whole by an input method, into the middle of a text.
+    QLineEdit* ort = field(u"OvcDbSimpleFieldPLZOrtAusbilder"_s);
+    ort->setFocus();
+    type(ort, u"<>"_s);
+    ort->setCursorPosition(1);
+    QInputMethodEvent commit;
+    commit.setCommitString(input);
+    QCoreApplication::sendEvent(ort, &commit);
+    const int caret = ort->cursorPosition();
+    type(ort, u"!"_s);
+
+    FormBenutzer->close();
+    QTRY_VERIFY(!FormBenutzer->isVisible());
+    QCOMPARE(stored(u"UaName"_s, benutzer), expected);
+    QCOMPARE(stored(u"UaAusbilder"_s, benutzer), expected);
+    QCOMPARE(stored(u"UaPLZOrtAusbilder"_s, benutzer), u"<"_s + expected + u"!>"_s);
+    QCOMPARE(caret, 1 + expected.size()); // the caret stood right after what came in
+    // What the entries show is what was stored.
+    QCOMPARE(name->text(), expected);
+    QCOMPARE(ausbilder->text(), expected);
+    QCOMPARE(ort->text(), u"<"_s + expected + u"!>"_s);
+}
+
 void TstBenutzerForm::fieldsFollowTheSelectedApprentice()
 {
     start();
@@ -312,6 +413,8 @@ void TstBenutzerForm::newApprenticeWhileTheFormIsOpen()
     const int first = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
     FormMain->OvcDbTableBenutzerDblClick();
     QTRY_VERIFY(FormBenutzer->isVisible());
+    // The name opens selected: the user goes to its end first.
+    QTest::keyClick(field(kName), Qt::Key_End);
     type(field(kName), u" Eins"_s);
     QString shownModally;
     m_onModalForm = [&] { shownModally = field(kName)->text(); };
@@ -470,5 +573,5 @@ void TstBenutzerForm::removingTheLastStartsAfresh()
     QCOMPARE(count(u"SELECT count(*) FROM Benutzer"_s), 1);
 }
 
-QTEST_MAIN(TstBenutzerForm)
+ORVIK_TEST_MAIN(TstBenutzerForm)
 #include "tst_benutzerform.moc"

@@ -1,6 +1,7 @@
 #include "data/msysdat1.h"
 #include "datamodulehost.h"
 #include "helpers/timeseam.h"
+#include "testapplication.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -278,5 +279,5 @@ void TstBenutzerLoeschen::resetRemovesEveryApprentice()
     QVERIFY(m_host.infos.isEmpty() && m_host.closeRequests == 0);
 }
 
-QTEST_GUILESS_MAIN(TstBenutzerLoeschen)
+ORVIK_TEST_GUILESS_MAIN(TstBenutzerLoeschen)
 #include "tst_benutzerloeschen.moc"

@@ -1,6 +1,7 @@
 #include "data/msysdat1.h"
 #include "datamodulehost.h"
 #include "helpers/timeseam.h"
+#include "testapplication.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -322,5 +323,5 @@ void TstBerichtsdateien::trainingStartDatesHisReportsOnly()
     QCOMPARE(weeks(other), otherBefore);
 }
 
-QTEST_GUILESS_MAIN(TstBerichtsdateien)
+ORVIK_TEST_GUILESS_MAIN(TstBerichtsdateien)
 #include "tst_berichtsdateien.moc"

@@ -4,6 +4,7 @@
 #include "richtext/bookmarkops.h"
 #include "richtext/rtf/rtf.h"
 #include "richtexttests.h"
+#include "testapplication.h"
 
 #include <QtTest>
 
@@ -232,5 +233,5 @@ void TstBookmarkOps::contentBookmarksAreAdded()
     QCOMPARE(bookmarkText(body, u"Neu"_s), u"cd"_s);
 }
 
-QTEST_MAIN(TstBookmarkOps)
+ORVIK_TEST_MAIN(TstBookmarkOps)
 #include "tst_bookmarkops.moc"

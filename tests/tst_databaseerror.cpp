@@ -2,6 +2,7 @@
 #include "data/dataset.h"
 #include "data/msysdat1.h"
 #include "datamodulehost.h"
+#include "testapplication.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -125,5 +126,5 @@ void TstDatabaseError::otherFailuresSayWhatWasDone()
     }
 }
 
-QTEST_GUILESS_MAIN(TstDatabaseError)
+ORVIK_TEST_GUILESS_MAIN(TstDatabaseError)
 #include "tst_databaseerror.moc"

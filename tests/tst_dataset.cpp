@@ -1,6 +1,8 @@
 #include "data/dataset.h"
+#include "data/datasetquery.h"
 #include "data/schema.h"
 #include "sqltrace.h"
+#include "testapplication.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -53,6 +55,10 @@ private slots:
     void editWritesOnlyWhatChanged();
     void memoTextsComeBackAsStored_data();
     void memoTextsComeBackAsStored();
+    void queryPlaceholders_data();
+    void queryPlaceholders();
+    void queryBindsByWholeName();
+    void queryForgetsValuesOnClose();
 
 private:
     std::unique_ptr<DataSetTable> table(const QString& name);
@@ -699,5 +705,85 @@ void TstDataSet::memoTextsComeBackAsStored()
     QCOMPARE(t->fieldByName(u"UmVermerke"_s).asString(), u"Vermerk"_s);
 }
 
-QTEST_GUILESS_MAIN(TstDataSet)
+void TstDataSet::queryPlaceholders_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QStringList>("names");
+    auto row = [](const char* name, const QString& statement, const QStringList& names) {
+        QTest::newRow(name) << statement << names;
+    };
+    row("none", u"SELECT * FROM Lehrplan"_s, {});
+    row("one", u"WHERE a = :half"_s, {u":half"_s});
+    row("longer name is another", u"WHERE a = :halfYear AND b = :half"_s, {u":halfYear"_s, u":half"_s});
+    row("each once", u":a + :a_1 + :a"_s, {u":a"_s, u":a_1"_s});
+    row("ends at a non-name character", u"(:x),:y;"_s, {u":x"_s, u":y"_s});
+    row("in a text", u"WHERE a = ':half' AND b = :b"_s, {u":b"_s});
+    row("doubled quote in a text", u"WHERE a = 'it'':s :x' AND b = :b"_s, {u":b"_s});
+    row("in a quoted name", u"SELECT \"x:y\", `:z`, [:w] FROM t"_s, {});
+    row("in comments", u"SELECT 1 -- :gone\n, :here /* :gone */"_s, {u":here"_s});
+    row("unclosed text", u"WHERE a = :a AND b = ':b"_s, {u":a"_s});
+    row("unclosed comment", u"/* :a"_s, {});
+    row("colon without name", u"a : b :1 :"_s, {});
+    row("non-latin letter ends the name", u":aä"_s, {u":a"_s});
+}
+
+void TstDataSet::queryPlaceholders()
+{
+    QFETCH(QString, statement);
+    QFETCH(QStringList, names);
+    QCOMPARE(sqlPlaceholders(statement), names);
+}
+
+void TstDataSet::queryBindsByWholeName()
+{
+    auto t = table(u"Berichte"_s);
+    DataSetQuery query(m_db.get());
+    query.sql() << u"SELECT AiNrBericht FROM Berichte"_s
+                << u"WHERE SiNrAbschnitt = :half AND SiNrBenutzer = :halfYear ORDER BY AiNrBericht"_s;
+    query.bindValue(u":halfYear"_s, 1);
+    query.bindValue(u":half"_s, 10);
+    query.open();
+    QList<int> numbers;
+    for (query.first(); !query.eof(); query.next())
+        numbers << query.asInteger(u"AiNrBericht"_s);
+    QCOMPARE(numbers, (QList<int>{1, 2, 4}));
+    query.close();
+
+    // A value for ":half" is no value for ":halfYear": the statement does not run with an empty one.
+    query.sql() = QStringList{u"SELECT AiNrBericht FROM Berichte WHERE SiNrBenutzer = :halfYear"_s};
+    query.bindValue(u":half"_s, 1);
+    QVERIFY_THROWS_EXCEPTION(DataSetError, query.open());
+    QVERIFY(!query.active());
+    query.close();
+    query.bindValue(u":halfYear"_s, 1);
+    query.bindValue(u":half"_s, 1);
+    QVERIFY_THROWS_EXCEPTION(DataSetError, query.open());
+}
+
+void TstDataSet::queryForgetsValuesOnClose()
+{
+    auto t = table(u"Berichte"_s);
+    DataSetQuery query(m_db.get());
+    query.sql() << u"SELECT count(*) AS n FROM Berichte WHERE SiNrBenutzer = :who"_s;
+    query.bindValue(u":who"_s, 1);
+    query.open();
+    QCOMPARE(query.asInteger(u"n"_s), 4);
+    query.open(); // opened again, the same value
+    QCOMPARE(query.asInteger(u"n"_s), 4);
+    query.close();
+
+    // The next statement of the shared query runs only with its own values.
+    try {
+        query.open();
+        QFAIL("no error");
+    } catch (const DataSetError& e) {
+        QVERIFY2(e.message().contains(u"':who' hat keinen Wert"_s), qPrintable(e.message()));
+    }
+    query.close();
+    query.sql() = QStringList{u"SELECT count(*) AS n FROM Berichte"_s};
+    query.open();
+    QCOMPARE(query.asInteger(u"n"_s), 5);
+}
+
+ORVIK_TEST_GUILESS_MAIN(TstDataSet)
 #include "tst_dataset.moc"

@@ -1,5 +1,7 @@
 #include "helpers/widgets/shell.h"
 #include "programwindows.h"
+#include "standinprogram.h"
+#include "testapplication.h"
 #include "ui/main/LehrplanFormNeu.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
@@ -27,13 +29,17 @@ private slots:
     void entriesInOrder();
     void eachEntryOpensItsDocument();
     void missingDocumentIsNamed();
+    void documentWithoutViewerIsTold();
     void curriculumButtonShowsTheView();
 
 private:
     QMenu* popUp();
 
+    // What the desktop's opener, a stand-in on PATH, was asked to open.
+    QList<QStringList> opened() const { return m_opener->calls(); }
+
     std::unique_ptr<ProgramWindows> m_program;
-    QList<QUrl> m_opened;
+    std::unique_ptr<StandInProgram> m_opener;
 };
 
 namespace {
@@ -61,11 +67,8 @@ const QList<std::pair<QString, QString>> kDocuments = {
 void TstDocumentsMenu::init()
 {
     m_program = std::make_unique<ProgramWindows>();
-    m_opened.clear();
-    shell::setUrlOpenerForTesting([this](const QUrl& url) {
-        m_opened << url;
-        return true;
-    });
+    m_opener = std::make_unique<StandInProgram>(u"xdg-open"_s);
+    m_opener->putOnPath();
     for (const auto& [caption, file] : kDocuments)
         if (!file.isEmpty())
             QFile(m_program->folder().path(u"hilfe/"_s + file)).open(QIODevice::WriteOnly);
@@ -74,7 +77,8 @@ void TstDocumentsMenu::init()
 
 void TstDocumentsMenu::cleanup()
 {
-    shell::setUrlOpenerForTesting({});
+    QTRY_COMPARE(shell::openingsUnderWay(), 0);
+    m_opener.reset();
     m_program.reset();
 }
 
@@ -116,9 +120,10 @@ void TstDocumentsMenu::eachEntryOpensItsDocument()
     for (int i = 0; i < kDocuments.size(); ++i) {
         if (kDocuments.at(i).second.isEmpty())
             continue;
-        m_opened.clear();
+        m_opener->forgetCalls();
         menu->actions().at(i)->trigger();
-        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(help + u'/' + kDocuments.at(i).second)});
+        QTRY_COMPARE(opened(), QList<QStringList>{QStringList{help + u'/' + kDocuments.at(i).second}});
+        QTRY_COMPARE(shell::openingsUnderWay(), 0);
     }
     QVERIFY(m_program->shown.isEmpty());
 }
@@ -130,10 +135,25 @@ void TstDocumentsMenu::missingDocumentIsNamed()
     QMenu* menu = popUp();
     menu->findChild<QAction*>(u"PopZDSLeistungen1"_s)->trigger();
     QCOMPARE(m_program->shown, QStringList{u"Datei "_s + missing + u" nicht gefunden"_s});
-    QVERIFY(m_opened.isEmpty());
+    QCOMPARE(shell::openingsUnderWay(), 0); // no opener was started
+    QVERIFY(opened().isEmpty());
     // The others keep working.
     menu->findChild<QAction*>(u"PopZDSAufnahmeantrag1"_s)->trigger();
-    QCOMPARE(m_opened.size(), 1);
+    QTRY_COMPARE(opened().size(), 1);
+    QTRY_COMPARE(shell::openingsUnderWay(), 0);
+    QCOMPARE(m_program->shown.size(), 1);
+}
+
+void TstDocumentsMenu::documentWithoutViewerIsTold()
+{
+    m_opener->setStatus(3); // xdg-open: no method available for opening
+    QMenu* menu = popUp();
+    menu->findChild<QAction*>(u"PopVerordnung"_s)->trigger();
+    QTRY_COMPARE(m_program->shown,
+                 QStringList{u"Der Acrobat-Reader muß installiert werden. Bitte legen Sie die Orvik CD ein."_s});
+    QCOMPARE(m_program->icons, QList<QMessageBox::Icon>{QMessageBox::Information});
+    QCOMPARE(opened().size(), 1);
+    QTRY_COMPARE(shell::openingsUnderWay(), 0);
     QCOMPARE(m_program->shown.size(), 1);
 }
 
@@ -150,5 +170,5 @@ void TstDocumentsMenu::curriculumButtonShowsTheView()
     QVERIFY(!FormLehrplanNeu->isModal());
 }
 
-QTEST_MAIN(TstDocumentsMenu)
+ORVIK_TEST_MAIN(TstDocumentsMenu)
 #include "tst_documentsmenu.moc"

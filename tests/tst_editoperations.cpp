@@ -1,4 +1,5 @@
 #include "richtext/editoperations.h"
+#include "testapplication.h"
 
 #include <QTest>
 #include <QTextBlock>
@@ -21,6 +22,8 @@ private slots:
     void selectRowAndColumn();
     void mergeAndSplit();
     void outsideTableNothingHappens();
+    void tabGoesFromCellToCell_data();
+    void tabGoesFromCellToCell();
     void borders_data();
     void borders();
     void lists();
@@ -161,6 +164,61 @@ void TstEditOperations::outsideTableNothingHappens()
     QCOMPARE(document.toPlainText(), u"kein Tisch"_s);
 }
 
+void TstEditOperations::tabGoesFromCellToCell_data()
+{
+    QTest::addColumn<bool>("merged"); // the first two cells of the first row are one
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QString>("start");
+    // The cell the cursor is in after each Tab; each holds its own name, selected.
+    QTest::addColumn<QStringList>("visited");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("forwards, a row added after the last cell")
+        << false << false << u"0,0"_s << QStringList{u"0,1"_s, u"0,2"_s, u"1,0"_s, u"1,1"_s, u"1,2"_s, u"2,0"_s} << 3;
+    QTest::newRow("backwards, staying in the first cell")
+        << false << true << u"1,2"_s << QStringList{u"1,1"_s, u"1,0"_s, u"0,2"_s, u"0,1"_s, u"0,0"_s, u"0,0"_s} << 2;
+    QTest::newRow("forwards over a merged cell") << true << false << u"0,0"_s << QStringList{u"0,2"_s, u"1,0"_s} << 2;
+    QTest::newRow("backwards into a merged cell")
+        << true << true << u"1,0"_s << QStringList{u"0,2"_s, u"0,0"_s, u"0,0"_s} << 2;
+}
+
+void TstEditOperations::tabGoesFromCellToCell()
+{
+    QFETCH(bool, merged);
+    QFETCH(bool, backwards);
+    QFETCH(QString, start);
+    QFETCH(QStringList, visited);
+    QFETCH(int, rows);
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText(u"Vorher"_s);
+    QTextTable* table = insertTable(cursor, 2, 3);
+    if (merged)
+        table->mergeCells(0, 0, 1, 2);
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            if (table->cellAt(r, c).row() == r && table->cellAt(r, c).column() == c)
+                cellCursor(table, r, c).insertText(u"%1,%2"_s.arg(r).arg(c));
+        }
+    }
+    const QStringList at = start.split(u',');
+    cursor = cellCursor(table, at[0].toInt(), at[1].toInt());
+    for (const QString& expected : visited) {
+        QVERIFY(moveToNextCell(cursor, backwards));
+        const QTextTableCell cell = table->cellAt(cursor.position());
+        const QString name = u"%1,%2"_s.arg(cell.row()).arg(cell.column());
+        QCOMPARE(name, expected);
+        // The contents are selected, so typing replaces them; the added row's cell is empty.
+        QCOMPARE(cursor.selectedText(), cell.row() < 2 ? name : QString());
+    }
+    QCOMPARE(table->rows(), rows);
+    QCOMPARE(document.toPlainText().count(u'\t'), 0);
+
+    // Outside a table Tab is no move.
+    QTextCursor outside(&document);
+    QVERIFY(!moveToNextCell(outside, false));
+    QCOMPARE(outside.position(), 0);
+}
+
 void TstEditOperations::borders_data()
 {
     QTest::addColumn<TableBorders>("start");
@@ -268,5 +326,5 @@ void TstEditOperations::protectionAndKeepTogether()
     QVERIFY(!touchesProtected(first));
 }
 
-QTEST_MAIN(TstEditOperations)
+ORVIK_TEST_MAIN(TstEditOperations)
 #include "tst_editoperations.moc"

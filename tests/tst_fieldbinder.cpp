@@ -1,6 +1,8 @@
 #include "data/msysdat1.h"
 #include "datamodulehost.h"
+#include "helpers/widgets/alerts.h"
 #include "platform/fieldbinder.h"
+#include "testapplication.h"
 #include "testsupport.h"
 
 #include <QLineEdit>
@@ -36,6 +38,7 @@ private slots:
     void editIsStoredBeforeTheRecordMoves();
     void failedStoreKeepsTheEdit();
     void noRecordNoEditing();
+    void unreadableRecordShowsNothing();
 
 private:
     QString stored(int benutzer, const QString& field);
@@ -186,5 +189,31 @@ void TstFieldBinder::noRecordNoEditing()
     QVERIFY(m_name->isReadOnly());
 }
 
-QTEST_MAIN(TstFieldBinder)
+void TstFieldBinder::unreadableRecordShowsNothing()
+{
+    QStringList shown;
+    setAlertHandlerForTesting([&shown](QMessageBox& box) {
+        shown << box.text();
+        return QMessageBox::Ok;
+    });
+    QCOMPARE(m_name->text(), u"Anna Ruß"_s);
+    // Another program overwrites the file's header; the next apprentice cannot be read.
+    QFile file(m_folder->databaseFile());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QCOMPARE(file.write(QByteArray(100, 'Z')), 100);
+    file.close();
+    m_dm->ABSTableBenutzer->next();
+
+    // Nothing of the apprentice before, and nothing to type into.
+    QCOMPARE(m_name->text(), QString());
+    QCOMPARE(m_trainer->text(), QString());
+    QVERIFY(m_name->isReadOnly() && m_trainer->isReadOnly());
+    QVERIFY(shown.isEmpty());
+    drainEvents();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith(u"Die Datenbank ist beschädigt"_s), qPrintable(shown.first()));
+    setAlertHandlerForTesting({});
+}
+
+ORVIK_TEST_MAIN(TstFieldBinder)
 #include "tst_fieldbinder.moc"

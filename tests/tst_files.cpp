@@ -1,5 +1,6 @@
 #include "helpers/files.h"
 #include "helpers/registry.h"
+#include "testapplication.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,5 +140,5 @@ void TstFiles::queuedActionsWaitForTheDeletion()
     QCOMPARE(ran, 2);
 }
 
-QTEST_GUILESS_MAIN(TstFiles)
+ORVIK_TEST_GUILESS_MAIN(TstFiles)
 #include "tst_files.moc"

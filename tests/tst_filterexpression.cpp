@@ -1,5 +1,6 @@
 #include "data/dataset.h"
 #include "data/filterexpression.h"
+#include "testapplication.h"
 
 #include <QtTest>
 
@@ -139,5 +140,5 @@ void TstFilterExpression::filterTexts()
     QCOMPARE(bind(text).values, values);
 }
 
-QTEST_GUILESS_MAIN(TstFilterExpression)
+ORVIK_TEST_GUILESS_MAIN(TstFilterExpression)
 #include "tst_filterexpression.moc"

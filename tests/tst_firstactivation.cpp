@@ -4,6 +4,7 @@
 #include "data/msysdat1.h"
 #include "helpers/widgets/msystas.h"
 #include "programwindows.h"
+#include "testapplication.h"
 #include "ui/main/LehrplanFormNeu.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
@@ -141,5 +142,5 @@ void TstFirstActivation::escOnTheMainWindow()
     }
 }
 
-QTEST_MAIN(TstFirstActivation)
+ORVIK_TEST_MAIN(TstFirstActivation)
 #include "tst_firstactivation.moc"

@@ -1,4 +1,5 @@
 #include "helpers/format.h"
+#include "testapplication.h"
 
 #include <QtTest>
 
@@ -71,5 +72,5 @@ void TstFormat::rejects()
     }
 }
 
-QTEST_GUILESS_MAIN(TstFormat)
+ORVIK_TEST_GUILESS_MAIN(TstFormat)
 #include "tst_format.moc"

@@ -3,6 +3,7 @@
 
 #include "richtext/htmltables.h"
 #include "richtexttests.h"
+#include "testapplication.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QtTest>
@@ -98,5 +99,5 @@ void TstHtmlTables::textLeftBesideADroppedTagStaysText()
     QCOMPARE(tableDepth(document.rootFrame()), 4);
 }
 
-QTEST_MAIN(TstHtmlTables)
+ORVIK_TEST_MAIN(TstHtmlTables)
 #include "tst_htmltables.moc"

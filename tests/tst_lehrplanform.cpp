@@ -1,6 +1,7 @@
 #include "data/msysdat1.h"
 #include "datamodulehost.h"
 #include "helpers/widgets/msystas.h"
+#include "testapplication.h"
 #include "testsupport.h"
 #include "ui/main/LehrplanFormNeu.h"
 
@@ -266,5 +267,5 @@ void TstLehrplanForm::treeKeepsItsArrowKeys()
     TmSysTas::pFreigeben(sysTas);
 }
 
-QTEST_MAIN(TstLehrplanForm)
+ORVIK_TEST_MAIN(TstLehrplanForm)
 #include "tst_lehrplanform.moc"

@@ -4,13 +4,16 @@
 #include "platform/ovcdbtable.h"
 #include "programwindows.h"
 #include "sqltrace.h"
+#include "testapplication.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
 
 #include <QAccessible>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -18,6 +21,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +49,8 @@ private slots:
     void commandsWithoutApprentice();
     void comingBackPutsListsOnFirstReport();
     void failedCreationIsShownAndLeavesNothing();
+    void creationRunsNoWaitingWorkInItsTransaction();
+    void damagedDatabaseUnderTheWindow();
     void startReadsOnlyTheFirstApprenticesReports();
     void startMakesEveryApprenticesFolders();
     void technicalListAskedForBeforeThePaint();
@@ -404,6 +410,118 @@ void TstMainForm::failedCreationIsShownAndLeavesNothing()
     QVERIFY(!FormProgress->isVisible());
 }
 
+namespace {
+
+// Posts work to the event loop the moment a widget shows.
+class OnShow : public QObject
+{
+public:
+    OnShow(QWidget* widget, std::function<void()> work) : m_work(std::move(work)) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            m_work();
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+} // namespace
+
+void TstMainForm::creationRunsNoWaitingWorkInItsTransaction()
+{
+    start();
+    struct Seen
+    {
+        bool ran = false;
+        bool inTransaction = false;
+        bool progressShown = false;
+        void now()
+        {
+            ran = true;
+            inTransaction = DMData1->OrvikDB->inTransaction();
+            progressShown = FormProgress->isVisible();
+        }
+    };
+    Seen refresh;
+    Seen click;
+    TOvcDbTable* grid = FrameBerichte->OvcDbTableBerichte;
+    connect(grid, &TOvcDbTable::tableClicked, this, [&click] {
+        if (!click.ran)
+            click.now();
+    });
+    // Waiting when the progress dialog shows: a refresh of the weekly list and a click into it.
+    const QPoint row = grid->visualRect(grid->model()->index(4, 5)).center();
+    OnShow onShow(FormProgress, [&] {
+        QMetaObject::invokeMethod(
+            grid,
+            [&] {
+                refresh.now();
+                grid->syncNow();
+            },
+            Qt::QueuedConnection);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QCoreApplication::postEvent(
+                grid->viewport(),
+                new QMouseEvent(type, row, grid->viewport()->mapToGlobal(row), Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+        }
+    });
+    addApprentice();
+    QTRY_VERIFY(refresh.ran && click.ran);
+    // They ran while the dialog was up, as it was being shown, and outside the creation's transaction.
+    QVERIFY(refresh.progressShown && click.progressShown);
+    QVERIFY(!refresh.inTransaction);
+    QVERIFY(!click.inTransaction);
+    QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 2);
+    QCOMPARE(column(u"Berichte"_s, u"SiNrBenutzer"_s),
+             QList<int>(156, DMData1->ABSTableBenutzerSiNrBenutzer->asInteger()));
+    QVERIFY(!FormProgress->isVisible());
+}
+
+void TstMainForm::damagedDatabaseUnderTheWindow()
+{
+    start();
+    PaintWarnings warnings;
+    TOvcDbTable* grid = FrameBerichte->OvcDbTableBerichte;
+    QVERIFY(!FormMain->grab().isNull());
+    drainEvents();
+    m_program->shown.clear();
+
+    // Another program overwrites the file's header while the window has it open.
+    {
+        QFile file(m_program->folder().databaseFile());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(QByteArray(100, 'Z')), 100);
+    }
+    // A click into the weekly list and Ctrl+End paint rows that were never read.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(3, 5)).center());
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(!grid->grab().isNull());
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(grid, Qt::Key_Return);
+    QTRY_COMPARE(m_program->shown.size(), 1);
+    QVERIFY2(m_program->shown.first().startsWith(u"Die Datenbank ist beschädigt"_s),
+             qPrintable(m_program->shown.first()));
+
+    // Afterwards the window paints, and moving about and Return bring no further box.
+    QVERIFY(!FormMain->grab().isNull());
+    QTRY_COMPARE(grid->model()->rowCount(), 0);
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    QTest::keyClick(grid, Qt::Key_Return);
+    FrameFachberichte->show();
+    FrameBerichte->hide();
+    QVERIFY(!FormMain->grab().isNull());
+    drainEvents();
+    QCOMPARE(m_program->shown.size(), 1);
+    QVERIFY2(warnings.seen().isEmpty(), qPrintable(warnings.seen().join(u'\n')));
+}
+
 void TstMainForm::startReadsOnlyTheFirstApprenticesReports()
 {
     start();
@@ -591,7 +709,7 @@ void TstMainForm::descriptionWrapsInsideItsPanel()
     QCOMPARE(label->height(), label->heightForWidth(label->width()));
 }
 
-QTEST_MAIN(TstMainForm)
+ORVIK_TEST_MAIN(TstMainForm)
 #include "tst_mainform.moc"
 
 void TstMainForm::pictureButtonsCarryTheirHintAsName()

@@ -1,7 +1,11 @@
+#include "data/databasecheck.h"
 #include "data/msysdat1.h"
 #include "data/schema.h"
+#include "databasefiles.h"
 #include "datamodulehost.h"
+#include "helpers/safefiles.h"
 #include "helpers/sysco.h"
+#include "testapplication.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
@@ -12,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <unistd.h>
@@ -37,6 +42,10 @@ private slots:
     void damagedTemplateIsNeverCopied();
     void unwritableDatabaseIsNamedAtStart_data();
     void unwritableDatabaseIsNamedAtStart();
+    void leftoversOfAnInterruptedRestoreGoAtStart();
+    void journalOfACrashDoesNotBlockTheRestore_data();
+    void journalOfACrashDoesNotBlockTheRestore();
+    void restoreRefusesADatabaseInUse();
 };
 
 namespace {
@@ -439,5 +448,138 @@ void TstMsysdat1::unwritableDatabaseIsNamedAtStart()
              output.constData());
 }
 
-QTEST_GUILESS_MAIN(TstMsysdat1)
+namespace {
+
+// The data module started on a fresh program folder, and beside its database
+// the checked database of a backup, with one apprentice.
+struct StartedWithABackup
+{
+    TestProgramFolder folder;
+    RecordingHost host;
+    TDMData1 dm{&host};
+    QString restored = folder.path(u"data/Datenbank/Sicherung.abs"_s);
+
+    bool start()
+    {
+        return dm.pDatenbankOeffnen() && QFile::copy(folder.databaseFile(), restored) &&
+               execOn(restored, {u"INSERT INTO Benutzer (UaName) VALUES ('Aus der Sicherung')"_s});
+    }
+};
+
+} // namespace
+
+void TstMsysdat1::leftoversOfAnInterruptedRestoreGoAtStart()
+{
+    TestProgramFolder folder;
+    const QDir databaseFolder(folder.path(u"data/Datenbank"_s));
+    QVERIFY(databaseFolder.mkpath(u"."_s));
+    QVERIFY(QFile::copy(folder.templateFile(), folder.databaseFile()));
+    const QByteArray database = bytesOf(folder.databaseFile());
+    // As an interrupted restore leaves them: named by the program, as large as the database.
+    QStringList ours;
+    for (int i = 0; i < 2; ++i) {
+        QTemporaryFile leftover(temporaryFileTemplate(folder.databaseFile()));
+        leftover.setAutoRemove(false);
+        QVERIFY(leftover.open());
+        QCOMPARE(leftover.write(database), database.size());
+        ours << leftover.fileName();
+    }
+    // Alike in name, but not the program's own.
+    const QStringList foreign{u"Orvik.abs.Kopie1"_s,
+                              u"Orvik.abs.bak"_s,
+                              u"Orvik.abs.orvik-temp"_s,
+                              u"Orvik.abs.Kopie12.orvik-temp"_s,
+                              u"Orvik.abs.Kopie1.orvik-temp.txt"_s,
+                              u"Andere.abs.Kopie1.orvik-temp"_s};
+    for (const QString& name : foreign) {
+        QFile file(databaseFolder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("fremd") == 5);
+    }
+    QVERIFY(databaseFolder.mkdir(u"Orvik.abs.Ordner.orvik-temp"_s));
+    const QString linked = folder.path(u"fremd.txt"_s);
+    QVERIFY(QFile::copy(folder.templateFile(), linked));
+    QVERIFY(QFile::link(linked, databaseFolder.filePath(u"Orvik.abs.Link12.orvik-temp"_s)));
+
+    RecordingHost host;
+    TDMData1 dm(&host);
+
+    for (const QString& leftover : ours)
+        QVERIFY2(!QFileInfo::exists(leftover), qPrintable(leftover));
+    QStringList left = databaseFolder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList expected =
+        foreign + QStringList{u"Orvik.abs"_s, u"Orvik.abs.Ordner.orvik-temp"_s, u"Orvik.abs.Link12.orvik-temp"_s};
+    left.sort();
+    expected.sort();
+    QCOMPARE(left, expected);
+    QVERIFY(QFileInfo::exists(linked));
+    QCOMPARE(bytesOf(folder.databaseFile()), database);
+}
+
+void TstMsysdat1::journalOfACrashDoesNotBlockTheRestore_data()
+{
+    QTest::addColumn<bool>("pagesWritten");
+    QTest::addColumn<bool>("openedAfterTheCrash");
+    QTest::newRow("killed before writing, then started") << false << true;
+    QTest::newRow("killed after writing, then started") << true << true;
+    QTest::newRow("killed before writing, while closed") << false << false;
+    QTest::newRow("killed after writing, while closed") << true << false;
+}
+
+void TstMsysdat1::journalOfACrashDoesNotBlockTheRestore()
+{
+    QFETCH(bool, pagesWritten);
+    QFETCH(bool, openedAfterTheCrash);
+    StartedWithABackup program;
+    QVERIFY(program.start());
+    auto& [folder, host, dm, restored] = program;
+    dm.pDatenbankSchliessen();
+    QVERIFY(leaveJournalOfOpenTransaction(folder.databaseFile(), pagesWritten));
+    QCOMPARE(journalFirstByte(folder.databaseFile()) != 0, pagesWritten); // else the engine ignores it
+    if (openedAfterTheCrash)
+        QVERIFY(dm.pDatenbankOeffnen());
+
+    QVERIFY(dm.replaceDatabase(restored));
+
+    QVERIFY(host.infos.isEmpty() && host.plain.isEmpty());
+    QCOMPARE(journalFirstByte(folder.databaseFile()), -1);
+    QVERIFY(!QFileInfo::exists(restored));
+    QCOMPARE(dm.ABSTableBenutzer->recordCount(), 1);
+    QCOMPARE(dm.ABSTableBenutzerUaName->asString(), u"Aus der Sicherung"_s);
+    dm.pDatenbankSchliessen();
+    // Nothing of the old file's journal went into the new one.
+    QCOMPARE(orvikDatabaseFault(folder.databaseFile()), QString());
+}
+
+void TstMsysdat1::restoreRefusesADatabaseInUse()
+{
+    StartedWithABackup program;
+    QVERIFY(program.start());
+    auto& [folder, host, dm, restored] = program;
+    const QByteArray before = bytesOf(folder.databaseFile());
+    {
+        // Another program in the middle of changing the file.
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other"_s);
+        other.setDatabaseName(folder.databaseFile());
+        QVERIFY(other.open());
+        QSqlQuery change(other);
+        QVERIFY(change.exec(u"BEGIN IMMEDIATE"_s));
+        QVERIFY(change.exec(u"UPDATE Lehrplan SET AiErledigt = 1"_s));
+        try {
+            dm.replaceDatabase(restored);
+            QFAIL("no error");
+        } catch (const DataSetError& e) {
+            QVERIFY2(e.message().contains(u"wird gerade von einem anderen Programm benutzt und wurde nicht ersetzt"_s),
+                     qPrintable(e.message()));
+            QVERIFY(e.message().endsWith(u"Ihre Daten sind unverändert."_s));
+        }
+        QVERIFY(!QFileInfo::exists(restored));
+        QVERIFY(dm.ABSTableBenutzer->active() && dm.ABSTableFachberichte->active());
+        QVERIFY(change.exec(u"ROLLBACK"_s));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(u"other"_s);
+    QCOMPARE(bytesOf(folder.databaseFile()), before);
+}
+
+ORVIK_TEST_GUILESS_MAIN(TstMsysdat1)
 #include "tst_msysdat1.moc"

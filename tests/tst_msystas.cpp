@@ -2,6 +2,7 @@
 #include "helpers/widgets/msystas.h"
 #include "platform/ovcdbtable.h"
 #include "richtext/widgets/richtexteditor.h"
+#include "testapplication.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
@@ -398,5 +399,5 @@ void TstMSysTas::onlyOneHandlerAndNoneAfterRelease()
     QVERIFY(m_asked.isEmpty());
 }
 
-QTEST_MAIN(TstMSysTas)
+ORVIK_TEST_MAIN(TstMSysTas)
 #include "tst_msystas.moc"

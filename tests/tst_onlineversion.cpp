@@ -1,5 +1,6 @@
 #include "helpers/onlineversion.h"
 #include "localhttpserver.h"
+#include "testapplication.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -148,6 +149,16 @@ void TstOnlineVersion::versionFromXml_data()
     QTest::newRow("doctype alone") << QByteArray("<!DOCTYPE Orvik><Orvik><Version>2.0.1.0</Version></Orvik>")
                                    << u"0.0.0.0"_s;
     QTest::newRow("undeclared entity") << QByteArray("<Orvik><Version>&v;</Version></Orvik>") << u"0.0.0.0"_s;
+    QTest::newRow("doctype inside the version")
+        << QByteArray("<Orvik><Version><!DOCTYPE v></Version></Orvik>") << u"0.0.0.0"_s;
+    QTest::newRow("entity declared inside the version")
+        << QByteArray("<Orvik><Version><!DOCTYPE v [<!ENTITY e \"9.9.9.9\">]>&e;</Version></Orvik>") << u"0.0.0.0"_s;
+    QTest::newRow("doctype in a child of the version")
+        << QByteArray("<Orvik><Version><a><!DOCTYPE v></a>2.0.1.0</Version></Orvik>") << u"0.0.0.0"_s;
+    QTest::newRow("doctype after the version")
+        << QByteArray("<Orvik><Version>2.0.1.0</Version><!DOCTYPE v></Orvik>") << u"0.0.0.0"_s;
+    QTest::newRow("text of children, comment and CDATA")
+        << QByteArray("<Orvik><Version><a>2</a>.0<!-- x -->.<![CDATA[1.0]]></Version></Orvik>") << u"2.0.1.0"_s;
     QByteArray deep = "<Orvik>";
     for (int i = 0; i < 100000; ++i)
         deep += "<a>";
@@ -246,5 +257,5 @@ void TstOnlineVersion::abortedFetchSaysNothing()
     QVERIFY(!finished.wait(300));
 }
 
-QTEST_GUILESS_MAIN(TstOnlineVersion)
+ORVIK_TEST_GUILESS_MAIN(TstOnlineVersion)
 #include "tst_onlineversion.moc"

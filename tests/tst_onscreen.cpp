@@ -9,25 +9,35 @@
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/progressForm.h"
 #include "platform/ovcdbtable.h"
+#include "testapplication.h"
 #include "testsupport.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
+#include "ui/reports/berichtsForm1Neu.h"
+#include "ui/reports/fachberichtForm.h"
+#include "ui/reports/richtextForm.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <QtTest>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -86,6 +96,58 @@ QRect frameOnScreen(const QWidget* widget)
         QThread::msleep(5);
     } while (!deadline.hasExpired());
     return {};
+}
+
+// The 32-bit values of a property of the widget's window as the X server holds
+// it now; empty when the window has no such property of that type.
+QList<quint32> windowProperty(const QWidget* widget, const char* name, xcb_atom_t type)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return {};
+    xcb_connection_t* connection = x11->connection();
+    const XcbReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr),
+        &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return {};
+    const XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, xcb_window_t(widget->winId()), atom->atom, type, 0, 1 << 20),
+            nullptr),
+        &std::free);
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* values = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+    return QList<quint32>(values, values + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+// The size limits the window's WM_NORMAL_HINTS give the window manager:
+// minimum and maximum, each invalid when not given.
+std::pair<QSize, QSize> sizeHintsOnScreen(const QWidget* widget)
+{
+    const QList<quint32> hints = windowProperty(widget, "WM_NORMAL_HINTS", XCB_ATOM_WM_SIZE_HINTS);
+    if (hints.size() < 18)
+        return {};
+    // ICCCM: flags, x, y, width, height, min width, min height, max width, max height, ...
+    constexpr quint32 minimumGiven = 1 << 4, maximumGiven = 1 << 5;
+    return {hints[0] & minimumGiven ? QSize(int(hints[5]), int(hints[6])) : QSize(),
+            hints[0] & maximumGiven ? QSize(int(hints[7]), int(hints[8])) : QSize()};
+}
+
+// The first picture of the icon the X server holds for the widget's window
+// (_NET_WM_ICON: width, height, then the ARGB pixels), which the window
+// manager shows; null when there is none.
+QImage iconOnScreen(const QWidget* widget)
+{
+    const QList<quint32> values = windowProperty(widget, "_NET_WM_ICON", XCB_ATOM_CARDINAL);
+    if (values.size() < 2 || values.size() - 2 < qint64(values[0]) * values[1])
+        return {};
+    QImage image(static_cast<int>(values[0]), static_cast<int>(values[1]), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, values[2 + y * image.width() + x]);
+    return image;
 }
 
 // What the widget holds now, drawn off the screen.
@@ -175,6 +237,12 @@ private slots:
     void anotherWindowIsAnActivation();
     void maximisedWindowFitsTheScreen();
     void minimumIsTheOuterSize();
+    void mainWindowAndApprenticeFormShowTheIcon();
+    void restoredWindowKeepsItsTitleBarOnTheScreen();
+    void dialogsHaveAFixedSizeAndTheirPlace_data();
+    void dialogsHaveAFixedSizeAndTheirPlace();
+    void sheetOpensAtItsTopWithTheFocusOnItsFirstField_data();
+    void sheetOpensAtItsTopWithTheFocusOnItsFirstField();
 
 private:
     void start();
@@ -425,5 +493,102 @@ void TstOnScreen::minimumIsTheOuterSize()
     QCOMPARE(FormMain->frameGeometry().size(), QSize(1024, 768));
 }
 
-QTEST_MAIN(TstOnScreen)
+void TstOnScreen::mainWindowAndApprenticeFormShowTheIcon()
+{
+    start();
+    m_closeApprenticeForm.stop();
+    FormBenutzer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FormBenutzer));
+    const QImage expected = QImage(u":/images/berichtsheft.png"_s).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(iconOnScreen(FormMain), expected);
+    QCOMPARE(iconOnScreen(FormBenutzer), expected);
+    FormBenutzer->close();
+}
+
+void TstOnScreen::restoredWindowKeepsItsTitleBarOnTheScreen()
+{
+    start();
+    const QRect area = FormMain->screen()->availableGeometry();
+    FormMain->showNormal();
+    QTRY_VERIFY(!FormMain->isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(FormMain->windowHandle()->frameMargins() == m_normalFrame, 10000);
+    // The window manager and the window settle; then the whole frame is on the screen.
+    QTRY_VERIFY_WITH_TIMEOUT(area.contains(frameOnScreen(FormMain)), 5000);
+    QTest::qWait(300);
+    const QRect frame = frameOnScreen(FormMain);
+    QVERIFY2(frame.top() >= area.top() && area.contains(frame),
+             qPrintable(u"frame %1,%2 %3x%4"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+}
+
+void TstOnScreen::dialogsHaveAFixedSizeAndTheirPlace_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("weekly") << u"FormBerichtNeu"_s;
+    QTest::newRow("technical") << u"FormFachbericht"_s;
+    QTest::newRow("full size") << u"BerichtsFormSchreiben"_s;
+}
+
+void TstOnScreen::dialogsHaveAFixedSizeAndTheirPlace()
+{
+    QFETCH(QString, window);
+    start();
+    QDialog* dialog = window == u"FormBerichtNeu"_s    ? static_cast<QDialog*>(FormBerichtNeu)
+                      : window == u"FormFachbericht"_s ? static_cast<QDialog*>(FormFachbericht)
+                                                       : static_cast<QDialog*>(BerichtsFormSchreiben);
+    QList<QRect> frames;
+    for (int opening = 0; opening < 2; ++opening) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        frames << frameOnScreen(dialog);
+        // The window manager is told: no smaller and no larger than it is.
+        const auto [minimum, maximum] = sizeHintsOnScreen(dialog);
+        QVERIFY(minimum.isValid());
+        QCOMPARE(minimum, maximum);
+        QCOMPARE(minimum, dialog->size());
+        dialog->close();
+        QTRY_VERIFY(!dialog->isVisible());
+    }
+    // The first opening lies where the later ones do: its frame at the place
+    // the main window's size gives (the main window fills the 1024 x 768 screen).
+    QCOMPARE(frames.at(0), frames.at(1));
+    QCOMPARE(frames.at(0).topLeft(),
+             QPoint((FormMain->width() - dialog->width()) / 2, (FormMain->height() - dialog->height()) / 2));
+}
+
+void TstOnScreen::sheetOpensAtItsTopWithTheFocusOnItsFirstField_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("weekly") << u"FormBerichtNeu"_s << u"CheckBoxBetrieb"_s;
+    QTest::newRow("technical") << u"FormFachbericht"_s << u"WPRichTextFachbericht"_s;
+}
+
+void TstOnScreen::sheetOpensAtItsTopWithTheFocusOnItsFirstField()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, first);
+    start();
+    QDialog* sheet =
+        window == u"FormBerichtNeu"_s ? static_cast<QDialog*>(FormBerichtNeu) : static_cast<QDialog*>(FormFachbericht);
+    for (int opening = 0; opening < 3; ++opening) {
+        sheet->show();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), first);
+        auto* box = sheet->findChild<QScrollArea*>(u"ScrollBoxSheet"_s);
+        QCOMPARE(box->verticalScrollBar()->value(), 0);
+        QCOMPARE(box->horizontalScrollBar()->value(), 0);
+        // Left in the running number, scrolled to the foot.
+        if (auto* number = sheet->findChild<QLineEdit*>(u"EditLfdNr"_s)) {
+            QTest::mouseClick(number, Qt::LeftButton);
+            QTRY_COMPARE(QApplication::focusWidget(), number);
+        }
+        box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+        QVERIFY(box->verticalScrollBar()->value() > 0);
+        sheet->close();
+        QTRY_VERIFY(!sheet->isVisible());
+    }
+}
+
+ORVIK_TEST_MAIN(TstOnScreen)
 #include "tst_onscreen.moc"

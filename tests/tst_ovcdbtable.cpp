@@ -1,8 +1,10 @@
 #include "data/schema.h"
 #include "helpers/tools.h"
+#include "helpers/widgets/alerts.h"
 #include "platform/ovcdbtable.h"
 #include "platform/toolsgrid.h"
 #include "sqltrace.h"
+#include "testapplication.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -57,6 +59,7 @@ private slots:
     void scrollingReadsShownColumnsOnly();
     void neverScrollsSideways_data();
     void neverScrollsSideways();
+    void failingTableLeavesTheGridDrawable();
 
 private:
     void schreibe(int nr);
@@ -541,5 +544,60 @@ void TstOvcDbTable::neverScrollsSideways()
     }
 }
 
-QTEST_MAIN(TstOvcDbTable)
+void TstOvcDbTable::failingTableLeavesTheGridDrawable()
+{
+    QStringList shown;
+    bool insidePaint = false;
+    setAlertHandlerForTesting([&](QMessageBox& box) {
+        shown << box.text();
+        insidePaint = insidePaint || grid->viewport()->paintingActive();
+        return QMessageBox::Ok;
+    });
+    // Row colours read a field no column shows, as the report lists' do.
+    QList<OvcColumn> columns = berichtsSpalten();
+    columns[4].ownerDraw = [this](const OvcCell& sender, QPainter& canvas, const QRect& rect, int rowNum, int,
+                                  const QVariant& data, bool& doneIt) {
+        const QColor colour = grid->recordIsBlank(rowNum, u"AaInhaltBerichtsheft"_s) ? Qt::gray : Qt::black;
+        OvcZelleZeichnen(sender, rect, rowNum, canvas, data, colour, doneIt);
+    };
+    grid->setColumns(columns);
+    grid->syncNow();
+    QCOMPARE(grid->model()->rowCount(), kBerichte);
+
+    // Another program overwrites the file's header before the rows are first painted.
+    QFile file(dir->filePath(u"Orvik.abs"_s));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QByteArray header = file.read(100);
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(QByteArray(100, 'Z')), 100);
+    QVERIFY(file.flush());
+
+    PaintWarnings warnings;
+    zeigen();
+    QVERIFY(!grid->grab().isNull());
+    QCOMPARE(grid->model()->data(grid->model()->index(0, 6)), QVariant());
+    QVERIFY(grid->recordIsBlank(1, u"AaInhaltBerichtsheft"_s));
+    QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+    QTRY_COMPARE(grid->model()->rowCount(), 0);
+    QVERIFY(!grid->grab().isNull());
+    drainEvents();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith(u"Die Datenbank ist beschädigt"_s), qPrintable(shown.first()));
+    QVERIFY(!insidePaint);
+    QVERIFY2(warnings.seen().isEmpty(), qPrintable(warnings.seen().join(u'\n')));
+
+    // Once the file reads again, the grid follows the table's next change.
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(header), 100);
+    QVERIFY(file.flush());
+    table->refresh();
+    QTRY_COMPARE(grid->model()->rowCount(), kBerichte);
+    QCOMPARE(grid->model()->data(grid->model()->index(0, 6)).toString(), part(1));
+    QVERIFY(!grid->grab().isNull());
+    drainEvents();
+    QCOMPARE(shown.size(), 1);
+    setAlertHandlerForTesting({});
+}
+
+ORVIK_TEST_MAIN(TstOvcDbTable)
 #include "tst_ovcdbtable.moc"

@@ -2,6 +2,7 @@
 #include "richtext/pictures.h"
 
 #include "pdftext.h"
+#include "testapplication.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -28,6 +29,11 @@ private slots:
     void picturePrintsInItsTwipSize();
     void headersAndFootersOnPrintedPages_data();
     void headersAndFootersOnPrintedPages();
+    void pageNumbersInTheFooter_data();
+    void pageNumbersInTheFooter();
+    void keepWithNextMovesTheRunWhole_data();
+    void keepWithNextMovesTheRunWhole();
+    void listMarkersSitOnTheLine();
 };
 
 namespace {
@@ -171,5 +177,174 @@ void TstPageRenderer::headersAndFootersOnPrintedPages()
     QVERIFY(pages[1].contains(u"Zeile 90"_s));
 }
 
-QTEST_MAIN(TstPageRenderer)
+void TstPageRenderer::pageNumbersInTheFooter_data()
+{
+    QTest::addColumn<int>("paragraphs");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("one page") << 10 << 1;
+    QTest::newRow("three pages") << 150 << 3;
+}
+
+// The page fields of a footer print the page's number and the number of
+// pages; the document keeps its fields.
+void TstPageRenderer::pageNumbersInTheFooter()
+{
+    QFETCH(int, paragraphs);
+    QFETCH(int, pages);
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        QSKIP("pdftotext is not installed");
+    RichTextDocument document;
+    document.body().document->setDefaultFont(QFont(u"Arial"_s, 10));
+    fill(*document.body().document, paragraphs);
+    QTextCursor footer(document.addBlock(BlockKind::Footer).document.get());
+    QTextCharFormat page, count;
+    page.setProperty(PageField, u"PAGE"_s);
+    count.setProperty(PageField, u"NUMPAGES"_s);
+    footer.insertText(u"Seite "_s);
+    footer.insertText(u"1"_s, page);
+    footer.insertText(u" von "_s, QTextCharFormat());
+    footer.insertText(u"1"_s, count);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"seiten.pdf"_s);
+    {
+        QPdfWriter writer(file);
+        QCOMPARE(printDocument(document, &writer), pages);
+    }
+    const QStringList texts = pdfPageTexts(file);
+    QCOMPARE(texts.size(), pages);
+    for (int i = 0; i < pages; ++i)
+        QVERIFY2(texts[i].contains(u"Seite %1 von %2"_s.arg(i + 1).arg(pages)), qPrintable(texts[i]));
+    QCOMPARE(document.findBlock(BlockKind::Footer)->document->toPlainText(), u"Seite 1 von 1"_s);
+}
+
+void TstPageRenderer::keepWithNextMovesTheRunWhole_data()
+{
+    QTest::addColumn<int>("before"); // lines before the run
+    QTest::addColumn<int>("runLength");
+    QTest::addColumn<bool>("together");
+    // A page holds about 60 lines: runs of ten that start after 45 to 65 of
+    // them reach across the first page's end.
+    for (int before = 20; before <= 65; before += 5)
+        QTest::addRow("ten after %d", before) << before << 10 << true;
+    QTest::newRow("taller than a page") << 20 << 90 << false;
+}
+
+// A run of paragraphs that keep with the next one stands on one page with
+// that one; a run taller than a page is split where it falls.
+void TstPageRenderer::keepWithNextMovesTheRunWhole()
+{
+    QFETCH(int, before);
+    QFETCH(int, runLength);
+    QFETCH(bool, together);
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        QSKIP("pdftotext is not installed");
+    RichTextDocument document;
+    QTextDocument& body = *document.body().document;
+    body.setDefaultFont(QFont(u"Arial"_s, 10));
+    fill(body, before);
+    QTextCursor cursor(&body);
+    cursor.movePosition(QTextCursor::End);
+    QTextBlockFormat keep;
+    keep.setProperty(ParagraphKeepWithNext, true);
+    for (int i = 1; i <= runLength + 1; ++i) {
+        cursor.insertBlock(i <= runLength ? keep : QTextBlockFormat());
+        cursor.insertText(u"Gruppe %1"_s.arg(i));
+    }
+    const QByteArray unchanged = body.toHtml().toUtf8();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"gruppe.pdf"_s);
+    {
+        QPdfWriter writer(file);
+        printDocument(document, &writer);
+    }
+    QCOMPARE(body.toHtml().toUtf8(), unchanged);
+    const QStringList pages = pdfPageTexts(file);
+    const auto pageOf = [&](const QString& text) {
+        const QRegularExpression line(u"\\b%1\\b"_s.arg(text));
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            if (pages[i].contains(line))
+                return int(i);
+        }
+        return -1;
+    };
+    const int first = pageOf(u"Gruppe 1"_s);
+    const int last = pageOf(u"Gruppe %1"_s.arg(runLength + 1));
+    QVERIFY(first >= 0 && last >= 0);
+    QCOMPARE(first == last, together);
+    // Nothing is lost or doubled.
+    const QString all = pages.join(QString());
+    for (int i = 1; i <= before; ++i)
+        QCOMPARE(all.count(QRegularExpression(u"\\bZeile %1\\b"_s.arg(i))), 1);
+    for (int i = 1; i <= runLength + 1; ++i)
+        QCOMPARE(all.count(QRegularExpression(u"\\bGruppe %1\\b"_s.arg(i))), 1);
+    if (together && before < 40)
+        QCOMPARE(pages.size(), 1);
+}
+
+// Numbers and bullets print on the line of their text, in its size, also when
+// the document's default font is another (as in a print template).
+void TstPageRenderer::listMarkersSitOnTheLine()
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        QSKIP("pdftotext is not installed");
+    RichTextDocument document;
+    QTextDocument& body = *document.body().document;
+    body.setDefaultFont(QFont(u"DejaVu Sans"_s, 7));
+    QTextCursor cursor(&body);
+    QTextCharFormat text;
+    text.setFontFamilies({u"DejaVu Sans"_s});
+    text.setFontPointSize(14);
+    cursor.insertText(u"Vorher"_s, text);
+    QTextListFormat numbered;
+    numbered.setStyle(QTextListFormat::ListDecimal);
+    // Paragraphs as the RTF reader makes them: no character format of their own.
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    cursor.createList(numbered);
+    cursor.insertText(u"Nummer"_s, text);
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    cursor.createList(bullets);
+    cursor.insertText(u"Punkt"_s, text);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"liste.pdf"_s);
+    {
+        QPdfWriter writer(file);
+        printDocument(document, &writer);
+    }
+    const QList<PdfWord> words = pdfWords(file);
+    const auto word = [&](const QString& text) {
+        const auto it = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) { return w.text == text; });
+        return it == words.end() ? PdfWord{} : *it;
+    };
+    const PdfWord number = word(u"1."_s);
+    const PdfWord item = word(u"Nummer"_s);
+    QVERIFY(!number.text.isEmpty() && !item.text.isEmpty());
+    // The same font and size: the same box on the same line.
+    QVERIFY2(std::abs(number.yMax - item.yMax) < 0.2, qPrintable(u"%1 %2"_s.arg(number.yMax).arg(item.yMax)));
+    QVERIFY(std::abs((number.yMax - number.yMin) - (item.yMax - item.yMin)) < 0.2);
+
+    // The bullet, a dark disc left of its word, has its middle in the middle
+    // of the word's box, not above it.
+    const PdfWord point = word(u"Punkt"_s);
+    const QImage page = pdfPageImage(file, 0, 288);
+    QVERIFY(!page.isNull());
+    const double scale = 288 / 72.0;
+    int top = page.height(), bottom = -1;
+    for (int y = int(point.yMin * scale); y < int(point.yMax * scale); ++y) {
+        for (int x = 0; x < int(point.xMin * scale) - 4; ++x) {
+            if (qGray(page.pixel(x, y)) < 100) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    QVERIFY(bottom > top);
+    const double middle = (top + bottom) / 2.0 / scale;
+    const double box = point.yMax - point.yMin;
+    QVERIFY2(middle > point.yMin + box * 0.35 && middle < point.yMax - box * 0.25,
+             qPrintable(u"%1 in %2..%3"_s.arg(middle).arg(point.yMin).arg(point.yMax)));
+}
+
+ORVIK_TEST_MAIN(TstPageRenderer)
 #include "tst_pagerenderer.moc"

@@ -1,4 +1,5 @@
 #include "helpers/widgets/panellook.h"
+#include "testapplication.h"
 
 #include <QFrame>
 #include <QImage>
@@ -95,5 +96,5 @@ void TestPanelLook::textColour()
     }
 }
 
-QTEST_MAIN(TestPanelLook)
+ORVIK_TEST_MAIN(TestPanelLook)
 #include "tst_panellook.moc"

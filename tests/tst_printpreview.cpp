@@ -5,6 +5,7 @@
 
 #include "jpegdecodes.h"
 #include "pdftext.h"
+#include "testapplication.h"
 
 #include <QAction>
 #include <QApplication>
@@ -202,5 +203,5 @@ void TstPrintPreview::eachPhotoIsDecodedOncePerPrint()
     QCOMPARE(pdfImageSizes(file), QList<QSize>(3, printed));
 }
 
-QTEST_MAIN(TstPrintPreview)
+ORVIK_TEST_MAIN(TstPrintPreview)
 #include "tst_printpreview.moc"

@@ -4,6 +4,7 @@
 #include "richtext/richtextio.h"
 
 #include "richtexttests.h"
+#include "testapplication.h"
 
 #include <QDir>
 #include <QFile>
@@ -351,5 +352,5 @@ void TstPrintTemplate::templatePaths()
              u"/opt/orvik/bin/../dbBase/NachweisFachbericht1.WPT"_s);
 }
 
-QTEST_MAIN(TstPrintTemplate)
+ORVIK_TEST_MAIN(TstPrintTemplate)
 #include "tst_printtemplate.moc"

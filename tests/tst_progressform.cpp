@@ -1,5 +1,6 @@
 #include "helpers/format.h"
 #include "helpers/widgets/progressForm.h"
+#include "testapplication.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -290,5 +291,5 @@ void TstProgressForm::centredEachTimeItShows()
     }
 }
 
-QTEST_MAIN(TstProgressForm)
+ORVIK_TEST_MAIN(TstProgressForm)
 #include "tst_progressform.moc"

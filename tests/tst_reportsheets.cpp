@@ -4,10 +4,13 @@
 #include "jpegdecodes.h"
 #include "platform/ovcdbtable.h"
 #include "programwindows.h"
+#include "richtext/editoperations.h"
 #include "richtext/pictures.h"
 #include "richtext/richtextio.h"
 #include "richtext/widgets/richtexteditor.h"
+#include "richtext/widgets/richtexttoolbar.h"
 #include "sqltrace.h"
+#include "testapplication.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
 #include "ui/main/mainForm.h"
@@ -16,6 +19,7 @@
 #include "ui/reports/fachberichtForm.h"
 #include "ui/reports/richtextForm.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
@@ -30,6 +34,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextTable>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -67,6 +73,7 @@ private slots:
     void insertedPictureIsSizedAndKept_data();
     void insertedPictureIsSizedAndKept();
     void wideSheetPictureIsScaledToTextWidth();
+    void pictureFollowsTheDesktopDensity();
     void badPicturesInsertNothing_data();
     void badPicturesInsertNothing();
     void pictureOnlyReportCountsAsWritten();
@@ -84,6 +91,12 @@ private slots:
     void printDecodesEachPhotoOnce();
     void listsOpenTheSheetAndKeepTheirPlace_data();
     void listsOpenTheSheetAndKeepTheirPlace();
+    void refusedOpenKeepsTheReport_data();
+    void refusedOpenKeepsTheReport();
+    void eachOpeningStartsAtTheTop_data();
+    void eachOpeningStartsAtTheTop();
+    void tabGoesThroughTableCells();
+    void fullToolBarShowsEveryToolWithItsPicture();
 
 private:
     void start();
@@ -97,6 +110,8 @@ private:
     static QByteArray imageBytes(QSize size, const char* format);
     // The columns each writing statement of the trace sets, one list per statement.
     static QList<QStringList> writes(const SqlTrace& trace);
+    // Clicks the full-size editor's tool as the user does.
+    static void clickFullSizeTool(const QString& name);
 
     std::unique_ptr<ProgramWindows> m_program;
     QTemporaryDir m_files;
@@ -215,6 +230,19 @@ QList<QStringList> TstReportSheets::writes(const SqlTrace& trace)
         result << (columns.isEmpty() ? QStringList{statement} : columns);
     }
     return result;
+}
+
+void TstReportSheets::clickFullSizeTool(const QString& name)
+{
+    auto* tool = BerichtsFormSchreiben->WPToolBar1->findChild<QAction*>(name);
+    QVERIFY2(tool, qPrintable(name));
+    for (QToolBar* row : BerichtsFormSchreiben->WPToolBar1->findChildren<QToolBar*>()) {
+        if (QWidget* button = row->widgetForAction(tool)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL(qPrintable(name));
 }
 
 QString TstReportSheets::writePicture(const QString& name, const QByteArray& bytes)
@@ -729,6 +757,25 @@ void TstReportSheets::wideSheetPictureIsScaledToTextWidth()
     BerichtsFormSchreiben->setPixelsPerInch(0);
 }
 
+// Without the test hook: the density the desktop is set to, 96 dpi here, 120
+// where it scales by 1.25 (CTest runs this case again with QT_SCALE_FACTOR).
+void TstReportSheets::pictureFollowsTheDesktopDensity()
+{
+    const bool scaled = qEnvironmentVariable("QT_SCALE_FACTOR") == u"1.25"_s;
+    const QString file = writePicture(u"skizze.png"_s, imageBytes(QSize(200, 100), "png"));
+    dialogs::setHandlerForTesting([&](const dialogs::Request&) { return file; });
+    BerichtsFormSchreiben->show();
+    QCOMPARE(BerichtsFormSchreiben->logicalDpiX(), 96);
+    QCOMPARE(BerichtsFormSchreiben->devicePixelRatioF(), scaled ? 1.25 : 1.0);
+    BerichtsFormSchreiben->WPRichTextFull->clearDocument();
+    QTest::mouseClick(BerichtsFormSchreiben->SpeedButtonGrafikeinfuegen, Qt::LeftButton);
+    BerichtsFormSchreiben->close();
+    QVERIFY2(m_program->shown.isEmpty(), qPrintable(m_program->shown.join(u'\n')));
+    const QList<QTextImageFormat> found = pictures(BerichtsFormSchreiben->WPRichTextFull);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(richtext::pictureTwips(found.first()), scaled ? QSize(2400, 1200) : QSize(3000, 1500));
+}
+
 void TstReportSheets::badPicturesInsertNothing_data()
 {
     QTest::addColumn<QString>("name");
@@ -742,6 +789,12 @@ void TstReportSheets::badPicturesInsertNothing_data()
     QTest::newRow("png named jpg") << u"falsch.jpg"_s << imageBytes(QSize(20, 20), "png")
                                    << u"falsch.jpg ist beschädigt"_s;
     QTest::newRow("damaged png") << u"kaputt.png"_s << QByteArray("\x89PNG\r\n\x1a\n broken") << u"kaputt.png"_s;
+    // Cut off in the middle, as an interrupted copy leaves it: libjpeg would
+    // draw the rest grey.
+    const QByteArray photo = imageBytes(QSize(400, 300), "jpeg");
+    QTest::newRow("truncated jpeg") << u"halb.jpg"_s << photo.left(photo.size() / 2) << u"halb.jpg ist unvollständig"_s;
+    const QByteArray png = imageBytes(QSize(400, 300), "png");
+    QTest::newRow("truncated png") << u"halb.png"_s << png.left(png.size() / 2) << u"halb.png ist beschädigt"_s;
     QTest::newRow("metafile") << u"zeichnung.wmf"_s << QByteArray("\xd7\xcd\xc6\x9a rest") << u"WMF"_s;
     QTest::newRow("enhanced metafile") << u"zeichnung.EMF"_s << QByteArray(" EMF") << u"EMF"_s;
     // A JPEG whose header claims 40000 x 40000 pixels: beyond the layer's limits.
@@ -1182,5 +1235,184 @@ void TstReportSheets::listsOpenTheSheetAndKeepTheirPlace()
     QVERIFY(m_program->shown.isEmpty());
 }
 
-QTEST_MAIN(TstReportSheets)
+void TstReportSheets::refusedOpenKeepsTheReport_data()
+{
+    QTest::addColumn<bool>("weekly");
+    QTest::newRow("weekly") << true;
+    QTest::newRow("technical") << false;
+}
+
+void TstReportSheets::refusedOpenKeepsTheReport()
+{
+    QFETCH(bool, weekly);
+    ReportSheet* sheet = weekly ? static_cast<ReportSheet*>(FormBerichtNeu) : FormFachbericht;
+    const QString table = weekly ? u"Berichte"_s : u"Fachberichte"_s;
+    const QString field = weekly ? u"AaInhaltBerichtsheft"_s : u"AaInhaltFachbericht"_s;
+    sheet->reportTable()->setRecNo(3);
+    sheet->show();
+    typeInto(sheet->reportEditor(), u"Montag Kehren"_s);
+    sheet->close();
+    const QString before = stored(table, field).toString();
+    QVERIFY(!before.isEmpty());
+
+    // "Öffnen" in the full-size editor of a file nested too deeply for the reader.
+    const QString file = writePicture(u"tief.rtf"_s, "{\\rtf1 " + QByteArray(5000, '{') + "Text");
+    dialogs::setHandlerForTesting([&](const dialogs::Request&) { return file; });
+    sheet->show();
+    QString fullText;
+    QTimer::singleShot(0, this, [&] {
+        clickFullSizeTool(u"actionOpen"_s);
+        fullText = BerichtsFormSchreiben->WPRichTextFull->plainText();
+        BerichtsFormSchreiben->close();
+    });
+    QTest::mouseClick(sheet->findChild<QToolButton*>(u"SpeedButton1"_s), Qt::LeftButton);
+    QCOMPARE(m_program->shown.size(), 1);
+    QVERIFY2(m_program->shown.first().contains(u"zu tief verschachtelt"_s), qPrintable(m_program->shown.first()));
+    QCOMPARE(fullText, u"Montag Kehren"_s);
+    QCOMPARE(sheet->reportEditor()->plainText(), u"Montag Kehren"_s);
+    sheet->close();
+    QCOMPARE(stored(table, field).toString(), before);
+    QCOMPARE(stored(table, u"AbGeschrieben"_s).toInt(), 1);
+}
+
+void TstReportSheets::eachOpeningStartsAtTheTop_data()
+{
+    QTest::addColumn<bool>("weekly");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("weekly") << true << u"CheckBoxBetrieb"_s;
+    QTest::newRow("technical") << false << u"WPRichTextFachbericht"_s;
+}
+
+void TstReportSheets::eachOpeningStartsAtTheTop()
+{
+    QFETCH(bool, weekly);
+    QFETCH(QString, first);
+    ReportSheet* sheet = weekly ? static_cast<ReportSheet*>(FormBerichtNeu) : FormFachbericht;
+    QString longText;
+    for (int i = 0; i < 200; ++i)
+        longText += u"Zeile %1\n"_s.arg(i);
+    richtext::RichTextEditor* editor = sheet->reportEditor();
+    auto* box = sheet->findChild<QScrollArea*>(u"ScrollBoxSheet"_s);
+    QVERIFY(box);
+    for (int opening = 0; opening < 2; ++opening) {
+        sheet->reportTable()->setRecNo(opening + 1);
+        sheet->show();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), first);
+        QCOMPARE(box->verticalScrollBar()->value(), 0);
+        QCOMPARE(box->horizontalScrollBar()->value(), 0);
+        QCOMPARE(editor->verticalScrollBar()->value(), 0);
+        QCOMPARE(editor->textCursor().position(), 0);
+        // The user leaves it somewhere else: in the number, scrolled down, at the text's end.
+        typeInto(editor, longText);
+        QTRY_VERIFY(editor->verticalScrollBar()->maximum() > 0);
+        editor->verticalScrollBar()->setValue(editor->verticalScrollBar()->maximum());
+        if (weekly) {
+            FormBerichtNeu->EditLfdNr->setFocus(Qt::TabFocusReason);
+            QCOMPARE(QApplication::focusWidget(), FormBerichtNeu->EditLfdNr);
+        }
+        box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+        box->horizontalScrollBar()->setValue(box->horizontalScrollBar()->maximum());
+        QVERIFY(box->verticalScrollBar()->value() > 0);
+        sheet->close();
+    }
+    if (weekly) {
+        // Typing after the opening never reaches the running number.
+        const int number = stored(u"Berichte"_s, u"AiNrBericht"_s).toInt();
+        sheet->show();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QVERIFY(!FormBerichtNeu->EditLfdNr->hasFocus());
+        QVERIFY(!FormBerichtNeu->EditLfdNr->hasSelectedText());
+        QTest::keyClicks(QApplication::focusWidget(), u"12"_s);
+        sheet->close();
+        QCOMPARE(stored(u"Berichte"_s, u"AiNrBericht"_s).toInt(), number);
+    }
+}
+
+void TstReportSheets::tabGoesThroughTableCells()
+{
+    // In the full-size editor, as the user types: the keyboard handler of the
+    // program is on, and Tab reaches the editor.
+    DMData1->ABSTableBerichte->setRecNo(4);
+    FormBerichtNeu->show();
+    QTextTable* table = nullptr;
+    QStringList cells;
+    int rowsAfterLast = 0;
+    QString selectedBack;
+    QTimer::singleShot(0, this, [&] {
+        const auto close = qScopeGuard([] { BerichtsFormSchreiben->close(); });
+        richtext::RichTextEditor* editor = BerichtsFormSchreiben->WPRichTextFull;
+        QVERIFY(QTest::qWaitForWindowActive(BerichtsFormSchreiben));
+        QTextCursor cursor = editor->textCursor();
+        table = richtext::insertTable(cursor, 3, 3);
+        editor->setTextCursor(cursor);
+        for (int i = 1; i <= 9; ++i) {
+            QTest::keyClicks(editor, u"Wert %1"_s.arg(i));
+            if (i < 9)
+                QTest::keyClick(editor, Qt::Key_Tab);
+        }
+        for (int r = 0; r < table->rows(); ++r) {
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                QTextCursor text = cell.firstCursorPosition();
+                text.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                cells << text.selectedText();
+            }
+        }
+        // Tab in the last cell adds a row; Shift+Tab goes back and selects the cell.
+        QTest::keyClick(editor, Qt::Key_Tab);
+        rowsAfterLast = table->rows();
+        QCOMPARE(table->cellAt(editor->textCursor().position()).row(), 3);
+        QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+        selectedBack = editor->textCursor().selectedText();
+    });
+    FormBerichtNeu->SpeedButton1Click();
+    QCOMPARE(cells, QStringList({u"Wert 1"_s, u"Wert 2"_s, u"Wert 3"_s, u"Wert 4"_s, u"Wert 5"_s, u"Wert 6"_s,
+                                 u"Wert 7"_s, u"Wert 8"_s, u"Wert 9"_s}));
+    QCOMPARE(rowsAfterLast, 4);
+    QCOMPARE(selectedBack, u"Wert 9"_s);
+    QVERIFY(!FormBerichtNeu->WPRichTextBerichtstext->document()->toPlainText().contains(u'\t'));
+    FormBerichtNeu->close();
+}
+
+void TstReportSheets::fullToolBarShowsEveryToolWithItsPicture()
+{
+    // At the main window's smallest size the full-size editor is at its smallest too.
+    QWidget mainWindow;
+    mainWindow.resize(1024, 768);
+    TBerichtsFormSchreiben dialog(&mainWindow);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QList<QToolBar*> rows = dialog.WPToolBar1->findChildren<QToolBar*>();
+    QCOMPARE(rows.size(), 3);
+    QStringList hidden, glyphs;
+    int tools = 0;
+    for (QToolBar* row : rows) {
+        QVERIFY(row->isVisible());
+        // Nothing hides behind the row's extension button.
+        for (auto* extension : row->findChildren<QToolButton*>(u"qt_toolbar_ext_button"_s))
+            QVERIFY(!extension->isVisible());
+        for (QAction* action : row->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            ++tools;
+            QWidget* button = row->widgetForAction(action);
+            if (!button || !button->isVisible() || !row->rect().contains(button->geometry()))
+                hidden << action->objectName();
+            if (qobject_cast<QToolButton*>(button) && action->objectName() != u"SpeedButtonGrafikeinfuegenAction"_s) {
+                // A picture of the icon theme, not a glyph drawn from letters; the hint stays.
+                if (action->icon().name().isEmpty())
+                    glyphs << action->objectName();
+                QVERIFY(!action->toolTip().isEmpty());
+                QCOMPARE(button->accessibleName().isEmpty() ? action->text() : button->accessibleName(),
+                         action->text());
+            }
+        }
+    }
+    QCOMPARE(tools, 5 + 44 + 1); // lists, tools, the picture button
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u", "_s)));
+    QVERIFY2(glyphs.isEmpty(), qPrintable(glyphs.join(u", "_s)));
+}
+
+ORVIK_TEST_MAIN(TstReportSheets)
 #include "tst_reportsheets.moc"

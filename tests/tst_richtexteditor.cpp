@@ -5,6 +5,7 @@
 #include "richtext/pictures.h"
 #include "richtext/richtextio.h"
 #include "richtexttests.h"
+#include "testapplication.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -406,5 +407,5 @@ void TstRichTextEditor::pastedDeepTablesAreFlattened()
     QVERIFY(richtexttests::containsInOrder(editor.toPlainText(), words));
 }
 
-QTEST_MAIN(TstRichTextEditor)
+ORVIK_TEST_MAIN(TstRichTextEditor)
 #include "tst_richtexteditor.moc"

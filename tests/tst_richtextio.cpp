@@ -4,6 +4,7 @@
 #include "richtext/pictures.h"
 #include "richtext/richtextio.h"
 #include "richtexttests.h"
+#include "testapplication.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -253,5 +254,5 @@ void TstRichTextIo::cloneWritesTheSameInAnotherThread()
     QVERIFY(original.contains("\\jpegblip"));
 }
 
-QTEST_MAIN(TstRichTextIo)
+ORVIK_TEST_MAIN(TstRichTextIo)
 #include "tst_richtextio.moc"

@@ -1,9 +1,12 @@
 #include "richtext/widgets/richtexttoolbar.h"
 
+#include "helpers/widgets/alerts.h"
 #include "helpers/widgets/dialogs.h"
 #include "richtext/editoperations.h"
+#include "richtext/richtextio.h"
 #include "richtext/widgets/findreplacedialog.h"
 #include "richtext/widgets/richtexteditor.h"
+#include "testapplication.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,6 +45,8 @@ private slots:
     void protectParagraphTool();
     void findAndReplace();
     void saveAndOpen();
+    void refusedFileKeepsTheText_data();
+    void refusedFileKeepsTheText();
 
 private:
     void click(const char* actionName);
@@ -335,5 +340,47 @@ void TstRichTextToolBar::saveAndOpen()
     QCOMPARE(captions, QStringList({u"Speichern"_s, u"Öffnen"_s}));
 }
 
-QTEST_MAIN(TstRichTextToolBar)
+void TstRichTextToolBar::refusedFileKeepsTheText_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nested too deep") << "{\\rtf1 " + QByteArray(5000, '{') + "Text" << u"zu tief verschachtelt"_s;
+    QTest::newRow("too many paragraphs") << "{\\rtf1 " + QByteArray("a\\par ").repeated((1 << 20) + 1) + "}"
+                                         << u"zu groß"_s;
+    QTest::newRow("not there") << QByteArray() << u"kann nicht geöffnet werden"_s;
+}
+
+void TstRichTextToolBar::refusedFileKeepsTheText()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"fremd.rtf"_s);
+    if (!contents.isEmpty()) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(contents);
+    }
+    dialogs::setHandlerForTesting([&](const dialogs::Request&) { return file; });
+    QStringList shown;
+    setAlertHandlerForTesting([&](QMessageBox& box) {
+        shown << box.text();
+        return QMessageBox::Ok;
+    });
+    QTest::keyClicks(m_editor, u"Mein Bericht"_s);
+    click("actionBold");
+    QTest::keyClicks(m_editor, u" fett"_s);
+    const QByteArray before = save(m_editor->richDocument());
+    click("actionOpen");
+    setAlertHandlerForTesting({});
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(message), qPrintable(shown.first()));
+    QCOMPARE(save(m_editor->richDocument()), before);
+    // The user's own edits stay undoable: nothing of the refused file came in between.
+    QVERIFY(action("actionUndo")->isEnabled());
+    click("actionUndo");
+    QCOMPARE(m_editor->plainText(), u"Mein Bericht"_s);
+}
+
+ORVIK_TEST_MAIN(TstRichTextToolBar)
 #include "tst_richtexttoolbar.moc"

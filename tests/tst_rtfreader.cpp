@@ -3,6 +3,7 @@
 
 #include "richtext/rtf/rtf.h"
 #include "richtexttests.h"
+#include "testapplication.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -45,6 +46,7 @@ class TstRtfReader : public QObject
 
 private slots:
     void wordPad();
+    void pageFieldsAndKeepWithNext();
     void libreOfficeFormats();
     void libreOfficeTemplate();
     void controlWords_data();
@@ -693,5 +695,29 @@ void TstRtfReader::truncatedAnywhere()
     }
 }
 
-QTEST_MAIN(TstRtfReader)
+// Page numbers as word processors write them keep their field for printing;
+// other fields are their result.
+void TstRtfReader::pageFieldsAndKeepWithNext()
+{
+    const QByteArray rtf = "{\\rtf1{\\footer\\pard\\keepn Seite {\\field{\\*\\fldinst { PAGE }}{\\fldrslt {\\b 2}}}"
+                           " von {\\field{\\*\\fldinst NUMPAGES \\\\* MERGEFORMAT}{\\fldrslt 9}}"
+                           " am {\\field{\\*\\fldinst DATE}{\\fldrslt 1.2.2024}}\\par\\pard Ende\\par}Text}";
+    RichTextDocument doc;
+    QString error;
+    QVERIFY2(readRtf(rtf, doc, &error), qPrintable(error));
+    const TextBlock* footer = doc.findBlock(BlockKind::Footer);
+    QVERIFY(footer);
+    const QTextDocument& text = *footer->document;
+    QCOMPARE(text.toPlainText(), u"Seite 2 von 9 am 1.2.2024\nEnde"_s);
+    QCOMPARE(formatOf(text, u"2"_s).stringProperty(PageField), u"PAGE"_s);
+    QVERIFY(formatOf(text, u"2"_s).fontWeight() >= QFont::Bold);
+    QCOMPARE(formatOf(text, u"9"_s).stringProperty(PageField), u"NUMPAGES"_s);
+    QVERIFY(!formatOf(text, u"1.2.2024"_s).hasProperty(PageField));
+    QVERIFY(!formatOf(text, u"Seite"_s).hasProperty(PageField));
+    QVERIFY(!formatOf(text, u" von "_s).hasProperty(PageField));
+    QVERIFY(text.firstBlock().blockFormat().boolProperty(ParagraphKeepWithNext));
+    QVERIFY(!text.lastBlock().blockFormat().boolProperty(ParagraphKeepWithNext));
+}
+
+ORVIK_TEST_MAIN(TstRtfReader)
 #include "tst_rtfreader.moc"

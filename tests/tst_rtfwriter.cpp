@@ -4,6 +4,7 @@
 #include "richtext/pictures.h"
 #include "richtext/rtf/rtf.h"
 #include "richtexttests.h"
+#include "testapplication.h"
 
 #include <QRegularExpression>
 #include <QTextList>
@@ -113,11 +114,20 @@ void TstRtfWriter::characterFormats_data()
             return f.isAnchor() && f.anchorHref() == u"https://example.org/a?b=1&c=%222%22";
         });
     row(
+        "page number field", [](QTextCharFormat& f) { f.setProperty(PageField, u"PAGE"_s); },
+        [](const QTextCharFormat& f) { return f.stringProperty(PageField) == u"PAGE"; });
+    row(
+        "page count field", [](QTextCharFormat& f) { f.setProperty(PageField, u"NUMPAGES"_s); },
+        [](const QTextCharFormat& f) { return f.stringProperty(PageField) == u"NUMPAGES"; });
+    row(
+        "unknown field kind is text", [](QTextCharFormat& f) { f.setProperty(PageField, u"DATE"_s); },
+        [](const QTextCharFormat& f) { return !f.hasProperty(PageField); });
+    row(
         "plain stays plain", [](QTextCharFormat&) {},
         [](const QTextCharFormat& f) {
             return f.fontWeight() < QFont::DemiBold && !f.fontItalic() && !f.fontUnderline() && !f.fontStrikeOut() &&
                    f.verticalAlignment() == QTextCharFormat::AlignNormal &&
-                   !f.hasProperty(QTextFormat::ForegroundBrush) && !f.isAnchor();
+                   !f.hasProperty(QTextFormat::ForegroundBrush) && !f.isAnchor() && !f.hasProperty(PageField);
         });
 }
 
@@ -138,6 +148,7 @@ void TstRtfWriter::characterFormats()
     const QTextCharFormat after = formatOf(*read, u" nach"_s);
     QCOMPARE(after.fontWeight() >= QFont::DemiBold, false);
     QCOMPARE(after.isAnchor(), false);
+    QVERIFY(!after.hasProperty(PageField));
 }
 
 void TstRtfWriter::paragraphFormats_data()
@@ -203,6 +214,9 @@ void TstRtfWriter::paragraphFormats_data()
         "keep together", [](QTextBlockFormat& f) { f.setNonBreakableLines(true); },
         [](const QTextBlockFormat& f) { return f.nonBreakableLines(); });
     row(
+        "keep with next", [](QTextBlockFormat& f) { f.setProperty(ParagraphKeepWithNext, true); },
+        [](const QTextBlockFormat& f) { return f.boolProperty(ParagraphKeepWithNext); });
+    row(
         "protected", [](QTextBlockFormat& f) { f.setProperty(ParagraphProtection, true); },
         [](const QTextBlockFormat& f) { return f.boolProperty(ParagraphProtection); });
 }
@@ -227,6 +241,7 @@ void TstRtfWriter::paragraphFormats()
     QCOMPARE(last.leftMargin(), 0.0);
     QVERIFY(!last.boolProperty(ParagraphProtection));
     QVERIFY(!last.nonBreakableLines());
+    QVERIFY(!last.boolProperty(ParagraphKeepWithNext));
 }
 
 void TstRtfWriter::text_data()
@@ -718,5 +733,5 @@ void TstRtfWriter::extremeMeasuresStayInRange()
     QCOMPARE(read->toPlainText(), source.toPlainText());
 }
 
-QTEST_MAIN(TstRtfWriter)
+ORVIK_TEST_MAIN(TstRtfWriter)
 #include "tst_rtfwriter.moc"

@@ -1,6 +1,7 @@
 #include "data/msysdat1.h"
 #include "data/schema.h"
 #include "datamodulehost.h"
+#include "testapplication.h"
 #include "testsupport.h"
 #include "ziptestsupport.h"
 
@@ -22,6 +23,8 @@ private slots:
     void tablesInOrderAndAFailureStopsThere();
     void indexesAfterARepair();
     void missingTemplateChangesNothing();
+    void collationNames_data();
+    void collationNames();
 };
 
 namespace {
@@ -89,6 +92,12 @@ QStringList sqlIndexes(const QString& file, const QString& table)
                 u"SELECT l.name, l.\"unique\", (SELECT group_concat(x.name || ' ' || x.desc || ' ' || x.coll, ', ') "
                 "FROM (SELECT * FROM pragma_index_xinfo(l.name) WHERE key ORDER BY seqno) AS x) "
                 "FROM pragma_index_list('%1') AS l WHERE l.origin = 'c'"_s.arg(table));
+}
+
+// A text as an SQL string literal.
+QString quoteString(QString text)
+{
+    return u'\'' + text.replace(u'\'', u"''"_s) + u'\'';
 }
 
 // A database with one apprentice and his records, closed.
@@ -280,5 +289,61 @@ void TstSchemaRepair::missingTemplateChangesNothing()
     QCOMPARE(fileHash(folder.databaseFile()), before);
 }
 
-QTEST_GUILESS_MAIN(TstSchemaRepair)
+void TstSchemaRepair::collationNames_data()
+{
+    QTest::addColumn<QString>("name");   // as the template's index statement spells it
+    QTest::addColumn<QString>("stored"); // the collation of the repaired index; empty: refused
+    auto row = [](const char* tag, const QString& name, const QString& stored) {
+        QTest::newRow(tag) << name << stored;
+    };
+    row("upper", u"NOCASE"_s, u"NOCASE"_s);
+    row("lower", u"nocase"_s, u"NOCASE"_s);
+    row("quoted", u"\"RTrim\""_s, u"RTRIM"_s);
+    row("binary is the default", u"binary"_s, u"BINARY"_s);
+    // Names the engine does not know: a template carrying them was made by hand.
+    row("long s upper-cases to S", u"\"nocaſe\""_s, QString());
+    row("dotless i", u"\"bınary\""_s, QString());
+    row("trailing space", u"\"NOCASE \""_s, QString());
+    row("statement in the name", u"\"NOCASE) ; DROP TABLE Benutzer; --\""_s, QString());
+    row("quote in the name", u"\"NOCASE\"\" DESC, \"\"UaName\""_s, QString());
+    row("unknown", u"deutsch"_s, QString());
+}
+
+void TstSchemaRepair::collationNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    TestProgramFolder folder;
+    prepareDatabase(folder);
+    // The engine checks a collation's name when an index is made, not when the
+    // file is read: the template's statement is changed in place afterwards.
+    QVERIFY(execOn(
+        folder.templateFile(),
+        {u"INSERT INTO OrvikIndexes (TableName, IndexName, Fields) VALUES ('Benutzer', 'idxName', 'UaName')"_s,
+         u"CREATE INDEX Benutzer_idxName ON Benutzer (UaName COLLATE NOCASE)"_s, u"PRAGMA writable_schema = ON"_s,
+         u"UPDATE sqlite_master SET sql = 'CREATE INDEX Benutzer_idxName ON Benutzer (UaName COLLATE ' || "
+         "%1 || ')' WHERE name = 'Benutzer_idxName'"_s.arg(quoteString(name)),
+         u"PRAGMA writable_schema = OFF"_s}));
+    const QByteArray before = fileHash(folder.databaseFile());
+
+    RecordingHost host;
+    TDMData1 dm(&host);
+    if (stored.isEmpty()) {
+        try {
+            dm.pDatenbankReorganisieren();
+            QFAIL("no error");
+        } catch (const DataSetError& e) {
+            QVERIFY2(e.message().contains(u"„Benutzer_idxName“ der Vorlage hat einen Aufbau, den Orvik nicht anlegt"_s),
+                     qPrintable(e.message()));
+        }
+        dm.pDatenbankSchliessen();
+        QCOMPARE(fileHash(folder.databaseFile()), before);
+        return;
+    }
+    dm.pDatenbankReorganisieren();
+    QVERIFY(sqlIndexes(folder.databaseFile(), u"Benutzer"_s).contains(u"Benutzer_idxName|0|UaName 0 %1"_s.arg(stored)));
+    QCOMPARE(rows(folder.databaseFile(), u"PRAGMA integrity_check"_s), QStringList{u"ok"_s});
+}
+
+ORVIK_TEST_GUILESS_MAIN(TstSchemaRepair)
 #include "tst_schemarepair.moc"

@@ -3,11 +3,15 @@
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/dialogs.h"
 #include "helpers/widgets/shell.h"
+#include "standinprogram.h"
+#include "testapplication.h"
 
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -22,15 +26,22 @@ private slots:
     void documentGoesToRegisteredReaderAsOneArgument();
     void documentGoesToDesktopViewer();
     void noViewerIsTold();
+    void openerIsWatchedWithoutWaiting_data();
+    void openerIsWatchedWithoutWaiting();
     void folderChoice_data();
     void folderChoice();
     void popupAtMouse();
 
 private:
+    // The desktop's opener and the registered reader are stand-ins that
+    // record how they were called.
+    QList<QStringList> opened() const { return m_opener->calls(); }
+    QList<QStringList> started() const { return m_reader->calls(); }
+    void waitForOpenings() { QTRY_COMPARE(shell::openingsUnderWay(), 0); }
+
     QStringList m_infos;
-    QList<QUrl> m_opened;
-    QList<QStringList> m_started;
-    bool m_openSucceeds = true;
+    std::unique_ptr<StandInProgram> m_opener;
+    std::unique_ptr<StandInProgram> m_reader;
     QTemporaryDir m_dir;
     QString m_pdf;
 };
@@ -38,21 +49,13 @@ private:
 void TstShell::init()
 {
     m_infos.clear();
-    m_opened.clear();
-    m_started.clear();
-    m_openSucceeds = true;
     setAlertHandlerForTesting([this](QMessageBox& box) {
         m_infos << box.text();
         return QMessageBox::Ok;
     });
-    shell::setUrlOpenerForTesting([this](const QUrl& url) {
-        m_opened << url;
-        return m_openSucceeds;
-    });
-    shell::setProgramStarterForTesting([this](const QString& program, const QStringList& arguments) {
-        m_started << (QStringList{program} + arguments);
-        return true;
-    });
+    m_opener = std::make_unique<StandInProgram>(u"xdg-open"_s);
+    m_opener->putOnPath();
+    m_reader = std::make_unique<StandInProgram>(u"AcroRd32.exe"_s);
     m_pdf = m_dir.filePath(u"Kehr- und Überprüfungsordnung.pdf"_s);
     QFile file(m_pdf);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -60,9 +63,11 @@ void TstShell::init()
 
 void TstShell::cleanup()
 {
+    m_opener->release();
+    waitForOpenings();
+    m_opener.reset();
+    m_reader.reset();
     setAlertHandlerForTesting({});
-    shell::setUrlOpenerForTesting({});
-    shell::setProgramStarterForTesting({});
     dialogs::setHandlerForTesting({});
     registry::setKeysForTesting({});
 }
@@ -72,33 +77,86 @@ void TstShell::missingDocumentIsNamed()
     const QString missing = m_dir.filePath(u"BTV 2014-2015.pdf"_s);
     PDFOeffnen(missing);
     QCOMPARE(m_infos, QStringList{u"Datei "_s + missing + u" nicht gefunden"_s});
-    QVERIFY(m_opened.isEmpty());
-    QVERIFY(m_started.isEmpty());
+    QCOMPARE(shell::openingsUnderWay(), 0); // no opener was started
+    QVERIFY(opened().isEmpty());
+    QVERIFY(started().isEmpty());
 }
 
 void TstShell::documentGoesToRegisteredReaderAsOneArgument()
 {
     registry::setKeysForTesting(
-        {{{registry::Root::LocalMachine, u"SOFTWARE\\Adobe\\Acrobat Reader\\5.0\\InstallPath"_s}, u"/opt/reader"_s}});
+        {{{registry::Root::LocalMachine, u"SOFTWARE\\Adobe\\Acrobat Reader\\5.0\\InstallPath"_s}, m_reader->folder()}});
     PDFOeffnen(m_pdf);
-    const QList<QStringList> expected{{u"/opt/reader/AcroRd32.exe"_s, m_pdf}};
-    QCOMPARE(m_started, expected);
-    QVERIFY(m_opened.isEmpty());
+    // The reader in the registered folder got the path, blanks and umlauts in it, as one argument.
+    const QList<QStringList> expected{QStringList{m_pdf}};
+    QTRY_COMPARE(started(), expected);
+    QCOMPARE(shell::openingsUnderWay(), 0); // the desktop's opener was not asked
+    QVERIFY(opened().isEmpty());
     QVERIFY(m_infos.isEmpty());
 }
 
 void TstShell::documentGoesToDesktopViewer()
 {
     PDFOeffnen(m_pdf);
-    QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_pdf)});
+    QTRY_COMPARE(opened(), QList<QStringList>{QStringList{m_pdf}});
+    waitForOpenings();
     QVERIFY(m_infos.isEmpty());
 }
 
 void TstShell::noViewerIsTold()
 {
-    m_openSucceeds = false;
+    m_opener->setStatus(3); // xdg-open: no method available
     PDFOeffnen(m_pdf);
-    QCOMPARE(m_infos, QStringList{u"Der Acrobat-Reader muß installiert werden. Bitte legen Sie die Orvik CD ein."_s});
+    QTRY_COMPARE(m_infos,
+                 QStringList{u"Der Acrobat-Reader muß installiert werden. Bitte legen Sie die Orvik CD ein."_s});
+    waitForOpenings();
+    QCOMPARE(m_infos.size(), 1);
+}
+
+void TstShell::openerIsWatchedWithoutWaiting_data()
+{
+    QTest::addColumn<bool>("onPath");
+    QTest::addColumn<bool>("held"); // the opener stays until the viewer is closed
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("opened at once") << true << false << 0 << false;
+    QTest::newRow("no method at once") << true << false << 3 << true;
+    QTest::newRow("viewer closed later") << true << true << 0 << false;
+    QTest::newRow("viewer failed later") << true << true << 4 << true;
+    QTest::newRow("syntax error") << true << false << 1 << true;
+    QTest::newRow("no opener installed") << false << false << 0 << true;
+}
+
+void TstShell::openerIsWatchedWithoutWaiting()
+{
+    QFETCH(bool, onPath);
+    QFETCH(bool, held);
+    QFETCH(int, status);
+    QFETCH(bool, told);
+    StandInProgram elsewhere(u"other"_s);
+    if (!onPath)
+        elsewhere.putOnPath(true); // PATH holds only a folder without the opener
+    m_opener->setStatus(status);
+    if (held)
+        m_opener->hold();
+
+    PDFOeffnen(m_pdf);
+    if (held) {
+        // PDFOeffnen came back while the opener runs, and the window goes on.
+        QTRY_COMPARE(opened(), QList<QStringList>{QStringList{m_pdf}});
+        bool ticked = false;
+        QTimer::singleShot(0, [&] { ticked = true; });
+        QTRY_VERIFY(ticked);
+        QCOMPARE(shell::openingsUnderWay(), 1);
+        QVERIFY(m_infos.isEmpty()); // nothing is known yet
+        m_opener->release();
+    }
+    waitForOpenings();
+    const QStringList expected =
+        told ? QStringList{u"Der Acrobat-Reader muß installiert werden. Bitte legen Sie die Orvik CD ein."_s}
+             : QStringList();
+    QCOMPARE(m_infos, expected);
+    QCOMPARE(opened().size(), onPath ? 1 : 0);
 }
 
 void TstShell::folderChoice_data()
@@ -143,5 +201,5 @@ void TstShell::popupAtMouse()
     PopupAnMausposition(nullptr); // no menu: nothing happens
 }
 
-QTEST_MAIN(TstShell)
+ORVIK_TEST_MAIN(TstShell)
 #include "tst_shell.moc"

@@ -5,6 +5,8 @@
 #include "helpers/widgets/msystas.h"
 #include "helpers/widgets/shell.h"
 #include "localhttpserver.h"
+#include "standinprogram.h"
+#include "testapplication.h"
 #include "testsupport.h"
 
 #include <QLabel>
@@ -74,8 +76,9 @@ private:
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<TFormSplash> m_splash;
     QStringList m_shown;
-    QList<QUrl> m_opened;
-    bool m_browserStarts = true;
+    // The desktop's opener, a stand-in on PATH: what it was asked to open.
+    std::unique_ptr<StandInProgram> m_opener;
+    QList<QStringList> opened() const { return m_opener->calls(); }
     int m_noticeShown = 0;
     QList<int> m_alpha;
 };
@@ -86,18 +89,14 @@ void TstSplashForm::init()
     QFile::remove(m_folder->path(u"bin/orvik"_s));
     QVERIFY(QFile::copy(QString::fromUtf8(ORVIK_PROGRAM_FILE), m_folder->path(u"bin/orvik"_s))); // 2.0.0.10
     m_shown.clear();
-    m_opened.clear();
-    m_browserStarts = true;
     m_noticeShown = 0;
     m_alpha.clear();
     setAlertHandlerForTesting([this](QMessageBox& box) {
         m_shown << box.text();
         return QMessageBox::Ok;
     });
-    shell::setUrlOpenerForTesting([this](const QUrl& url) {
-        m_opened << url;
-        return m_browserStarts;
-    });
+    m_opener = std::make_unique<StandInProgram>(u"xdg-open"_s);
+    m_opener->putOnPath();
     TFormSplash::setCloseIntervalForTesting(50);
     FormUpdatenotification = new TFormUpdatenotification();
     m_splash = std::make_unique<TFormSplash>(QColor(0xD3, 0xD8, 0xF1));
@@ -111,7 +110,8 @@ void TstSplashForm::cleanup()
     m_server.reset();
     TFormSplash::setCloseIntervalForTesting(0);
     VersionFileFetch::setTimeoutForTesting(0);
-    shell::setUrlOpenerForTesting({});
+    QTRY_COMPARE(shell::openingsUnderWay(), 0);
+    m_opener.reset();
     setAlertHandlerForTesting({});
     m_folder.reset();
 }
@@ -195,13 +195,15 @@ void TstSplashForm::newerVersionShowsTheNotice()
     QVERIFY(timersOff);
     QVERIFY(overTheSplash);
     QVERIFY(okHasTheFocus);
-    QCOMPARE(m_opened, (QList<QUrl>{orvikweb::setupDownloadUrl(), orvikweb::webSiteUrl()}));
-    QCOMPARE(m_opened.at(0).scheme(), u"https"_s);
+    QTRY_COMPARE(opened(), (QList<QStringList>{{orvikweb::setupDownloadUrl().toString(QUrl::FullyEncoded)},
+                                               {orvikweb::webSiteUrl().toString(QUrl::FullyEncoded)}}));
+    QCOMPARE(QUrl(opened().at(0).at(0)).scheme(), u"https"_s);
 
     // "&Ok" closed it; the splash waits and fades out.
     QVERIFY(waitUntil([&] { return !m_splash->isVisible(); }));
     QCOMPARE(m_splash->alphaBlendValue(), 0);
     QCOMPARE(m_server->requests(), 1);
+    QTRY_COMPARE(shell::openingsUnderWay(), 0);
     QVERIFY(m_shown.isEmpty());
     // Fade in by fives to 255, out by fives to 0.
     QCOMPARE(m_alpha.mid(0, 3), (QList<int>{5, 10, 15}));
@@ -378,13 +380,15 @@ void TstSplashForm::activationWhileWaitingAsksNoSecondTime()
 
 void TstSplashForm::browserThatCannotStartIsTold()
 {
-    m_browserStarts = false;
+    m_opener->setStatus(3); // xdg-open: no method available for opening
     FormUpdatenotification->LabelURLDownloadClick();
     const QString message =
         u"Der Web-Browser kann nicht gestartet werden. Installieren Sie ihn korrekt auf Ihrem System."_s;
-    QCOMPARE(m_shown, (QStringList{message, message}));
-    QCOMPARE(m_opened.size(), 2);
+    QTRY_COMPARE(m_shown, (QStringList{message, message}));
+    QCOMPARE(opened().size(), 2);
+    QTRY_COMPARE(shell::openingsUnderWay(), 0);
+    QCOMPARE(m_shown.size(), 2);
 }
 
-QTEST_MAIN(TstSplashForm)
+ORVIK_TEST_MAIN(TstSplashForm)
 #include "tst_splashform.moc"

@@ -1,9 +1,17 @@
+#include "app/splashForm.h"
 #include "app/startup.h"
+#include "app/updatenotificationForm.h"
 #include "data/msysdat1.h"
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/progressForm.h"
+#include "testapplication.h"
 #include "testsupport.h"
+#include "ui/main/LehrplanFormNeu.h"
+#include "ui/main/benutzerForm.h"
 #include "ui/main/mainForm.h"
+#include "ui/reports/berichtsForm1Neu.h"
+#include "ui/reports/fachberichtForm.h"
+#include "ui/reports/richtextForm.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +32,7 @@ class TstStartup : public QObject
 private slots:
     void singleInstanceAndFirstStart();
     void failedDatabaseEndsBeforeTheLoop();
+    void everyWindowCarriesTheProgramIcon();
 
 private:
     QProcess* start(const QString& root, const QString& runtime);
@@ -105,5 +114,22 @@ void TstStartup::failedDatabaseEndsBeforeTheLoop()
     QCOMPARE(check.readAll(), QByteArray("kaputt"));
 }
 
-QTEST_MAIN(TstStartup)
+void TstStartup::everyWindowCarriesTheProgramIcon()
+{
+    TestProgramFolder folder;
+    QVERIFY(createObjects());
+    const QImage expected = QImage(u":/images/berichtsheft.png"_s).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!expected.isNull());
+    const QList<QWidget*> windows{FormMain,        FormBenutzer,    FormProgress,
+                                  FormSplash,      FormBerichtNeu,  BerichtsFormSchreiben,
+                                  FormLehrplanNeu, FormFachbericht, FormUpdatenotification};
+    for (QWidget* window : windows) {
+        const QIcon icon = window->windowIcon();
+        QVERIFY2(!icon.isNull(), qPrintable(window->objectName()));
+        QCOMPARE(icon.pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32), expected);
+    }
+    destroyObjects();
+}
+
+ORVIK_TEST_MAIN(TstStartup)
 #include "tst_startup.moc"

@@ -1,4 +1,5 @@
 #include "helpers/sysco.h"
+#include "testapplication.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -107,5 +108,5 @@ void TstSysco::versionFoundAcrossReadBlocks()
     QCOMPARE(DateiVersion(path), u"3.4.5.65535"_s);
 }
 
-QTEST_GUILESS_MAIN(TstSysco)
+ORVIK_TEST_GUILESS_MAIN(TstSysco)
 #include "tst_sysco.moc"

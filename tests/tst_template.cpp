@@ -1,5 +1,6 @@
 #include "data/dataset.h"
 #include "data/schema.h"
+#include "testapplication.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -129,5 +130,5 @@ void TstTemplate::curriculumRows()
     QCOMPARE(half[0], 0);
 }
 
-QTEST_GUILESS_MAIN(TstTemplate)
+ORVIK_TEST_GUILESS_MAIN(TstTemplate)
 #include "tst_template.moc"

@@ -1,5 +1,6 @@
 #include "richtext/richtextio.h"
 #include "richtext/templatedocument.h"
+#include "testapplication.h"
 
 #include <QDir>
 #include <QFile>
@@ -272,5 +273,5 @@ void TstTemplateDocument::weeklyTemplateFilled()
     QCOMPARE(save(second.document(), Format::Rtf), save(first.document(), Format::Rtf));
 }
 
-QTEST_MAIN(TstTemplateDocument)
+ORVIK_TEST_MAIN(TstTemplateDocument)
 #include "tst_templatedocument.moc"

@@ -1,4 +1,5 @@
 #include "richtext/textfinder.h"
+#include "testapplication.h"
 
 #include <QTest>
 #include <QTextBlock>
@@ -214,5 +215,5 @@ void TstTextFinder::startFollowsEditsBefore()
     QCOMPARE(document.toPlainText(), u"ein langer Text %%X%% %%Y%% 2"_s);
 }
 
-QTEST_GUILESS_MAIN(TstTextFinder)
+ORVIK_TEST_GUILESS_MAIN(TstTextFinder)
 #include "tst_textfinder.moc"

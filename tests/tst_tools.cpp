@@ -1,4 +1,5 @@
 #include "helpers/tools.h"
+#include "testapplication.h"
 
 #include <QImage>
 #include <QPainter>
@@ -276,5 +277,5 @@ void TstTools::otherCellIsLeftAlone()
     QCOMPARE(textSpalten(image, kWeiss).first, -1);
 }
 
-QTEST_MAIN(TstTools)
+ORVIK_TEST_MAIN(TstTools)
 #include "tst_tools.moc"

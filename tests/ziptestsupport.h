@@ -3,6 +3,8 @@
 // Test code only: ZIP archives made to order, hostile ones included, and the
 // files around them. Tests that use it link QuaZip::QuaZip.
 
+#include "databasefiles.h"
+
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
@@ -118,24 +120,6 @@ inline QStringList treeOf(const QString& root)
     }
     entries.sort();
     return entries;
-}
-
-// Runs statements on a database file through a connection of its own.
-inline bool execOn(const QString& file, const QStringList& statements)
-{
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"ziptestsupport"_s);
-        db.setDatabaseName(file);
-        ok = db.open();
-        for (const QString& s : statements) {
-            QSqlQuery q(db);
-            ok = ok && q.exec(s);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(u"ziptestsupport"_s);
-    return ok;
 }
 
 // A copy of the database whose pages past the first are partly overwritten:

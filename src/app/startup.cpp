@@ -5,6 +5,7 @@
 #include "data/dataset.h"
 #include "data/msysdat1.h"
 #include "helpers/widgets/alerts.h"
+#include "helpers/widgets/images.h"
 #include "helpers/widgets/progressForm.h"
 #include "ui/main/LehrplanFormNeu.h"
 #include "ui/main/benutzerForm.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLockFile>
 #include <QSqlDatabase>
@@ -60,9 +62,14 @@ OrvikApplication::OrvikApplication(int& argc, char** argv) : QApplication(argc, 
 
 bool OrvikApplication::notify(QObject* receiver, QEvent* event)
 {
-    bool handled = false;
-    runCommand([&] { handled = QApplication::notify(receiver, event); });
-    return handled;
+    // The last resort: every function Qt calls catches for itself, since an
+    // error that reaches here has skipped Qt's own clean-up on its way.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        showLater(std::current_exception());
+        return false;
+    }
 }
 
 void loadGermanTranslation(QApplication& app)
@@ -107,6 +114,9 @@ bool createObjects()
         QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
         QSqlDatabase::removeDatabase(name);
     });
+    // Every window shows the program's icon, also the dialogs without a parent.
+    loadImages();
+    QApplication::setWindowIcon(QIcon(u":/images/berichtsheft.png"_s));
     DMData1 = new TDMData1(nullptr);
     FormMain = new TFormMain();
     if (FormMain->programEnded())

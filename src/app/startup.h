@@ -12,7 +12,7 @@ extern QLockFile* InstanzMutex;
 bool EinzigeInstanz();
 void releaseInstance();
 
-// Shows an error nobody handled in the application's error box, and goes on.
+// Shows an error nobody handled in the application's error box, later, and goes on.
 class OrvikApplication : public QApplication
 {
 public:

@@ -76,6 +76,7 @@ QString formatVersion(const QString& format, const TDateiVersionInfo& version)
 
 void BrowserStarten(const QUrl& address)
 {
-    if (!shell::openUrl(address))
+    shell::openUrl(address, [] {
         AlertInfo(u"Der Web-Browser kann nicht gestartet werden. Installieren Sie ihn korrekt auf Ihrem System."_s);
+    });
 }

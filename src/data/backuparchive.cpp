@@ -94,6 +94,9 @@ private:
     qint64 m_count = 0;
 };
 
+// The names of the program's backups, whatever their moment (see backupArchiveName).
+const QString kBackupNames = u"Datensicherung_Orvik_Datum_\\d{4}-\\d{2}-\\d{2}_Uhrzeit_\\d{2}-\\d{2}-\\d{2}\\.zip"_s;
+
 const QString kDamaged = u"Die Datensicherung ist beschädigt: Ihre Datenbank lässt sich nicht fehlerfrei entpacken."_s;
 
 // Chunks handed from the thread that unpacks to the thread that checks and
@@ -406,7 +409,8 @@ BackupRead readBackupArchive(QIODevice& archive, QIODevice& database, const Back
                 megabytes(size)));
     if (limits.freeSpace >= 0 && size > limits.freeSpace)
         throw BackupError(u"Für die Datenbank aus der Datensicherung (%1 MB) ist auf dem Datenträger nicht genug "
-                          "Platz frei."_s.arg(megabytes(size)));
+                          "Platz frei, dort sind nur %2 MB frei. Bitte schaffen Sie Platz und versuchen Sie es dann "
+                          "noch einmal."_s.arg(megabytes(size), megabytes(limits.freeSpace)));
 
     bool more = zip.goToFirstFile();
     for (int i = 0; more && i < position; ++i)
@@ -440,8 +444,10 @@ void writeBackupArchive(const QString& databaseFile, const QString& archiveFile)
     if (!source.open(QIODevice::ReadOnly))
         throw unreadable();
 
+    // What an interrupted backup left here goes now: only files under the program's own temporary names.
+    removeTemporaryLeftovers(folder, kBackupNames + u'|' + QRegularExpression::escape(target.fileName()));
     // Removed on every way out but the one that puts it in place.
-    QTemporaryFile reserve(QDir(folder).filePath(target.fileName() + u".XXXXXX"_s));
+    QTemporaryFile reserve(temporaryFileTemplate(target.absoluteFilePath()));
     if (!reserve.open())
         throw BackupError(u"Im Ordner „%1“ kann keine Datensicherung angelegt werden. Bitte prüfen Sie, ob Sie "
                           "dort schreiben dürfen."_s.arg(QDir::toNativeSeparators(folder)),
@@ -453,8 +459,9 @@ void writeBackupArchive(const QString& databaseFile, const QString& archiveFile)
 
     {
         QuaZip zip(temporary);
-        // 64-bit extensions only where the sizes need them.
-        zip.setZip64Enabled(source.size() >= qint64(0xffff0000u));
+        // 64-bit extensions only where the sizes may need them: deflate may make the data a little larger.
+        static_assert(sizeof(uLong) >= sizeof(qint64), "zlib's sizes must hold a file's size");
+        zip.setZip64Enabled(compressBound(uLong(source.size())) >= 0xffffffffu);
         zip.setDataDescriptorWritingEnabled(false);
         if (!zip.open(QuaZip::mdCreate))
             throw notWritten;
@@ -521,7 +528,7 @@ QString extractBackupDatabase(const QString& archiveFile, const QString& folder)
     if (!archive.open(QIODevice::ReadOnly))
         throw refused(BackupError(u"Die Datei lässt sich nicht lesen."_s, archive.errorString()));
 
-    QTemporaryFile extracted(QDir(folder).filePath(u"Orvik.abs.XXXXXX"_s));
+    QTemporaryFile extracted(temporaryFileTemplate(QDir(folder).filePath(u"Orvik.abs"_s)));
     if (!extracted.open())
         throw refused(
             BackupError(u"Im Ordner der Datenbank kann Orvik keine Datei anlegen."_s, extracted.errorString()));

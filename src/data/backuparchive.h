@@ -24,9 +24,9 @@ public:
 
 inline constexpr auto kBackupComment = "Orvik2";
 inline constexpr auto kBackupDatabaseMember = "data/Datenbank/Orvik.abs";
-// Far beyond any database of this program (three years of one apprentice with
-// pictures are some 20 MB); a member that claims more is refused unread.
-inline constexpr qint64 kMaxBackupDatabaseSize = qint64(2) << 30;
+// The largest database the engine can hold (2^30 - 1 pages of at most 64 KiB);
+// a member that claims more is refused unread. Below it, the free space limits.
+inline constexpr qint64 kMaxBackupDatabaseSize = qint64(65536) * ((qint64(1) << 30) - 1);
 
 // "Datensicherung_Orvik_Datum_2016-04-12_Uhrzeit_14-05-09.zip" for 12 April
 // 2016, 14:05:09: date, then hour, minute and second.
@@ -40,7 +40,8 @@ bool isBackupComment(const QString& comment);
 // temporary name in the same folder, then read back whole (every member's
 // CRC) and synced to the disk, and only then renamed, replacing an archive of
 // that name. On failure a BackupError says why in German, and nothing is left
-// under either name.
+// under either name. 64-bit extensions are written where the sizes need them.
+// What an interrupted backup left in the folder goes first.
 void writeBackupArchive(const QString& databaseFile, const QString& archiveFile);
 
 enum class BackupRead

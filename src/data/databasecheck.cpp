@@ -1,10 +1,13 @@
 #include "data/databasecheck.h"
 
+#include "data/databaseerror.h"
 #include "data/dataset.h"
 #include "data/schema.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <optional>
@@ -100,4 +103,47 @@ QString orvikDatabaseFault(const QString& file)
     }
     ReadOnlyConnection connection(file);
     return databaseFault(connection.db());
+}
+
+namespace {
+
+// The engine's own rule: a journal whose first byte is zero, or an empty one,
+// is never rolled back.
+bool journalIsCleared(const QString& journal)
+{
+    QFile f(journal);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    char first = 0;
+    return f.read(&first, 1) <= 0 || first == 0;
+}
+
+} // namespace
+
+DatabaseFileState settleDatabaseFile(const QString& file)
+{
+    const QString journal = file + u"-journal"_s;
+    const QString log = file + u"-wal"_s;
+    if (QFileInfo(file).isFile()) {
+        // Another program's lock is waited for a moment, as a writer ending its transaction holds it.
+        FileConnection connection(file, u"QSQLITE_BUSY_TIMEOUT=1000"_s);
+        QSqlDatabase& db = connection.db();
+        if (db.open()) {
+            // The engine reads the file before it locks it for this connection alone,
+            // and rolls a journal the file needs back into it then.
+            QSqlQuery lock(db);
+            if (lock.exec(u"BEGIN EXCLUSIVE"_s))
+                lock.exec(u"ROLLBACK"_s);
+            else if (isBusyError(lock.lastError()))
+                return DatabaseFileState::InUse;
+            lock.finish();
+            // Any other failure (a damaged file, say) is the file's own: it is to be replaced.
+            db.close(); // the last connection takes a write-ahead log into the file
+        }
+    }
+    if (QFileInfo::exists(journal) && journalIsCleared(journal))
+        QFile::remove(journal);
+    if (QFileInfo::exists(journal) || QFileInfo::exists(log))
+        return DatabaseFileState::Unfinished;
+    return DatabaseFileState::Closed;
 }

@@ -52,15 +52,27 @@ QString databaseErrorCause(int resultCode)
     }
 }
 
-} // namespace
-
-DataSetError databaseError(const QString& what, const QSqlError& error)
+int resultCode(const QSqlError& error)
 {
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric);
+    return numeric ? code : -1;
+}
+
+} // namespace
+
+bool isBusyError(const QSqlError& error)
+{
+    const int code = resultCode(error) & 0xff;
+    return resultCode(error) >= 0 && (code == Busy || code == Locked);
+}
+
+DataSetError databaseError(const QString& what, const QSqlError& error)
+{
+    const int code = resultCode(error);
     const QString engine = error.text().trimmed();
     const QString detail = engine.isEmpty() ? what : u"%1: %2"_s.arg(what, engine);
-    const QString cause = numeric ? databaseErrorCause(code) : QString();
+    const QString cause = code >= 0 ? databaseErrorCause(code) : QString();
     if (!cause.isEmpty())
         return DataSetError(cause, detail);
     return DataSetError(u"Fehler der Datenbank (%1)."_s.arg(what), detail);

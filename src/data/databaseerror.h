@@ -14,6 +14,9 @@ class QSqlQuery;
 // otherwise what we were doing; the engine's own text is only the detail.
 DataSetError databaseError(const QString& what, const QSqlError& error);
 
+// Whether the engine failed because another connection holds the file.
+bool isBusyError(const QSqlError& error);
+
 // Prepares the statement; a failure is raised at once: executing afterwards
 // would replace the engine's error (a damaged file, say) with a parameter mismatch.
 void prepareOrThrow(QSqlQuery& query, const QString& text, const QString& what);

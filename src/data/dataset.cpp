@@ -266,20 +266,22 @@ void DataSetDatabase::rollback()
     m_inTransaction = false;
 }
 
-ReadOnlyConnection::ReadOnlyConnection(const QString& file)
-    : m_name(u"orvik-read-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
+FileConnection::FileConnection(const QString& file, const QString& connectOptions)
+    : m_name(u"orvik-file-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
     m_db.setDatabaseName(file);
-    m_db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+    m_db.setConnectOptions(connectOptions);
 }
 
-ReadOnlyConnection::~ReadOnlyConnection()
+FileConnection::~FileConnection()
 {
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
 }
+
+ReadOnlyConnection::ReadOnlyConnection(const QString& file) : FileConnection(file, u"QSQLITE_OPEN_READONLY"_s) {}
 
 DataSetTransaction::DataSetTransaction(DataSetDatabase& db) : m_db(db)
 {

@@ -63,22 +63,29 @@ private:
     bool m_inTransaction = false;
 };
 
-// A read-only connection of its own to a database file beside the program's
-// (the template, a file to be checked before it is put in place); removed
-// again with the object. The caller opens it.
-class ReadOnlyConnection
+// A connection of its own to a database file beside the program's, with the
+// driver's connect options; removed again with the object. The caller opens it.
+class FileConnection
 {
 public:
-    explicit ReadOnlyConnection(const QString& file);
-    ~ReadOnlyConnection();
+    FileConnection(const QString& file, const QString& connectOptions);
+    ~FileConnection();
     QSqlDatabase& db() { return m_db; }
 
-    ReadOnlyConnection(const ReadOnlyConnection&) = delete;
-    ReadOnlyConnection& operator=(const ReadOnlyConnection&) = delete;
+    FileConnection(const FileConnection&) = delete;
+    FileConnection& operator=(const FileConnection&) = delete;
 
 private:
     QString m_name;
     QSqlDatabase m_db;
+};
+
+// Read-only, for a file that is only looked at (the template, a file to be
+// checked before it is put in place).
+class ReadOnlyConnection : public FileConnection
+{
+public:
+    explicit ReadOnlyConnection(const QString& file);
 };
 
 // Runs a block as one transaction: committed at commit(), rolled back when left early.

@@ -7,6 +7,55 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+bool isNameStart(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+
+bool isNamePart(QChar c)
+{
+    return isNameStart(c) || (c >= u'0' && c <= u'9');
+}
+
+} // namespace
+
+QStringList sqlPlaceholders(const QString& statement)
+{
+    QStringList names;
+    const qsizetype n = statement.size();
+    qsizetype i = 0;
+    // Past a run that ends with `close`; an unclosed run reaches the end.
+    auto skipTo = [&](QStringView close) {
+        const qsizetype end = statement.indexOf(close, i);
+        i = end < 0 ? n : end + close.size();
+    };
+    while (i < n) {
+        const QChar c = statement.at(i);
+        ++i;
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            // A doubled quote inside the run is one quote: the run goes on after it.
+            skipTo(QStringView(&c, 1));
+        } else if (c == u'[') {
+            skipTo(u"]");
+        } else if (c == u'-' && i < n && statement.at(i) == u'-') {
+            skipTo(u"\n");
+        } else if (c == u'/' && i < n && statement.at(i) == u'*') {
+            ++i;
+            skipTo(u"*/");
+        } else if (c == u':' && i < n && isNameStart(statement.at(i))) {
+            const qsizetype start = i - 1;
+            while (i < n && isNamePart(statement.at(i)))
+                ++i;
+            const QString name = statement.mid(start, i - start);
+            if (!names.contains(name))
+                names << name;
+        }
+    }
+    return names;
+}
+
 DataSetQuery::DataSetQuery(DataSetDatabase* database, QObject* parent) : QObject(parent), m_database(database) {}
 
 void DataSetQuery::bindValue(const QString& placeholder, const QVariant& value)
@@ -16,15 +65,23 @@ void DataSetQuery::bindValue(const QString& placeholder, const QVariant& value)
 
 void DataSetQuery::open()
 {
-    close();
+    m_columns.clear();
+    m_rows.clear();
+    m_active = false;
+    const QString text = m_sql.join(u'\n');
+    const QStringList placeholders = sqlPlaceholders(text);
+    for (auto it = m_bindings.cbegin(); it != m_bindings.cend(); ++it) {
+        if (!placeholders.contains(it.key()))
+            throw DataSetError(u"Abfrage: Parameter '%1' kommt in der Abfrage nicht vor"_s.arg(it.key()));
+    }
     QSqlQuery q(m_database->sql());
     q.setForwardOnly(true);
-    const QString text = m_sql.join(u'\n');
     prepareOrThrow(q, text, u"Abfrage ungültig"_s);
-    // Bindings stay set across statements; bind only what this one names.
-    for (auto it = m_bindings.cbegin(); it != m_bindings.cend(); ++it) {
-        if (text.contains(it.key()))
-            q.bindValue(it.key(), it.value());
+    for (const QString& name : placeholders) {
+        const auto value = m_bindings.constFind(name);
+        if (value == m_bindings.cend())
+            throw DataSetError(u"Abfrage: Parameter '%1' hat keinen Wert"_s.arg(name));
+        q.bindValue(name, *value);
     }
     execOrThrow(q, u"Abfrage fehlgeschlagen"_s);
     const QSqlRecord rec = q.record();
@@ -42,6 +99,7 @@ void DataSetQuery::open()
 
 void DataSetQuery::close()
 {
+    m_bindings.clear();
     m_columns.clear();
     m_rows.clear();
     m_pos = 0;

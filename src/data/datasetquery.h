@@ -10,7 +10,10 @@
 #include <vector>
 
 // A read-only query over the database whose SQL is built line by line;
-// values come in as bound parameters, never as text.
+// values come in as bound parameters, never as text. A value is bound to the
+// placeholder of exactly its name (":half" is not ":halfYear"), and every
+// placeholder of the statement needs one; close() forgets the values, so a
+// statement never runs with a value left over from the one before.
 class DataSetQuery : public QObject
 {
     Q_OBJECT
@@ -44,3 +47,7 @@ private:
     int m_pos = 0;
     bool m_active = false;
 };
+
+// The names of the statement's named placeholders (":name"), each once, in
+// order of appearance; what stands in quotes or comments is no placeholder.
+QStringList sqlPlaceholders(const QString& statement);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
@@ -73,6 +74,8 @@ void TDMData1::DataModuleCreate()
     }
     OrvikDB->disconnect();
     OrvikDB->setFileName(DatenbankPfad + u"Orvik.abs"_s);
+    // What an interrupted restore or template copy left beside the database, as large as it.
+    removeTemporaryLeftovers(DatenbankPfad, QRegularExpression::escape(QFileInfo(OrvikDB->fileName()).fileName()));
 }
 
 void TDMData1::DataModuleDestroy()
@@ -96,7 +99,7 @@ bool TDMData1::pVorlageKopieren(const QString& databaseName)
     // fails on the copy: copied beside the target under a temporary name,
     // checked, and only then renamed, never over an existing file.
     QFile source(templateFile);
-    QTemporaryFile copy(target + u".XXXXXX"_s);
+    QTemporaryFile copy(temporaryFileTemplate(target));
     if (!source.open(QIODevice::ReadOnly)) {
         m_templateError = u"Die Vorlage „%1“ lässt sich nicht lesen."_s.arg(shown) + reinstall;
         return true;
@@ -245,10 +248,20 @@ bool TDMData1::replaceDatabase(const QString& checkedFile)
     pDatenbankSchliessen();
     QString problem;
     QString detail;
-    // A journal left beside the working file would be played into the new one at the next opening.
-    if (QFileInfo::exists(file + u"-journal"_s) || QFileInfo::exists(file + u"-wal"_s))
+    // A journal left beside the working file would be played into the new one at its next opening:
+    // the engine finishes what it needs first, and only a file nobody else uses is replaced.
+    switch (settleDatabaseFile(file)) {
+    case DatabaseFileState::Closed:
+        break;
+    case DatabaseFileState::InUse:
+        problem = u"Die Datenbank „%1“ wird gerade von einem anderen Programm benutzt und wurde nicht ersetzt."_s.arg(
+            QDir::toNativeSeparators(file));
+        break;
+    case DatabaseFileState::Unfinished:
         problem = u"Die Datenbank „%1“ ist noch nicht sauber geschlossen und wurde nicht ersetzt."_s.arg(
             QDir::toNativeSeparators(file));
+        break;
+    }
     if (problem.isEmpty()) {
         // The new file gets the working file's rights, never those that came with it.
         if (QFileInfo::exists(file))
@@ -322,8 +335,18 @@ void TDMData1::pBenutzerAnlegen()
         }
     };
 
-    // One transaction: fast, and a failure halfway leaves no half-made apprentice.
     try {
+        // Shown before the transaction begins: showing lets the window system's
+        // and the widgets' pending work run, which must not find the creation
+        // half-done or change the tables in its middle.
+        if (progress) {
+            progress->pInitialisieren(u"Neuer Benutzer wird angelegt... Bitte warten..."_s,
+                                      u"Bericht für Woche %1 wird angelegt..."_s.arg(u"@2"_s), 52, 1, 156, 1);
+            progress->setBar1Visible(false);
+            progress->showProgress();
+        }
+
+        // One transaction: fast, and a failure halfway leaves no half-made apprentice.
         DataSetTransaction transaction(*OrvikDB);
 
         ABSTableBenutzer->last();
@@ -334,13 +357,6 @@ void TDMData1::pBenutzerAnlegen()
         ABSTableBenutzerUdAusbildungsbeginn->setValue(runningDate);
         ABSTableBenutzer->post();
         const int apprentice = ABSTableBenutzerSiNrBenutzer->asInteger();
-
-        if (progress) {
-            progress->pInitialisieren(u"Neuer Benutzer wird angelegt... Bitte warten..."_s,
-                                      u"Bericht für Woche %1 wird angelegt..."_s.arg(u"@2"_s), 52, 1, 156, 1);
-            progress->setBar1Visible(false);
-            progress->showProgress();
-        }
 
         int runningNumber = 0;
         ABSTableLehrplan->first();

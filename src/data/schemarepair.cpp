@@ -60,6 +60,20 @@ struct SqlIndex
     QList<SqlIndexColumn> columns;
 };
 
+// The engine's own collation that the template's name stands for, spelt as the
+// engine spells it; empty for any other name. Letters compare as ASCII only:
+// a name that merely upper-cases to one of these (Unicode's long s) is another.
+QString builtInCollation(const QString& name)
+{
+    for (const QString& builtIn : {u"BINARY"_s, u"NOCASE"_s, u"RTRIM"_s}) {
+        if (name.size() == builtIn.size() &&
+            std::equal(name.begin(), name.end(), builtIn.begin(),
+                       [](QChar a, QChar b) { return a == b || (a >= u'a' && a <= u'z' && a.toUpper() == b); }))
+            return builtIn;
+    }
+    return {};
+}
+
 // The template table's SQLite indexes that CREATE INDEX made, in their
 // definition's parts (never as SQL text taken over from the file).
 QList<SqlIndex> sqlIndexesOf(QSqlDatabase& db, const QString& table)
@@ -81,9 +95,8 @@ QList<SqlIndex> sqlIndexesOf(QSqlDatabase& db, const QString& table)
         info.addBindValue(index.name);
         execOrThrow(info, u"Index %1 der Vorlage nicht lesbar"_s.arg(index.name));
         while (info.next()) {
-            static const QStringList collations = {u"BINARY"_s, u"NOCASE"_s, u"RTRIM"_s};
-            const QString collation = info.value(3).toString().toUpper();
-            if (info.value(0).toInt() < 0 || !collations.contains(collation))
+            const QString collation = builtInCollation(info.value(3).toString());
+            if (info.value(0).toInt() < 0 || collation.isEmpty())
                 throw DataSetError(
                     u"Der Index „%1“ der Vorlage hat einen Aufbau, den Orvik nicht anlegt."_s.arg(index.name));
             index.columns << SqlIndexColumn{info.value(1).toString(), info.value(2).toInt() != 0, collation};
@@ -99,7 +112,7 @@ QString createIndexStatement(const QString& table, const SqlIndex& index)
     for (const SqlIndexColumn& c : index.columns) {
         QString column = quoteIdentifier(c.name);
         if (c.collation != u"BINARY"_s)
-            column += u" COLLATE "_s + c.collation;
+            column += u" COLLATE "_s + quoteIdentifier(c.collation);
         if (c.descending)
             column += u" DESC"_s;
         columns << column;

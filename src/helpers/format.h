@@ -22,3 +22,10 @@ QString FormatIntegers(const QString& format, const QList<int>& args);
 // Whether two texts are equal when only the letters A to Z count the same in
 // either case, as the window library compares texts ("Ä" and "ä" stay apart).
 bool sameIgnoringAsciiCase(QStringView a, QStringView b);
+
+// The text without what a one-line entry can neither show nor print: control
+// characters (C0, DEL, C1; tabs and line breaks among them), line and
+// paragraph separators, and Unicode's invisible format characters (direction
+// marks and overrides, zero-width spaces and joiners, the byte-order mark,
+// the soft hyphen). Letters, marks, digits, punctuation and spaces stay.
+QString printableLine(QStringView text);

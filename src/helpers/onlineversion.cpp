@@ -63,10 +63,12 @@ void setVersionFileUrlForTesting(const QUrl& url)
 QString versionFromXml(QByteArrayView content)
 {
     const QString none = QString::fromLatin1(kNoVersion);
-    // The reader reads the bytes where they lie.
+    // The reader reads the bytes where they lie. Every token passes through this
+    // loop, the version's own too: a declaration or an entity anywhere is seen.
     QXmlStreamReader xml(QByteArray::fromRawData(content.data(), content.size()));
     QString version;
     bool found = false;
+    bool inVersion = false;
     int depth = 0;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
@@ -76,17 +78,19 @@ QString versionFromXml(QByteArrayView content)
         case QXmlStreamReader::StartElement:
             if (depth == 0 && xml.name() != u"Orvik"_s)
                 return none;
-            if (depth == 1 && !found && xml.name() == u"Version"_s) {
-                found = true;
-                version = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                if (xml.hasError())
-                    return none;
-                break; // readElementText stops on the element's end
-            }
             ++depth;
+            if (depth == 2 && !found && xml.name() == u"Version"_s)
+                found = inVersion = true;
             break;
         case QXmlStreamReader::EndElement:
+            if (depth == 2)
+                inVersion = false;
             --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            // The text of the element and of any element within it.
+            if (inVersion)
+                version += xml.text();
             break;
         default:
             break;

@@ -1,8 +1,10 @@
 #include "helpers/safefiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QThreadPool>
 
@@ -23,7 +25,27 @@ std::filesystem::path fsPath(const QString& path)
     return std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String());
 }
 
+constexpr auto kTemporaryMark = ".orvik-temp";
+
 } // namespace
+
+QString temporaryFileTemplate(const QString& target)
+{
+    return target + u".XXXXXX"_s + QLatin1String(kTemporaryMark);
+}
+
+void removeTemporaryLeftovers(const QString& folder, const QString& targetNames)
+{
+    // QTemporaryFile fills the random part with six letters or digits.
+    const QRegularExpression leftover(QRegularExpression::anchoredPattern(
+        u"(?:%1)\\.[A-Za-z0-9]{6}%2"_s.arg(targetNames, QRegularExpression::escape(QLatin1String(kTemporaryMark)))));
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    while (files.hasNext()) {
+        const QFileInfo file = files.nextFileInfo();
+        if (leftover.match(file.fileName()).hasMatch())
+            QFile::remove(file.filePath()); // what cannot be removed now goes the next time
+    }
+}
 
 bool syncFileToDisk(const QString& file)
 {

@@ -1,9 +1,35 @@
 #include "platform/fieldbinder.h"
 
+#include "helpers/format.h"
+#include "helpers/widgets/alerts.h"
+
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <QValidator>
 
 #include <algorithm>
+
+namespace {
+
+// Checks the entry's text on every change, however it came in: typed, pasted,
+// dropped or committed by an input method.
+class PrintableLineValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override
+    {
+        QString printable = printableLine(input);
+        if (printable.size() != input.size()) {
+            pos = int(printableLine(QStringView(input).left(pos)).size());
+            input = std::move(printable);
+        }
+        return Acceptable;
+    }
+};
+
+} // namespace
 
 FieldBinder::FieldBinder(QObject* parent) : QObject(parent) {}
 
@@ -39,8 +65,10 @@ void FieldBinder::bind(QLineEdit* edit, const QString& fieldName, bool readOnly)
         if (const DataSetField* f = t->findField(fieldName); f && f->type() == FieldType::String && f->width() > 0)
             edit->setMaxLength(f->width());
     }
-    if (!readOnly)
+    if (!readOnly) {
+        edit->setValidator(new PrintableLineValidator(edit));
         connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& text) { textEdited(edit, text); });
+    }
     load();
 }
 
@@ -66,10 +94,20 @@ void FieldBinder::textEdited(QLineEdit* edit, const QString& text)
         t->fieldByName(binding->fieldName).setValue(text);
     } catch (const OrvikError& e) {
         emit storeFailed(e.message(), e.detail());
+    } catch (...) {
+        showLater(std::current_exception());
     }
 }
 
 void FieldBinder::tableChanged()
+{
+    // The table's signals call it: nothing may leave it. Whatever failed, the
+    // entries show the record as it reads now.
+    if (!runAtEdge([this] { followTable(); }))
+        load();
+}
+
+void FieldBinder::followTable()
 {
     if (m_busy)
         return;
@@ -100,15 +138,23 @@ void FieldBinder::load()
     if (m_busy)
         return;
     DataSetTable* t = table();
-    const bool canEdit = editable();
-    for (const Binding& b : m_bindings) {
+    QStringList texts;
+    bool canEdit = false;
+    // A record that cannot be read shows empty and takes no typing, rather than showing the one before.
+    runAtEdge([&] {
+        if (!editable())
+            return;
+        for (const Binding& b : m_bindings) {
+            const DataSetField* f = b.edit ? t->findField(b.fieldName) : nullptr;
+            texts << (f ? f->asString() : QString());
+        }
+        canEdit = true;
+    });
+    for (std::size_t i = 0; i < m_bindings.size(); ++i) {
+        const Binding& b = m_bindings[i];
         if (!b.edit)
             continue;
-        QString text;
-        if (canEdit) {
-            if (const DataSetField* f = t->findField(b.fieldName))
-                text = f->asString();
-        }
+        const QString text = canEdit ? texts.at(qsizetype(i)) : QString();
         if (b.edit->text() != text)
             b.edit->setText(text);
         if (!b.readOnly)

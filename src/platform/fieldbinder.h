@@ -26,8 +26,10 @@ public:
 
     void setDataSource(DataSource* source);
 
-    // A text field takes its field's width as the entry's limit. A read-only
-    // entry only shows its field.
+    // A text field takes its field's width as the entry's limit. An editable
+    // entry keeps only what can be printed (printableLine): control characters
+    // and invisible marks typed or pasted into it are dropped before they reach
+    // the record. A read-only entry only shows its field.
     void bind(QLineEdit* edit, const QString& fieldName, bool readOnly = false);
 
     // Reads every entry from the current record again.
@@ -50,6 +52,7 @@ private:
     bool editable() const;
     void textEdited(QLineEdit* edit, const QString& text);
     void tableChanged();
+    void followTable();
     void load();
 
     QPointer<DataSource> m_source;

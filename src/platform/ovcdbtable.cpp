@@ -1,10 +1,13 @@
 #include "platform/ovcdbtable.h"
 
+#include "helpers/widgets/alerts.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -63,6 +66,7 @@ void OvcDbTableModel::resolveFields()
 // event loop: the rows are read again and the view follows once, afterwards.
 void OvcDbTableModel::recordsChanged()
 {
+    m_failed = false;
     m_dirty = true;
     schedule();
 }
@@ -73,12 +77,23 @@ void OvcDbTableModel::tableCurrentChanged()
     schedule();
 }
 
-void OvcDbTableModel::schedule()
+void OvcDbTableModel::schedule() const
 {
     if (m_scheduled)
         return;
     m_scheduled = true;
-    QMetaObject::invokeMethod(this, &OvcDbTableModel::flush, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(const_cast<OvcDbTableModel*>(this), &OvcDbTableModel::flush, Qt::QueuedConnection);
+}
+
+void OvcDbTableModel::tableFailed(std::exception_ptr error) const
+{
+    showLater(error);
+    if (m_failed)
+        return;
+    m_failed = true;
+    // Not from inside the painting that asked: the rows go on the next pass.
+    m_dirty = true;
+    schedule();
 }
 
 void OvcDbTableModel::flush()
@@ -88,7 +103,15 @@ void OvcDbTableModel::flush()
         m_dirty = false;
         beginResetModel();
         resolveFields();
-        m_rowCount = m_table && m_table->active() ? m_table->rowCount() : 0;
+        m_rowCount = 0;
+        if (!m_failed && m_table && m_table->active()) {
+            try {
+                m_rowCount = m_table->rowCount();
+            } catch (...) {
+                showLater(std::current_exception());
+                m_failed = true;
+            }
+        }
         endResetModel();
         m_currentPending = true;
     }
@@ -100,26 +123,34 @@ void OvcDbTableModel::flush()
 
 QVariant OvcDbTableModel::rawValue(int row, int column) const
 {
-    if (!m_table || row < 0 || row >= m_rowCount || column < 0 || column >= m_fieldIndex.size() ||
-        m_fieldIndex[column] < 0)
+    if (column < 0 || column >= m_fieldIndex.size())
         return {};
-    return m_table->valueAt(row, m_fieldIndex[column]);
+    return readField(row, m_fieldIndex[column], QVariant(), &DataSetTable::valueAt);
 }
 
 QVariant OvcDbTableModel::recordValue(int row, const QString& fieldName) const
 {
     const DataSetField* field = m_table ? m_table->findField(fieldName) : nullptr;
-    if (!field || row < 0 || row >= m_rowCount)
-        return {};
-    return m_table->valueAt(row, field->index());
+    return readField(row, field ? field->index() : -1, QVariant(), &DataSetTable::valueAt);
 }
 
 bool OvcDbTableModel::recordIsBlank(int row, const QString& fieldName) const
 {
     const DataSetField* field = m_table ? m_table->findField(fieldName) : nullptr;
-    if (!field || row < 0 || row >= m_rowCount)
-        return true;
-    return m_table->isBlankAt(row, field->index());
+    return readField(row, field ? field->index() : -1, true, &DataSetTable::isBlankAt);
+}
+
+template <class T>
+T OvcDbTableModel::readField(int row, int field, T none, T (DataSetTable::*read)(int, int) const) const
+{
+    if (m_failed || !m_table || field < 0 || row < 0 || row >= m_rowCount)
+        return none;
+    try {
+        return (m_table->*read)(row, field);
+    } catch (...) {
+        tableFailed(std::current_exception());
+        return none;
+    }
 }
 
 int OvcDbTableModel::rowCount(const QModelIndex& parent) const
@@ -192,8 +223,14 @@ public:
         bool doneIt = false;
         if (column.ownerDraw) {
             painter->save();
-            column.ownerDraw(column.cell, *painter, option.rect, index.row() + 1, index.column(),
-                             model->rawValue(index.row(), index.column()), doneIt);
+            try {
+                column.ownerDraw(column.cell, *painter, option.rect, index.row() + 1, index.column(),
+                                 model->rawValue(index.row(), index.column()), doneIt);
+            } catch (...) {
+                // The cell is painted plainly; the painter goes back as it was all the same.
+                doneIt = false;
+                showLater(std::current_exception());
+            }
             painter->restore();
         }
         if (!doneIt) {
@@ -408,7 +445,13 @@ void TOvcDbTable::syncNow()
 void TOvcDbTable::followTable()
 {
     DataSetTable* table = dataSet();
-    const int row = table && table->active() ? std::min(table->recNo(), m_model->rowCount()) - 1 : -1;
+    int row = -1;
+    try {
+        if (table && table->active() && !m_model->failed())
+            row = std::min(table->recNo(), m_model->rowCount()) - 1;
+    } catch (...) {
+        m_model->tableFailed(std::current_exception());
+    }
     const QModelIndex current = currentIndex();
     if (current.isValid() ? current.row() == row : row < 0)
         return;
@@ -428,10 +471,15 @@ void TOvcDbTable::currentChanged(const QModelIndex& current, const QModelIndex& 
     QTableView::currentChanged(current, previous);
     verticalHeader()->viewport()->update();
     DataSetTable* table = dataSet();
-    if (!m_following && current.isValid() && table && table->active() && table->recNo() != current.row() + 1) {
-        m_following = true;
-        table->setRecNo(current.row() + 1);
-        m_following = false;
+    try {
+        if (!m_following && current.isValid() && table && table->active() && table->recNo() != current.row() + 1) {
+            const QScopedValueRollback following(m_following, true);
+            table->setRecNo(current.row() + 1);
+        }
+    } catch (...) {
+        // The table stays where it was; the grid shows no rows until it changes.
+        m_model->tableFailed(std::current_exception());
+        return;
     }
     if (current.isValid() && current != previous)
         emit activeCellChanged(current.row() + 1, current.column());

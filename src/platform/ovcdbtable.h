@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <exception>
 #include <functional>
 
 class QPainter;
@@ -32,7 +33,10 @@ struct OvcColumn
     OvcOwnerDraw ownerDraw;
 };
 
-// The records a table admits, in its index order, one row each.
+// The records a table admits, in its index order, one row each. Qt asks it
+// from inside its painting: a failure of the table (a damaged file, say) stops
+// here, is shown once from the event loop, and leaves the grid without rows,
+// so that it paints; the next change of the table reads it again.
 class OvcDbTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -56,6 +60,10 @@ public:
     // pass of the event loop.
     void flush();
 
+    // A read of the table failed: shown later, and no row until the table changes.
+    void tableFailed(std::exception_ptr error) const;
+    bool failed() const { return m_failed; }
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -71,16 +79,19 @@ signals:
 private:
     void recordsChanged();
     void tableCurrentChanged();
-    void schedule();
+    void schedule() const;
     void resolveFields();
+    // One field of a row's record; `none` for no such row, and once the table has failed.
+    template <class T> T readField(int row, int field, T none, T (DataSetTable::*read)(int, int) const) const;
 
     QPointer<DataSetTable> m_table;
     QList<OvcColumn> m_columns;
     QList<int> m_fieldIndex;
     int m_rowCount = 0;
-    bool m_dirty = false;
+    mutable bool m_failed = false;
+    mutable bool m_dirty = false;
     bool m_currentPending = false;
-    bool m_scheduled = false;
+    mutable bool m_scheduled = false;
     QColor m_headerBackground;
     QColor m_headerText;
 };

@@ -154,6 +154,34 @@ bool insertTableRow(QTextCursor& cursor)
     return true;
 }
 
+bool moveToNextCell(QTextCursor& cursor, bool backwards)
+{
+    QTextTable* table = cursor.currentTable();
+    if (!table)
+        return false;
+    const QTextTableCell current = table->cellAt(cursor.position());
+    const int columns = table->columns();
+    const int cells = table->rows() * columns;
+    const int step = backwards ? -1 : 1;
+    // Merged cells are visited once, at their top left.
+    QTextTableCell target;
+    for (int at = current.row() * columns + current.column() + step; at >= 0 && at < cells && !target.isValid();
+         at += step) {
+        const QTextTableCell cell = table->cellAt(at / columns, at % columns);
+        if (cell.row() == at / columns && cell.column() == at % columns)
+            target = cell;
+    }
+    if (!target.isValid()) {
+        if (backwards)
+            return true;
+        table->appendRows(1);
+        target = table->cellAt(table->rows() - 1, 0);
+    }
+    cursor = target.firstCursorPosition();
+    cursor.setPosition(target.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return true;
+}
+
 bool deleteTableRows(QTextCursor& cursor)
 {
     const CellRange range = cellRange(cursor);

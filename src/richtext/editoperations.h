@@ -34,6 +34,11 @@ bool deleteTableRows(QTextCursor& cursor);   // the rows of the range
 bool insertTableColumn(QTextCursor& cursor); // right of the range
 bool deleteTableColumns(QTextCursor& cursor);
 bool mergeTableCells(QTextCursor& cursor);
+// Tab in a table: the cursor goes to the next cell in reading order (the
+// previous one with `backwards`) and selects its contents. Forwards from the
+// last cell a row is added at the table's end and the cursor goes into its
+// first cell; backwards from the first cell it stays. False outside a table.
+bool moveToNextCell(QTextCursor& cursor, bool backwards);
 // A merged cell falls apart into single cells; a single cell is split into
 // two side by side.
 bool splitTableCell(QTextCursor& cursor);

@@ -6,9 +6,14 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextFrame>
+#include <QTextLayout>
+#include <QTextList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace richtext {
 
@@ -18,6 +23,29 @@ bool isHeader(BlockKind kind)
 {
     return kind == BlockKind::Header || kind == BlockKind::HeaderFirst || kind == BlockKind::HeaderLeft ||
            kind == BlockKind::HeaderRight;
+}
+
+// Qt draws a list marker in the paragraph's own character format, which in a
+// report text is mostly empty: the marker then takes the document's default
+// font (the application's) while the text has its own font and size, and
+// being aligned with the top of the line, a smaller marker stands above the
+// text's baseline. The editor's default font hides that on screen. Each list
+// paragraph gets the font of its first character for its marker.
+void matchListMarkers(QTextDocument& document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!block.textList())
+            continue;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                continue;
+            QTextCharFormat marker;
+            marker.setFont(format.font(), QTextCharFormat::FontPropertiesSpecifiedOnly);
+            QTextCursor(block).mergeBlockCharFormat(marker);
+            break;
+        }
+    }
 }
 
 // A copy of a block laid out for the device: font sizes, indents and pictures
@@ -30,16 +58,122 @@ std::unique_ptr<QTextDocument> layoutCopy(const QTextDocument& source, QPaintDev
     drawPicturesFrom(*copy, pictures);
     copy->documentLayout()->setPaintDevice(device);
     copy->setDocumentMargin(0);
+    matchListMarkers(*copy);
     return copy;
+}
+
+QList<QTextFragment> pageFields(const QTextDocument& document)
+{
+    QList<QTextFragment> fields;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().hasProperty(PageField))
+                fields.append(it.fragment());
+        }
+    }
+    return fields;
+}
+
+// Puts the page's number and the number of pages into the page fields.
+void fillPageFields(QTextDocument& document, int page, int pages)
+{
+    const QList<QTextFragment> fields = pageFields(document);
+    for (auto field = fields.crbegin(); field != fields.crend(); ++field) {
+        const QTextCharFormat format = field->charFormat();
+        const int number = format.stringProperty(PageField) == u"NUMPAGES" ? pages : page;
+        QTextCursor cursor(&document);
+        cursor.setPosition(field->position());
+        cursor.setPosition(field->position() + field->length(), QTextCursor::KeepAnchor);
+        cursor.insertText(QString::number(number), format);
+    }
+}
+
+// The page (of `pageHeight`) on which a point of the laid-out document stands.
+int pageOf(qreal y, qreal pageHeight)
+{
+    return int(std::floor(y / pageHeight));
+}
+
+bool keepsWithNext(const QTextFrame::iterator& item)
+{
+    if (QTextFrame* frame = item.currentFrame()) {
+        const QTextBlock last = frame->document()->findBlock(frame->lastPosition());
+        return last.blockFormat().boolProperty(ParagraphKeepWithNext);
+    }
+    return item.currentBlock().blockFormat().boolProperty(ParagraphKeepWithNext);
+}
+
+// A run of paragraphs and tables marked to keep with the next item is kept on
+// one page with that item: where a page's end would split the run, the run
+// starts a new page. A run taller than a page is split where it falls.
+void keepRunsTogether(QTextDocument& document, qreal pageHeight)
+{
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const auto start = [](const QTextFrame::iterator& item) {
+        return item.currentFrame() ? item.currentFrame()->firstPosition() : item.currentBlock().position();
+    };
+    const auto end = [](const QTextFrame::iterator& item) {
+        return item.currentFrame() ? item.currentFrame()->lastPosition()
+                                   : item.currentBlock().position() + item.currentBlock().length() - 1;
+    };
+    for (QTextFrame::iterator it = document.rootFrame()->begin(); !it.atEnd();) {
+        if (!keepsWithNext(it)) {
+            ++it;
+            continue;
+        }
+        const QTextFrame::iterator first = it;
+        QTextFrame::iterator last = it;
+        while (!it.atEnd() && keepsWithNext(it))
+            last = it++;
+        if (!it.atEnd())
+            last = it;
+
+        // The lines of the run, from the first to the last.
+        qreal top = 0, bottom = 0;
+        int firstPage = 0, lastPage = 0;
+        bool any = false;
+        for (QTextBlock block = document.findBlock(start(first)); block.isValid() && block.position() <= end(last);
+             block = block.next()) {
+            const QRectF rect = layout->blockBoundingRect(block); // lays the block out first
+            const QTextLayout* lines = block.layout();
+            if (lines->lineCount() == 0)
+                continue;
+            const qreal origin = rect.top() - lines->boundingRect().top();
+            const QTextLine firstLine = lines->lineAt(0);
+            const QTextLine lastLine = lines->lineAt(lines->lineCount() - 1);
+            if (!any) {
+                top = origin + firstLine.y();
+                firstPage = pageOf(top, pageHeight);
+                any = true;
+            }
+            // By the line's bottom: the layout lets a document's last line
+            // reach past a page's end.
+            bottom = std::max(bottom, origin + lastLine.y() + lastLine.height());
+            lastPage = std::max(lastPage, pageOf(bottom - 0.5, pageHeight));
+        }
+        if (any && lastPage > firstPage && bottom - top <= pageHeight) {
+            if (QTextFrame* frame = first.currentFrame()) {
+                QTextFrameFormat format = frame->frameFormat();
+                format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+                frame->setFrameFormat(format);
+            } else {
+                QTextBlockFormat format;
+                format.setPageBreakPolicy(first.currentBlock().blockFormat().pageBreakPolicy() |
+                                          QTextFormat::PageBreak_AlwaysBefore);
+                QTextCursor(first.currentBlock()).mergeBlockFormat(format);
+            }
+        }
+        if (!it.atEnd())
+            ++it;
+    }
 }
 
 } // namespace
 
 PageRenderer::PageRenderer(const RichTextDocument& document, QPaintDevice* device,
                            std::shared_ptr<PictureCache> pictures)
+    : m_pictures(pictures ? std::move(pictures) : std::make_shared<PictureCache>())
 {
-    if (!pictures)
-        pictures = std::make_shared<PictureCache>();
     const qreal dpiX = device->logicalDpiX() / kTwipsPerInch;
     const qreal dpiY = device->logicalDpiY() / kTwipsPerInch;
     const PageSettings& page = document.page;
@@ -53,7 +187,8 @@ PageRenderer::PageRenderer(const RichTextDocument& document, QPaintDevice* devic
     qreal footerHeight = 0;
     for (int i = 1; i < document.blockCount(); ++i) {
         const TextBlock& block = document.block(i);
-        Part part{block.kind, layoutCopy(*block.document, device, pictures), 0};
+        Part part{block.kind, layoutCopy(*block.document, device, m_pictures), 0,
+                  !pageFields(*block.document).isEmpty()};
         part.document->setTextWidth(width);
         part.height = part.document->documentLayout()->documentSize().height();
         if (isHeader(block.kind))
@@ -66,12 +201,13 @@ PageRenderer::PageRenderer(const RichTextDocument& document, QPaintDevice* devic
     const qreal bodyTop = m_headerTop + headerHeight;
     const qreal bodyHeight = std::max<qreal>(1, m_footerBottom - footerHeight - bodyTop);
     m_body = QRectF(left, bodyTop, width, bodyHeight);
-    m_bodyDocument = layoutCopy(*document.block(0).document, device, pictures);
+    m_bodyDocument = layoutCopy(*document.block(0).document, device, m_pictures);
     m_bodyDocument->setPageSize(m_body.size());
+    keepRunsTogether(*m_bodyDocument, m_body.height());
     QList<const QTextDocument*> copies{m_bodyDocument.get()};
     for (const Part& part : m_parts)
         copies.append(part.document.get());
-    pictures->decodeAhead(copies, device->logicalDpiY());
+    m_pictures->decodeAhead(copies, device->logicalDpiY());
 }
 
 PageRenderer::~PageRenderer() = default;
@@ -109,23 +245,32 @@ const PageRenderer::Part* PageRenderer::footerFor(int pageIndex) const
     return part(pageIndex % 2 ? BlockKind::FooterLeft : BlockKind::FooterRight, BlockKind::Footer);
 }
 
-void PageRenderer::paintPart(QPainter* painter, const Part& part, qreal top) const
+void PageRenderer::paintPart(QPainter* painter, const Part& part, qreal top, int pageIndex) const
 {
+    // A header or footer with page numbers is drawn from a copy for the page.
+    std::unique_ptr<QTextDocument> numbered;
+    const QTextDocument* document = part.document.get();
+    if (part.hasPageFields) {
+        numbered = layoutCopy(*part.document, part.document->documentLayout()->paintDevice(), m_pictures);
+        fillPageFields(*numbered, pageIndex + 1, pageCount());
+        numbered->setTextWidth(m_body.width());
+        document = numbered.get();
+    }
     painter->save();
     painter->translate(m_body.left(), top);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
     context.clip = QRectF(0, 0, m_body.width(), part.height);
-    part.document->documentLayout()->draw(painter, context);
+    document->documentLayout()->draw(painter, context);
     painter->restore();
 }
 
 void PageRenderer::paintPage(QPainter* painter, int pageIndex) const
 {
     if (const Part* header = headerFor(pageIndex))
-        paintPart(painter, *header, m_headerTop);
+        paintPart(painter, *header, m_headerTop, pageIndex);
     if (const Part* footer = footerFor(pageIndex))
-        paintPart(painter, *footer, m_footerBottom - footer->height);
+        paintPart(painter, *footer, m_footerBottom - footer->height, pageIndex);
 
     painter->save();
     const QRectF slice(0, pageIndex * m_body.height(), m_body.width(), m_body.height());

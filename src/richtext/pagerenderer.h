@@ -17,11 +17,13 @@ class PictureCache;
 
 // Lays a document out on the pages of its page settings at the resolution of
 // a paint device: the body flows from page to page between the tallest header
-// and the tallest footer, and every page gets its header and footer. Nothing
-// of our own (page numbers, frames) is added. The document is copied and laid
-// out once; its pictures are decoded once each, all side by side, at the size
-// the device draws them, and kept in `pictures` (a cache of the renderer's
-// own when none is given).
+// and the tallest footer, and every page gets its header and footer, with its
+// page fields (PageField) filled: "Seite 2 von 3". Paragraphs marked to keep
+// with the next one (ParagraphKeepWithNext) are not split by a page's end
+// unless they fill more than a page, and list markers take their paragraph's
+// font, as on screen. The document itself is not changed. Its pictures are
+// decoded once each, all side by side, at the size the device draws them, and
+// kept in `pictures` (a cache of the renderer's own when none is given).
 class PageRenderer
 {
 public:
@@ -41,11 +43,12 @@ private:
         BlockKind kind;
         std::unique_ptr<QTextDocument> document;
         qreal height = 0;
+        bool hasPageFields = false;
     };
     const Part* part(BlockKind preferred, BlockKind fallback) const;
     const Part* headerFor(int pageIndex) const;
     const Part* footerFor(int pageIndex) const;
-    void paintPart(QPainter* painter, const Part& part, qreal top) const;
+    void paintPart(QPainter* painter, const Part& part, qreal top, int pageIndex) const;
 
     QRectF m_page;
     QRectF m_body;
@@ -53,6 +56,7 @@ private:
     qreal m_footerBottom = 0;
     std::unique_ptr<QTextDocument> m_bodyDocument;
     std::vector<Part> m_parts;
+    std::shared_ptr<PictureCache> m_pictures;
 };
 
 // Prints one document as often as asked, as a print preview does (its pages,

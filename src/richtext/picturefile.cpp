@@ -11,6 +11,7 @@
 #include <QImageReader>
 
 #include <cstdlib>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -57,6 +58,69 @@ void checkLimits(const QString& fileName, qsizetype bytes, QSize pixels)
                 .arg((bytes + 1023) / 1024)
                 .arg(maxBytes >> 20)
                 .arg(maxPixelBytes >> 20));
+}
+
+// libjpeg fills a JPEG that was cut short with grey and only warns, so Qt
+// hands back a whole picture: the file is complete only when its compressed
+// data run up to the end-of-image marker.
+bool jpegIsComplete(QByteArrayView bytes)
+{
+    const auto* data = reinterpret_cast<const uchar*>(bytes.data());
+    const qsizetype size = bytes.size();
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    qsizetype i = 2;
+    while (i < size) {
+        if (data[i] != 0xFF)
+            return false;
+        while (i < size && data[i] == 0xFF) // fill bytes
+            ++i;
+        if (i >= size)
+            return false;
+        const uchar marker = data[i++];
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // markers without a length
+        if (i + 2 > size)
+            return false;
+        const qsizetype length = (qsizetype(data[i]) << 8) | data[i + 1];
+        if (length < 2 || i + length > size)
+            return false;
+        i += length;
+        if (marker != 0xDA)
+            continue;
+        // Compressed data up to the next marker; FF 00 is a stuffed FF, FF D0
+        // to FF D7 are restart markers inside the data.
+        for (;;) {
+            const void* found = std::memchr(data + i, 0xFF, size_t(size - i));
+            if (!found)
+                return false;
+            i = static_cast<const uchar*>(found) - data;
+            if (i + 1 >= size)
+                return false;
+            const uchar next = data[i + 1];
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7))
+                i += 2;
+            else if (next == 0xFF)
+                ++i;
+            else
+                break;
+        }
+    }
+    return false;
+}
+
+// A picture turned by its EXIF orientation is stored upright: a photo again
+// as JPEG, at a quality that keeps it indistinguishable on paper and a phone
+// photo at a few megabytes; anything else losslessly as PNG.
+QByteArray encodeUpright(const QImage& image, bool photo)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const bool saved = photo ? image.save(&buffer, "JPEG", 92) : image.save(&buffer, "PNG");
+    return saved ? bytes : QByteArray();
 }
 
 } // namespace
@@ -116,6 +180,7 @@ PictureFile readPictureFile(const QString& fileName, int pixelsPerInch, int maxW
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader imageReader(&buffer, reader);
+    imageReader.setAutoTransform(true);
     const QSize pixels = imageReader.size();
     auto damaged = [&] {
         return PictureFileError(
@@ -129,12 +194,20 @@ PictureFile readPictureFile(const QString& fileName, int pixelsPerInch, int maxW
     const QImage image = imageReader.read();
     if (image.isNull())
         throw damaged();
+    const QByteArray kind = pictureKind(bytes);
+    if (kind == "jpeg" && !jpegIsComplete(bytes))
+        throw PictureFileError(
+            u"Die Bilddatei %1 ist unvollständig und kann nicht eingefügt werden."_s.arg(shownName(fileName)));
 
     PictureFile picture;
     picture.pixels = image.size();
     picture.twips = pictureTwipsFor(picture.pixels, pixelsPerInch, maxWidthTwips);
-    const QByteArray kind = pictureKind(bytes);
-    if ((reader == "jpeg" && kind == "jpeg") || (reader == "png" && kind == "png")) {
+    if (imageReader.transformation() != QImageIOHandler::TransformationNone) {
+        picture.bytes = encodeUpright(image, kind == "jpeg");
+        if (picture.bytes.isEmpty())
+            throw damaged();
+        checkLimits(fileName, picture.bytes.size(), picture.pixels);
+    } else if ((reader == "jpeg" && kind == "jpeg") || (reader == "png" && kind == "png")) {
         picture.bytes = std::move(bytes);
     } else {
         QBuffer png(&picture.bytes);

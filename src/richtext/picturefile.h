@@ -13,7 +13,10 @@
 // that Qt's image readers know (PNG, BMP, GIF, ...) through that reader.
 // Windows metafiles (WMF, EMF) are refused with a message that they cannot be
 // read here. JPEG and PNG keep their original bytes; other kinds become PNG,
-// the smallest lossless form the report texts store.
+// the smallest lossless form the report texts store. A photo that its EXIF
+// orientation turns (a phone held upright) is stored turned upright, as JPEG
+// at quality 92 (PNG when it was none), so that it stands the same in every
+// reader and on paper.
 namespace richtext {
 
 // Every way a picture file can fail; the message is German and names the file.
@@ -43,9 +46,10 @@ QSize pictureTwipsFor(QSize pixels, int pixelsPerInch, int maxWidthTwips);
 // replaced by a blank, trimmed.
 QString pictureExtension(const QString& fileName);
 
-// Reads `fileName` (which exists) and sizes it for the text. Throws
-// PictureFileError for an unknown extension, a metafile, a file that cannot
-// be opened, a damaged picture or one beyond the rich-text layer's limits.
+// Reads `fileName` (which exists), decodes it whole and sizes it for the text
+// by its upright pixels. Throws PictureFileError for an unknown extension, a
+// metafile, a file that cannot be opened, a damaged or incomplete picture (a
+// JPEG or PNG cut short) or one beyond the rich-text layer's limits.
 PictureFile readPictureFile(const QString& fileName, int pixelsPerInch, int maxWidthTwips);
 
 // The open dialog's filter: the kinds the button reads, found whatever the

@@ -1,5 +1,7 @@
 #include "richtext/printtemplate.h"
 
+#include "richtext/picturefile.h"
+#include "richtext/pictures.h"
 #include "richtext/templatedocument.h"
 #include "richtext/textfinder.h"
 
@@ -7,6 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -16,6 +24,7 @@ namespace {
 
 const QString kReportTextPlaceholder = u"%%BenutzerdefinierterRichText%%"_s;
 const QString kReportTextBookmark = u"BOOKMRichText"_s;
+const QString kContinuationNumber = u"%%Nr2%%"_s;
 const QString kChecked = u"BOOKMChecked"_s;
 const QString kUnchecked = u"BOOKMUnchecked"_s;
 // The boxes of the company, the vocational school and the training centre.
@@ -106,7 +115,127 @@ void fillNamesAndDates(TemplateDocument& document, const PrintValues& values)
     }
 }
 
+// Fitting to the template's text width. Widths are QTextDocument pixels
+// (96 dpi), picture sizes are kept in twips as well.
+
+void fitItems(QTextFrame::iterator it, qreal width);
+
+void fitPictures(const QTextBlock& block, qreal width)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    qreal indent = format.indent();
+    if (const QTextList* list = block.textList())
+        indent += list->format().indent();
+    const qreal available = std::max(width / 4, width - format.leftMargin() - format.rightMargin() -
+                                                    indent * block.document()->indentWidth());
+    const int maxTwips = qRound(available * kTwipsPerPixel);
+    QList<QTextFragment> wide;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat format = it.fragment().charFormat();
+        if (format.isImageFormat() && pictureTwips(format.toImageFormat()).width() > maxTwips)
+            wide.append(it.fragment());
+    }
+    for (const QTextFragment& fragment : std::as_const(wide)) {
+        QTextImageFormat picture = fragment.charFormat().toImageFormat();
+        const QSize twips = pictureTwips(picture);
+        const QSize fitted(maxTwips, std::max(1, mulDiv(twips.height(), maxTwips, twips.width())));
+        picture.setWidth(fitted.width() / kTwipsPerPixel);
+        picture.setHeight(fitted.height() / kTwipsPerPixel);
+        picture.setProperty(PictureTwips, fitted);
+        QTextCursor cursor(block);
+        cursor.setPosition(fragment.position());
+        cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(picture);
+    }
+}
+
+// Fixed column widths are scaled alike, so the table keeps its proportions;
+// columns by percentage or by their contents follow the width by themselves.
+void fitTable(QTextTable* table, qreal width)
+{
+    QTextTableFormat format = table->format();
+    QList<QTextLength> columns = format.columnWidthConstraints();
+    const qreal frame = format.leftMargin() + format.rightMargin() + 2 * format.border() +
+                        (format.borderCollapse() ? 0 : (table->columns() + 1) * format.cellSpacing());
+    qreal fixed = 0;
+    for (const QTextLength& column : std::as_const(columns))
+        fixed += column.type() == QTextLength::FixedLength ? column.rawValue() : 0;
+    const qreal room = width - frame;
+    bool changed = false;
+    if (fixed > room && room > 0) {
+        const qreal scale = room / fixed;
+        for (QTextLength& column : columns) {
+            if (column.type() == QTextLength::FixedLength)
+                column = QTextLength(QTextLength::FixedLength, column.rawValue() * scale);
+        }
+        format.setColumnWidthConstraints(columns);
+        changed = true;
+    }
+    if (format.width().type() == QTextLength::FixedLength && format.width().rawValue() > width) {
+        format.setWidth(QTextLength(QTextLength::FixedLength, width));
+        changed = true;
+    }
+    if (changed)
+        table->setFormat(format);
+
+    // Then what stands in each cell, within the cell's own width.
+    for (int row = 0; row < table->rows(); ++row) {
+        for (int column = 0; column < table->columns(); ++column) {
+            const QTextTableCell cell = table->cellAt(row, column);
+            if (cell.row() != row || cell.column() != column)
+                continue;
+            qreal cellWidth = 0;
+            for (int c = column; c < column + cell.columnSpan(); ++c) {
+                const QTextLength length = columns.value(c);
+                cellWidth += length.type() == QTextLength::FixedLength        ? length.rawValue()
+                             : length.type() == QTextLength::PercentageLength ? width * length.rawValue() / 100
+                                                                              : width / table->columns();
+            }
+            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            const auto side = [&](QTextFormat::Property padding, QTextFormat::Property border) {
+                return (cf.hasProperty(padding) ? cf.doubleProperty(padding) : format.cellPadding()) +
+                       cf.doubleProperty(border);
+            };
+            fitItems(cell.begin(), cellWidth -
+                                       side(QTextFormat::TableCellLeftPadding, QTextFormat::TableCellLeftBorder) -
+                                       side(QTextFormat::TableCellRightPadding, QTextFormat::TableCellRightBorder));
+        }
+    }
+}
+
+void fitItems(QTextFrame::iterator it, qreal width)
+{
+    for (; !it.atEnd(); ++it) {
+        if (auto* table = qobject_cast<QTextTable*>(it.currentFrame())) {
+            fitTable(table, width);
+        } else if (QTextFrame* frame = it.currentFrame()) {
+            const QTextFrameFormat format = frame->frameFormat();
+            fitItems(frame->begin(),
+                     width - format.leftMargin() - format.rightMargin() - 2 * (format.border() + format.padding()));
+        } else {
+            fitPictures(it.currentBlock(), width);
+        }
+    }
+}
+
+// The header of the further pages names the report by its running number as
+// well: "%%Nr2%%" in a header or footer, like the names with the 2, since the
+// body's "%Nr%" is filled in the body alone.
+void fillContinuationNumber(TemplateDocument& document, const QString& runningNumber)
+{
+    for (int block = 1; block < document.blockCount(); ++block) {
+        document.setActiveBlock(block);
+        if (document.finder().findNext(kContinuationNumber))
+            document.finder().replace(runningNumber);
+    }
+}
+
 } // namespace
+
+void fitToTextWidth(QTextDocument& document, int widthTwips)
+{
+    fitItems(document.rootFrame()->begin(), widthTwips / kTwipsPerPixel);
+}
 
 QString sectionText(const QString& part)
 {
@@ -186,6 +315,10 @@ FilledTemplate fillPrintTemplate(const QString& templatePath, const PrintValues&
     }
 
     fillNamesAndDates(document, values);
+    fillContinuationNumber(document, values.runningNumber);
+    const PageSettings& page = document.document().page;
+    fitToTextWidth(*document.document().body().document,
+                   page.widthTwips - page.marginLeftTwips - page.marginRightTwips);
     result.document = std::make_unique<RichTextDocument>(std::move(document.document()));
     return result;
 }

@@ -124,6 +124,13 @@ struct FilledTemplate
     QString warning;
 };
 
+// Makes what stands in `document` fit a text `widthTwips` wide, so that
+// nothing is cut off on paper: a picture wider than its paragraph is scaled
+// down to it, keeping its aspect, and a table whose fixed column widths add up
+// to more has them scaled alike; pictures in table cells fit their cell.
+// Anything narrower keeps its size.
+void fitToTextWidth(QTextDocument& document, int widthTwips);
+
 // Loads the template at `templatePath` (format AUTO) and fills it:
 //  1. weekly only: cuts the contents of "BOOKMChecked" and "BOOKMUnchecked"
 //     out as the ticked and the empty box, and puts one of them into each of
@@ -134,7 +141,11 @@ struct FilledTemplate
 //  4. in every text block (body, headers, footers) in the document's order:
 //     the first "%%NameAzubi2%%" (apprentice), then the first following
 //     "%%NameAusbilder2%%" (trainer), then every following "%%Datum1%%",
-//     "%%Datum2%%", "%%Datum3%%" in turn by nothing.
+//     "%%Datum2%%", "%%Datum3%%" in turn by nothing;
+//  5. in every header and footer: the first "%%Nr2%%" by runningNumber, so
+//     that the further pages name the report;
+//  6. fitToTextWidth() on the body with the template's text width: the
+//     report text was written for the editor's wider page.
 // Values go in as text and are never searched again: "{\rtf1 x}" or
 // "%%NameAusbilder%%" as a name prints as it reads.
 //

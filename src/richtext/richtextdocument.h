@@ -25,9 +25,17 @@ enum Property
     PictureKind,
     // QTextImageFormat: display size in twips (QSize), kept exactly.
     PictureTwips,
+    // QTextCharFormat: the text is the result of a page field, "PAGE" (the
+    // page's number) or "NUMPAGES" (the number of pages), which printing
+    // fills in on each page (stored in RTF as a \field).
+    PageField,
     // QTextBlockFormat, bool: the paragraph cannot be changed in the editor
     // (stored in RTF as {\*\orvikprotect}, which other readers skip).
     ParagraphProtection = QTextFormat::UserProperty + 100,
+    // QTextBlockFormat, bool: printing keeps the paragraph on one page with
+    // the next one (RTF \keepn): a run of them moves whole to the next page
+    // rather than be split.
+    ParagraphKeepWithNext,
 };
 
 // 1 inch = 1440 twips; a point is 20 twips.

@@ -2,15 +2,20 @@
 
 #include "helpers/errors.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 
 #include <new>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const QString kUnexpected = u"Bei diesem Befehl ist ein unerwarteter Fehler aufgetreten; er wurde abgebrochen."_s;
 
 AlertHandler& alertHandler()
 {
@@ -119,17 +124,83 @@ void showError(const QString& text, const QString& detail)
     showBox(text, detail, QMessageBox::Critical, QMessageBox::Ok);
 }
 
-void runCommand(const std::function<void()>& command)
+namespace {
+
+// A failure in the German words of the error box: its text, and its detail.
+std::pair<QString, QString> describe(std::exception_ptr error)
 {
     try {
-        command();
+        std::rethrow_exception(error);
     } catch (const OrvikError& e) {
-        showError(e.message(), e.detail());
+        return {e.message(), e.detail()};
     } catch (const std::bad_alloc&) {
-        showError(u"Für diesen Befehl reicht der Arbeitsspeicher nicht aus."_s);
+        return {u"Für diesen Befehl reicht der Arbeitsspeicher nicht aus."_s, {}};
     } catch (const std::exception& e) {
         // A library's own words are no message for the user, only its detail.
-        showError(u"Bei diesem Befehl ist ein unerwarteter Fehler aufgetreten; er wurde abgebrochen."_s,
-                  QString::fromLocal8Bit(e.what()));
+        return {kUnexpected, QString::fromLocal8Bit(e.what())};
+    } catch (...) {
+        return {kUnexpected, {}};
+    }
+}
+
+struct EdgeFailures
+{
+    bool waiting = false; // one is queued, or its box is open
+    QString lastShown;    // the text of the last error box
+};
+
+EdgeFailures& edgeFailures()
+{
+    static EdgeFailures failures;
+    return failures;
+}
+
+void showFailure(std::exception_ptr error)
+{
+    const auto [text, detail] = describe(error);
+    EdgeFailures& failures = edgeFailures();
+    failures.lastShown = text;
+    const QScopedValueRollback open(failures.waiting, true);
+    showError(text, detail);
+}
+
+} // namespace
+
+void runCommand(const std::function<void()>& command)
+{
+    // A command may meet a failure an edge has shown already: it says so again.
+    edgeFailures().lastShown.clear();
+    try {
+        command();
+    } catch (...) {
+        showFailure(std::current_exception());
+    }
+}
+
+void showLater(std::exception_ptr error)
+{
+    EdgeFailures& failures = edgeFailures();
+    QCoreApplication* application = QCoreApplication::instance();
+    if (failures.waiting || !application)
+        return;
+    failures.waiting = true;
+    QMetaObject::invokeMethod(
+        application,
+        [error] {
+            if (describe(error).first != edgeFailures().lastShown)
+                showFailure(error);
+            edgeFailures().waiting = false;
+        },
+        Qt::QueuedConnection);
+}
+
+bool runAtEdge(const std::function<void()>& work)
+{
+    try {
+        work();
+        return true;
+    } catch (...) {
+        showLater(std::current_exception());
+        return false;
     }
 }

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
@@ -18,42 +17,72 @@ namespace shell {
 
 namespace {
 
-std::function<bool(const QUrl&)>& urlOpener()
-{
-    static std::function<bool(const QUrl&)> opener;
-    return opener;
-}
+int underWay = 0;
 
-std::function<bool(const QString&, const QStringList&)>& programStarter()
+// One run of the opener. It belongs to the application: should the program
+// end while the opener still waits on its viewer, the opener is stopped
+// without a word, and the viewer, a program of its own, stays open.
+class Opening : public QProcess
 {
-    static std::function<bool(const QString&, const QStringList&)> starter;
-    return starter;
-}
+public:
+    explicit Opening(std::function<void()> failed) : QProcess(QCoreApplication::instance()), m_failed(std::move(failed))
+    {
+        // The viewer inherits the program's output channels, as with any
+        // program the desktop starts; it reads nothing from us.
+        setProcessChannelMode(QProcess::ForwardedChannels);
+        setStandardInputFile(QProcess::nullDevice());
+        connect(this, &QProcess::finished, this,
+                [this](int code, QProcess::ExitStatus status) { end(status == QProcess::NormalExit && code == 0); });
+        connect(this, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                end(false);
+        });
+        ++underWay;
+    }
+
+    ~Opening() override
+    {
+        disconnect();
+        if (state() != QProcess::NotRunning) {
+            kill();
+            waitForFinished();
+        }
+        if (!m_ended)
+            --underWay;
+    }
+
+private:
+    void end(bool opened)
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        if (!opened && m_failed)
+            m_failed();
+        --underWay;
+        deleteLater();
+    }
+
+    std::function<void()> m_failed;
+    bool m_ended = false;
+};
 
 } // namespace
 
-bool openUrl(const QUrl& url)
+void openUrl(const QUrl& url, std::function<void()> failed)
 {
-    if (urlOpener())
-        return urlOpener()(url);
-    return QDesktopServices::openUrl(url);
+    auto* opening = new Opening(std::move(failed));
+    opening->start(u"xdg-open"_s, {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+}
+
+int openingsUnderWay()
+{
+    return underWay;
 }
 
 bool startProgram(const QString& program, const QStringList& arguments)
 {
-    if (programStarter())
-        return programStarter()(program, arguments);
     return QProcess::startDetached(program, arguments);
-}
-
-void setUrlOpenerForTesting(std::function<bool(const QUrl&)> opener)
-{
-    urlOpener() = std::move(opener);
-}
-
-void setProgramStarterForTesting(std::function<bool(const QString&, const QStringList&)> starter)
-{
-    programStarter() = std::move(starter);
 }
 
 } // namespace shell
@@ -70,8 +99,9 @@ void PDFOeffnen(const QString& Dateiname)
         shell::startProgram(reader, {Dateiname});
         return;
     }
-    if (!shell::openUrl(QUrl::fromLocalFile(Dateiname)))
+    shell::openUrl(QUrl::fromLocalFile(Dateiname), [] {
         AlertInfo(u"Der Acrobat-Reader muß installiert werden. Bitte legen Sie die Orvik CD ein."_s);
+    });
 }
 
 void PopupAnMausposition(QMenu* menu)

@@ -25,14 +25,18 @@ QString VerzeichnisWaehlen(const QString& Startverzeichnis);
 
 namespace shell {
 
-// Hands a document or an address to the desktop (xdg-open); false when no
-// program took it.
-bool openUrl(const QUrl& url);
+// Hands a document or an address to the desktop's opener (xdg-open, found on
+// PATH, given the file or address as its one argument) and returns at once.
+// `failed` runs once it is known that nothing opened it: the opener could not
+// be started, or it ended with a status other than 0. The opener may end at
+// once or only when the viewer it started is closed; the window goes on
+// either way.
+void openUrl(const QUrl& url, std::function<void()> failed);
+
+// Openers started by openUrl whose end has not been dealt with yet.
+int openingsUnderWay();
+
 // Starts a program with its arguments, without a shell between.
 bool startProgram(const QString& program, const QStringList& arguments);
-
-// Test seams: record instead of opening or starting.
-void setUrlOpenerForTesting(std::function<bool(const QUrl&)> opener);
-void setProgramStarterForTesting(std::function<bool(const QString&, const QStringList&)> starter);
 
 } // namespace shell

@@ -12,7 +12,8 @@
 // underline, strike-out, super- and subscript, text and background colours,
 // paragraph alignment, indents and spacing, paragraph background, bullet and
 // numbered lists with levels, tables (widths, merged cells, borders), inline
-// JPEG/PNG pictures from their original bytes, hyperlinks, bookmarks,
+// JPEG/PNG pictures from their original bytes, hyperlinks, page number fields
+// (PAGE, NUMPAGES), keep with next (\keepn), bookmarks,
 // header/footer blocks, page size and margins. Text outside ASCII goes out as
 // \'xx where cp1252 holds it, else as \uN with a '?' fallback. The output is
 // 7-bit ASCII.

@@ -141,7 +141,7 @@ bool BodyText::characterWord(CharState& c, const ControlWord& word)
     const bool on = !word.hasParam || n != 0;
     switch (word.word) {
     case W_plain:
-        c = CharState{.href = c.href};
+        c = CharState{.href = c.href, .pageField = c.pageField};
         break;
     case W_f:
         c.font = n;
@@ -279,6 +279,9 @@ bool BodyText::paragraphWord(ParaState& p, const ControlWord& word)
         return true;
     case W_keep:
         p.keepTogether = on;
+        return true;
+    case W_keepn:
+        p.keepWithNext = on;
         return true;
     default:
         return false;

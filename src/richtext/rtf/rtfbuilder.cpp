@@ -119,6 +119,8 @@ QTextBlockFormat DocumentBuilder::blockFormat(const ParaState& p) const
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (p.keepTogether)
         f.setNonBreakableLines(true);
+    if (p.keepWithNext)
+        f.setProperty(ParagraphKeepWithNext, true);
     if (p.protection)
         f.setProperty(ParagraphProtection, true);
     return f;

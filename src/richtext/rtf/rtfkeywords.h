@@ -17,7 +17,7 @@ namespace richtext::rtf {
     X(dibitmap) X(dn) X(do) X(docvar) X(dptxbxtext) X(ds) X(emdash) X(emfblip) X(emspace) X(endash) X(enspace) \
     X(f) X(fcharset) X(fi) X(field) X(filetbl) X(fldinst) X(fldrslt) X(fonttbl) X(footer) X(footerf) X(footerl) \
     X(footerr) X(footnote) X(fs) X(ftnalt) X(ftnsep) X(ftnsepc) X(generator) X(green) X(header) X(headerf) \
-    X(headerl) X(headerr) X(highlight) X(i) X(ilvl) X(info) X(intbl) X(jpegblip) X(keep) X(latentstyles) \
+    X(headerl) X(headerr) X(highlight) X(i) X(ilvl) X(info) X(intbl) X(jpegblip) X(keep) X(keepn) X(latentstyles) \
     X(ldblquote) X(levelnfc) X(levelnfcn) X(levelnumbers) X(leveltext) X(lfolevel) X(li) X(line) X(list) X(listid) \
     X(listlevel) X(listoverride) X(listoverridetable) X(listtable) X(listtext) X(lquote) X(ls) X(mac) X(macpict) \
     X(margb) X(margbsxn) X(margl) X(marglsxn) X(margr) X(margrsxn) X(margt) X(margtsxn) X(mmathPr) X(nestcell) \

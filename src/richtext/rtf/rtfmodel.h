@@ -33,6 +33,7 @@ struct ParaState
     int ls = 0, ilvl = 0;
     bool pageBreakBefore = false;
     bool keepTogether = false;
+    bool keepWithNext = false;
     bool protection = false;
     // Old-style (\pn) numbering: -1 none, else the style as a \levelnfc
     // number; level 1..9.

@@ -182,6 +182,11 @@ void FieldReader::startResult(Group& group)
         return;
     }
     const QString instruction = field.instruction.trimmed();
+    if (const QString name = instruction.section(u' ', 0, 0).toUpper(); name == u"PAGE"_s || name == u"NUMPAGES"_s) {
+        group.ch.pageField = name;
+        m_parser.characterChanged();
+        return;
+    }
     if (!instruction.startsWith(u"HYPERLINK"_s, Qt::CaseInsensitive))
         return;
     QString target;

@@ -13,7 +13,8 @@ bool CharState::showsUnlike(const CharState& other) const
 {
     return font != other.font || halfPoints != other.halfPoints || bold != other.bold || italic != other.italic ||
            underline != other.underline || strike != other.strike || vertical != other.vertical ||
-           foreground != other.foreground || background != other.background || href != other.href;
+           foreground != other.foreground || background != other.background || href != other.href ||
+           pageField != other.pageField;
 }
 
 void Destination::word(Group&, const ControlWord&) {}

@@ -57,6 +57,7 @@ struct CharState
     int foreground = 0;
     int background = 0;
     QString href;
+    QString pageField; // "PAGE" or "NUMPAGES" in the result of such a field
 
     // Differs in what the characters' format shows.
     bool showsUnlike(const CharState& other) const;

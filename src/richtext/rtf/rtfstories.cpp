@@ -147,6 +147,8 @@ QTextCharFormat Parser::charFormat()
         f.setAnchor(true);
         f.setAnchorHref(s.href);
     }
+    if (!s.pageField.isEmpty())
+        f.setProperty(PageField, s.pageField);
     m_format = f;
     m_formatSerial = m_serial;
     return f;

@@ -577,6 +577,8 @@ void Writer::writeParagraphFormat(const QTextBlock& block, bool inTable)
         word("\\pagebb");
     if (bf.nonBreakableLines())
         word("\\keep");
+    if (bf.boolProperty(ParagraphKeepWithNext))
+        word("\\keepn");
     m_out->append(' ');
     if (bf.boolProperty(ParagraphProtection))
         m_out->append("{\\*\\orvikprotect}");
@@ -700,6 +702,10 @@ void Writer::writeBlock(const QTextBlock& block, bool inTable, bool lastInCell)
             }
             continue;
         }
+        const QString pageField = cf.stringProperty(PageField);
+        const bool isPageField = pageField == u"PAGE"_s || pageField == u"NUMPAGES"_s;
+        if (isPageField)
+            m_out->append("{\\field{\\*\\fldinst " + pageField.toLatin1() + "}{\\fldrslt ");
         // Split the run where bookmarks start or end inside it.
         qsizetype done = 0;
         while (done < text.size()) {
@@ -713,6 +719,8 @@ void Writer::writeBlock(const QTextBlock& block, bool inTable, bool lastInCell)
             m_out->append('}');
             done = until;
         }
+        if (isPageField)
+            m_out->append("}}");
     }
     closeLink();
     flushBookmarks(block.position() + block.length() - 1);

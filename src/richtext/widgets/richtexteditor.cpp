@@ -182,19 +182,24 @@ bool RichTextEditor::saveToDevice(QIODevice* device) const
 bool RichTextEditor::loadFromDevice(QIODevice* device, QString* error)
 {
     const QByteArray data = device->readAll();
-    if (!hasContent() && m_document->blockCount() == 1 && m_document->body().bookmarks.isEmpty()) {
-        RichTextDocument loaded;
-        if (!load(loaded, data, Format::Auto, error))
-            return false;
-        adopt(std::move(loaded));
-        return true;
-    }
+    if (!hasContent() && m_document->blockCount() == 1 && m_document->body().bookmarks.isEmpty())
+        return replaceDocument(data, error);
     QTextCursor cursor = textCursor();
     if (!insert(cursor, data, Format::Auto, &m_document->body().bookmarks, error))
         return false;
     registerPictures(*document());
     cursor.clearSelection();
     setTextCursor(cursor);
+    return true;
+}
+
+bool RichTextEditor::replaceDocument(const QByteArray& data, QString* error)
+{
+    // Read into a document of its own: a file the reader refuses leaves the text.
+    RichTextDocument loaded;
+    if (!load(loaded, data, Format::Auto, error))
+        return false;
+    adopt(std::move(loaded));
     return true;
 }
 
@@ -296,6 +301,18 @@ void RichTextEditor::paintEvent(QPaintEvent* event)
 
 void RichTextEditor::keyPressEvent(QKeyEvent* event)
 {
+    // Tab and Shift+Tab go from cell to cell in a table, as in every word
+    // processor, rather than putting a tab into the cell.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        QTextCursor cursor = textCursor();
+        const bool backwards = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        if (moveToNextCell(cursor, backwards)) {
+            setTextCursor(cursor);
+            event->accept();
+            return;
+        }
+    }
     if (changesText(event)) {
         QTextCursor reach = textCursor();
         if (!reach.hasSelection()) {

@@ -48,6 +48,10 @@ public:
     // the document comes whole (headers and footers included); otherwise its
     // text is inserted at the cursor. False with `error` set on failure.
     bool loadFromDevice(QIODevice* device, QString* error = nullptr);
+    // Replaces the whole document by `data` (format from the content) once
+    // it has been read whole; on failure the editor keeps its document and
+    // `error` says why.
+    bool replaceDocument(const QByteArray& data, QString* error = nullptr);
 
     // The body text in the native format, and its replacement by a stored
     // text in any format (an empty text empties the editor).

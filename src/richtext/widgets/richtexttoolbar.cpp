@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -22,6 +21,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QTextList>
 #include <QTextTable>
 #include <QToolBar>
@@ -33,8 +33,28 @@ namespace richtext {
 
 namespace {
 
-// Tool glyphs drawn from text: no icon theme is needed, and the letters are
-// the German ones users know (F for bold, K for italic).
+// The tools show the pictures of the desktop's icon theme. Outside a desktop
+// Qt knows no theme, or one without these pictures: there the program takes
+// Breeze, which its installation brings, so that it looks the same.
+void useIconTheme()
+{
+    [[maybe_unused]] static const bool done = [] {
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, u"icons"_s,
+                                                            QStandardPaths::LocateDirectory)) {
+            if (!paths.contains(dir))
+                paths << dir;
+        }
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setFallbackThemeName(u"breeze"_s);
+        if (QIcon::themeName().isEmpty())
+            QIcon::setThemeName(u"breeze"_s);
+        return true;
+    }();
+}
+
+// Where no theme has a picture for a tool: glyphs drawn from text, the
+// letters the German ones users know (F for bold, K for italic).
 QIcon glyphIcon(const QString& glyph)
 {
     QPixmap pixmap(16, 16);
@@ -142,12 +162,14 @@ void showColour(QComboBox* list, const QBrush& brush)
 } // namespace
 
 RichTextToolBar::RichTextToolBar(QWidget* parent)
-    : QWidget(parent), m_firstRow(new QToolBar(this)), m_secondRow(new QToolBar(this))
+    : QWidget(parent), m_firstRow(new QToolBar(this)), m_secondRow(new QToolBar(this)), m_tableRow(new QToolBar(this))
 {
+    useIconTheme();
     setObjectName(u"WPToolBar1"_s);
     m_firstRow->setObjectName(u"toolBarFormat"_s);
     m_secondRow->setObjectName(u"toolBarTools"_s);
-    for (QToolBar* row : {m_firstRow, m_secondRow}) {
+    m_tableRow->setObjectName(u"toolBarTable"_s);
+    for (QToolBar* row : {m_firstRow, m_secondRow, m_tableRow}) {
         row->setIconSize(QSize(16, 16));
         row->setFloatable(false);
         row->setMovable(false);
@@ -157,9 +179,11 @@ RichTextToolBar::RichTextToolBar(QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(m_firstRow);
     layout->addWidget(m_secondRow);
+    layout->addWidget(m_tableRow);
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     buildFirstRow();
     buildSecondRow();
+    buildTableRow();
     setTools(Tools::Small);
     setEditor(nullptr);
 }
@@ -292,11 +316,11 @@ void RichTextToolBar::buildFirstRow()
          [](QTextCharFormat& f, bool on) { f.setFontUnderline(on); }},
         {"actionStrikeOut", u"Durchgestrichen", u"S", u"format-text-strikethrough", QKeySequence::UnknownKey, false,
          [](QTextCharFormat& f, bool on) { f.setFontStrikeOut(on); }},
-        {"actionSuperscript", u"Hochgestellt", u"x²", u"", QKeySequence::UnknownKey, false,
+        {"actionSuperscript", u"Hochgestellt", u"x²", u"format-text-superscript", QKeySequence::UnknownKey, false,
          [](QTextCharFormat& f, bool on) {
              f.setVerticalAlignment(on ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignNormal);
          }},
-        {"actionSubscript", u"Tiefgestellt", u"x₂", u"", QKeySequence::UnknownKey, false,
+        {"actionSubscript", u"Tiefgestellt", u"x₂", u"format-text-subscript", QKeySequence::UnknownKey, false,
          [](QTextCharFormat& f, bool on) {
              f.setVerticalAlignment(on ? QTextCharFormat::AlignSubScript : QTextCharFormat::AlignNormal);
          }},
@@ -351,7 +375,8 @@ void RichTextToolBar::buildSecondRow()
             this, &RichTextToolBar::saveFile);
     connect(addTool(row, "actionPrint", u"Drucken"_s, glyphIcon(u"Dr"_s), u"document-print"_s), &QAction::triggered,
             this, &RichTextToolBar::print);
-    connect(addTool(row, "actionPrinterSetup", u"Druckereinrichtung"_s, glyphIcon(u"DE"_s), u"document-page-setup"_s),
+    connect(addTool(row, "actionPrinterSetup", u"Druckereinrichtung"_s,
+                    QIcon::fromTheme(u"document-properties"_s, glyphIcon(u"DE"_s)), u"document-page-setup"_s),
             &QAction::triggered, this, &RichTextToolBar::printerSetup);
     row->addSeparator();
 
@@ -377,27 +402,48 @@ void RichTextToolBar::buildSecondRow()
             &QAction::triggered, this, [this] { showFind(true); });
     row->addSeparator();
 
-    connect(addTool(row, "actionTableInsert", u"Tabelle einfügen"_s, glyphIcon(u"T+"_s)), &QAction::triggered, this,
-            &RichTextToolBar::insertTableFromDialog);
+    connect(addTool(row, "actionBullets", u"Aufzählungszeichen"_s, glyphIcon(u"•"_s), u"format-list-unordered"_s, true),
+            &QAction::triggered, this, [this] { runOnCursor(toggleBulletList); });
+    connect(addTool(row, "actionNumbering", u"Nummerierung"_s, glyphIcon(u"1."_s), u"format-list-ordered"_s, true),
+            &QAction::triggered, this, [this] { runOnCursor(toggleNumberedList); });
+    connect(addTool(row, "actionNextLevel", u"Nächste Ebene"_s, glyphIcon(u"→"_s), u"format-indent-more"_s),
+            &QAction::triggered, this, [this] { runOnCursor([](QTextCursor& c) { changeLevel(c, 1); }); });
+    connect(addTool(row, "actionPreviousLevel", u"Vorherige Ebene"_s, glyphIcon(u"←"_s), u"format-indent-less"_s),
+            &QAction::triggered, this, [this] { runOnCursor([](QTextCursor& c) { changeLevel(c, -1); }); });
+    connect(addTool(row, "actionProtectParagraph", u"Absatz schützen"_s, glyphIcon(u"§"_s), u"object-locked"_s, true),
+            &QAction::triggered, this,
+            [this](bool on) { runOnCursor([on](QTextCursor& c) { setParagraphProtected(c, on); }); });
+    connect(addTool(row, "actionKeepTogether", u"Absatz zusammenhalten"_s, glyphIcon(u"¶"_s), u"object-group"_s, true),
+            &QAction::triggered, this,
+            [this](bool on) { runOnCursor([on](QTextCursor& c) { setKeptTogether(c, on); }); });
+    m_fullOnly.append(row->actions());
+}
+
+void RichTextToolBar::buildTableRow()
+{
+    QToolBar* row = m_tableRow;
+    connect(addTool(row, "actionTableInsert", u"Tabelle einfügen"_s, glyphIcon(u"T+"_s), u"insert-table"_s),
+            &QAction::triggered, this, &RichTextToolBar::insertTableFromDialog);
     const struct
     {
         const char* name;
         const char16_t* text;
         const char16_t* glyph;
+        const char16_t* theme;
         bool (*command)(QTextCursor&);
     } tableTools[] = {
-        {"actionTableSelectRow", u"Zeile markieren", u"Z▸", selectTableRow},
-        {"actionTableInsertRow", u"Zeile einfügen", u"Z+", insertTableRow},
-        {"actionTableDeleteRow", u"Zeile löschen", u"Z−", deleteTableRows},
-        {"actionTableInsertColumn", u"Spalte einfügen", u"S+", insertTableColumn},
-        {"actionTableDeleteColumn", u"Spalte löschen", u"S−", deleteTableColumns},
-        {"actionTableSelectColumn", u"Spalte markieren", u"S▾", selectTableColumn},
-        {"actionTableSplitCell", u"Zelle teilen", u"÷", splitTableCell},
-        {"actionTableMergeCells", u"Zellen verbinden", u"⊞", mergeTableCells},
+        {"actionTableSelectRow", u"Zeile markieren", u"Z▸", u"object-rows", selectTableRow},
+        {"actionTableInsertRow", u"Zeile einfügen", u"Z+", u"edit-table-insert-row-below", insertTableRow},
+        {"actionTableDeleteRow", u"Zeile löschen", u"Z−", u"edit-table-delete-row", deleteTableRows},
+        {"actionTableInsertColumn", u"Spalte einfügen", u"S+", u"edit-table-insert-column-right", insertTableColumn},
+        {"actionTableDeleteColumn", u"Spalte löschen", u"S−", u"edit-table-delete-column", deleteTableColumns},
+        {"actionTableSelectColumn", u"Spalte markieren", u"S▾", u"object-columns", selectTableColumn},
+        {"actionTableSplitCell", u"Zelle teilen", u"÷", u"edit-table-cell-split", splitTableCell},
+        {"actionTableMergeCells", u"Zellen verbinden", u"⊞", u"edit-table-cell-merge", mergeTableCells},
     };
     for (const auto& tool : tableTools) {
-        QAction* action =
-            addTool(row, tool.name, QString::fromUtf16(tool.text), glyphIcon(QString::fromUtf16(tool.glyph)));
+        QAction* action = addTool(row, tool.name, QString::fromUtf16(tool.text),
+                                  glyphIcon(QString::fromUtf16(tool.glyph)), QString::fromUtf16(tool.theme));
         const auto command = tool.command;
         connect(action, &QAction::triggered, this,
                 [this, command] { runOnCursor([command](QTextCursor& cursor) { command(cursor); }); });
@@ -407,40 +453,26 @@ void RichTextToolBar::buildSecondRow()
     {
         const char* name;
         const char16_t* text;
+        const char16_t* theme;
         TableBorders borders;
     } borderTools[] = {
-        {"actionBordersNone", u"Alle Rahmenlinien aus", TableBorders::None},
-        {"actionBordersAll", u"Alle Rahmenlinien ein", TableBorders::All},
-        {"actionBordersInner", u"Innere Rahmenlinien", TableBorders::Inner},
-        {"actionBordersOuter", u"Äußere Rahmenlinien", TableBorders::Outer},
-        {"actionBorderLeft", u"Linke Rahmenlinie", TableBorders::Left},
-        {"actionBorderRight", u"Rechte Rahmenlinie", TableBorders::Right},
-        {"actionBorderTop", u"Obere Rahmenlinie", TableBorders::Top},
-        {"actionBorderBottom", u"Untere Rahmenlinie", TableBorders::Bottom},
+        {"actionBordersNone", u"Alle Rahmenlinien aus", u"format-border-set-none", TableBorders::None},
+        {"actionBordersAll", u"Alle Rahmenlinien ein", u"format-border-set-all", TableBorders::All},
+        {"actionBordersInner", u"Innere Rahmenlinien", u"format-border-set-internal", TableBorders::Inner},
+        {"actionBordersOuter", u"Äußere Rahmenlinien", u"format-border-set-external", TableBorders::Outer},
+        {"actionBorderLeft", u"Linke Rahmenlinie", u"format-border-set-left", TableBorders::Left},
+        {"actionBorderRight", u"Rechte Rahmenlinie", u"format-border-set-right", TableBorders::Right},
+        {"actionBorderTop", u"Obere Rahmenlinie", u"format-border-set-top", TableBorders::Top},
+        {"actionBorderBottom", u"Untere Rahmenlinie", u"format-border-set-bottom", TableBorders::Bottom},
     };
     for (const auto& tool : borderTools) {
-        QAction* action = addTool(row, tool.name, QString::fromUtf16(tool.text), bordersIcon(tool.borders));
+        QAction* action = addTool(row, tool.name, QString::fromUtf16(tool.text), bordersIcon(tool.borders),
+                                  QString::fromUtf16(tool.theme));
         const TableBorders borders = tool.borders;
         connect(action, &QAction::triggered, this,
                 [this, borders] { runOnCursor([borders](QTextCursor& cursor) { setTableBorders(cursor, borders); }); });
         m_tableTools.append(action);
     }
-    row->addSeparator();
-
-    connect(addTool(row, "actionBullets", u"Aufzählungszeichen"_s, glyphIcon(u"•"_s), u"format-list-unordered"_s, true),
-            &QAction::triggered, this, [this] { runOnCursor(toggleBulletList); });
-    connect(addTool(row, "actionNumbering", u"Nummerierung"_s, glyphIcon(u"1."_s), u"format-list-ordered"_s, true),
-            &QAction::triggered, this, [this] { runOnCursor(toggleNumberedList); });
-    connect(addTool(row, "actionNextLevel", u"Nächste Ebene"_s, glyphIcon(u"→"_s), u"format-indent-more"_s),
-            &QAction::triggered, this, [this] { runOnCursor([](QTextCursor& c) { changeLevel(c, 1); }); });
-    connect(addTool(row, "actionPreviousLevel", u"Vorherige Ebene"_s, glyphIcon(u"←"_s), u"format-indent-less"_s),
-            &QAction::triggered, this, [this] { runOnCursor([](QTextCursor& c) { changeLevel(c, -1); }); });
-    connect(addTool(row, "actionProtectParagraph", u"Absatz schützen"_s, glyphIcon(u"§"_s), {}, true),
-            &QAction::triggered, this,
-            [this](bool on) { runOnCursor([on](QTextCursor& c) { setParagraphProtected(c, on); }); });
-    connect(addTool(row, "actionKeepTogether", u"Absatz zusammenhalten"_s, glyphIcon(u"¶"_s), {}, true),
-            &QAction::triggered, this,
-            [this](bool on) { runOnCursor([on](QTextCursor& c) { setKeptTogether(c, on); }); });
     m_fullOnly.append(row->actions());
 }
 
@@ -451,6 +483,7 @@ void RichTextToolBar::setTools(Tools tools)
     for (QAction* action : m_fullOnly)
         action->setVisible(full);
     m_secondRow->setVisible(full);
+    m_tableRow->setVisible(full);
 }
 
 void RichTextToolBar::setEditor(RichTextEditor* editor)
@@ -580,14 +613,8 @@ void RichTextToolBar::openFile()
     QString error;
     if (!file.open(QIODevice::ReadOnly)) {
         error = u"Datei %1 kann nicht geöffnet werden. %2"_s.arg(QDir::toNativeSeparators(name), file.errorString());
-    } else {
-        // Read before clearing: a file that cannot be read leaves the text.
-        QBuffer buffer;
-        buffer.setData(file.readAll());
-        buffer.open(QIODevice::ReadOnly);
-        m_editor->clearDocument();
-        if (m_editor->loadFromDevice(&buffer, &error))
-            return;
+    } else if (m_editor->replaceDocument(file.readAll(), &error)) {
+        return;
     }
     showError(error);
 }

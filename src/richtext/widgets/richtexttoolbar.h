@@ -23,9 +23,12 @@ class RichTextEditor;
 // The tool bar linked to one editor. The small set of the record sheets
 // holds the font name, size, font colour and paragraph colour lists and the
 // bold, italic, underline and alignment buttons; the full set of the
-// full-size editor adds the remaining character styles, the background
-// colour, file, edit, table and paragraph tools in a second row. Tools follow
-// the editor's state (checked styles, enabled table tools, undo, clipboard).
+// full-size editor adds the remaining character styles and the background
+// colour, the file, edit and paragraph tools in a second row and the table
+// tools in a third, so that every tool shows at the full-size editor's width.
+// Tools follow the editor's state (checked styles, enabled table tools, undo,
+// clipboard). They show the pictures of the desktop's icon theme, else of
+// Breeze, which the installation brings.
 class RichTextToolBar : public QWidget
 {
     Q_OBJECT
@@ -46,8 +49,8 @@ public:
     void setEditor(RichTextEditor* editor);
     RichTextEditor* editor() const { return m_editor; }
 
-    // The row that holds the file, edit, table and paragraph tools, for a
-    // dialog to add buttons of its own to.
+    // The row that holds the file, edit and paragraph tools, for a dialog to
+    // add buttons of its own to.
     QToolBar* secondRow() const { return m_secondRow; }
 
 private:
@@ -56,6 +59,7 @@ private:
     QComboBox* addColourList(QToolBar* row, const char* name, const QString& tip, const QString& none);
     void buildFirstRow();
     void buildSecondRow();
+    void buildTableRow();
     void connectEditorSignals();
 
     void showCharFormat(const QTextCharFormat& format);
@@ -76,6 +80,7 @@ private:
     QPointer<RichTextEditor> m_editor;
     QToolBar* m_firstRow;
     QToolBar* m_secondRow;
+    QToolBar* m_tableRow;
     QList<QAction*> m_fullOnly;
     QList<QAction*> m_tableTools;
     QFontComboBox* m_fontName = nullptr;

@@ -94,7 +94,7 @@ void TFormLehrplanNeu::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow())
-        runCommand([this] { FormActivate(); });
+        runAtEdge([this] { FormActivate(); });
 }
 
 void TFormLehrplanNeu::FormResize()

@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShowEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -51,7 +52,7 @@ TFormBenutzer::~TFormBenutzer()
     if (isVisible()) {
         try {
             FormClose();
-        } catch (const OrvikError&) {
+        } catch (...) {
             // Nobody is left to tell at the end of the program.
         }
     }
@@ -90,8 +91,9 @@ void TFormBenutzer::FormCreate(const QColor& background)
 void TFormBenutzer::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
+    // Not a command: closing the box of a failure activates the form again.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        runCommand([this] { FormActivate(); });
+        runAtEdge([this] { FormActivate(); });
 }
 
 void TFormBenutzer::showEvent(QShowEvent* event)
@@ -99,6 +101,14 @@ void TFormBenutzer::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     m_connectionTold = false;
     m_binder->refresh();
+    // The form is made once and reused: each opening starts in the name,
+    // selected, as a dialog's first field is on its first opening; for a new
+    // apprentice typing replaces "<Neuer Benutzer>".
+    if (!event->spontaneous()) {
+        QLineEdit* name = ui->OvcDbSimpleFieldNameAuszubildender;
+        name->setFocus(Qt::TabFocusReason);
+        name->selectAll();
+    }
 }
 
 void TFormBenutzer::FormActivate()

@@ -153,10 +153,11 @@ TFrameBerichtsliste::TFrameBerichtsliste(DataSource* source, const Differences& 
     connect(Berichtlschen1, &QAction::triggered, this, asCommand(this, &TFrameBerichtsliste::Berichtlschen1Click));
     connect(m_grid, &TOvcDbTable::tableDoubleClicked, this,
             asCommand(this, &TFrameBerichtsliste::PopupBerichteOeffnenClick));
-    connect(m_grid, &TOvcDbTable::tableClicked, this, asCommand(this, &TFrameBerichtsliste::showDetails));
+    // Showing the details is no command of the user's: a failure is shown once, not at every move.
+    connect(m_grid, &TOvcDbTable::tableClicked, this, atEdge(this, &TFrameBerichtsliste::showDetails));
     // A report the user chose himself wins over the one last opened.
     connect(m_grid, &TOvcDbTable::tableClicked, this, [this] { m_openedReport = -1; });
-    connect(m_grid, &TOvcDbTable::activeCellChanged, this, asCommand(this, &TFrameBerichtsliste::showDetails));
+    connect(m_grid, &TOvcDbTable::activeCellChanged, this, atEdge(this, &TFrameBerichtsliste::showDetails));
 
     // The description's width follows its panel's.
     ui->PanelThemen->installEventFilter(this);

@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -244,6 +245,27 @@ void TFormMain::FormConstrainedResize()
         setMinimumSize(inner);
 }
 
+void TFormMain::keepTitleBarOnScreen()
+{
+    // The first activation gives the window its normal geometry before the
+    // window manager has framed it, without knowing the frame: restored, its
+    // title bar lay above the screen, out of reach. Once the frame is known,
+    // such a window is put back on the screen, fitted to it.
+    const QWindow* handle = windowHandle();
+    const QScreen* shown = screen();
+    if (!handle || !shown || !isVisible() ||
+        (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        return;
+    const QMargins frame = handle->frameMargins();
+    const QRect area = shown->availableGeometry();
+    const QRect outer = geometry().marginsAdded(frame);
+    if (frame.top() <= 0 || outer.top() >= area.top())
+        return;
+    const QSize size = outer.size().boundedTo(area.size());
+    const int left = std::clamp(outer.left(), area.left(), area.right() + 1 - size.width());
+    setGeometry(QRect(QPoint(left, area.top()), size).marginsRemoved(frame));
+}
+
 void TFormMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -252,7 +274,7 @@ void TFormMain::showEvent(QShowEvent* event)
     // hands out the focus. It runs before the window is mapped: the window
     // appears maximised with its lists, and its first paint is its whole one.
     if (ErsteAktivierungOffen && !event->spontaneous())
-        runCommand([this] { FormActivate(); });
+        runAtEdge([this] { FormActivate(); });
 }
 
 void TFormMain::onFocusWindowChanged(QWindow* window)
@@ -268,7 +290,8 @@ void TFormMain::onFocusWindowChanged(QWindow* window)
     // Coming back from outside the program is no activation of the window.
     if (!previous && !ErsteAktivierungOffen)
         return;
-    runCommand([this] { FormActivate(); });
+    // Not a command: closing the box of a failure activates the window again.
+    runAtEdge([this] { FormActivate(); });
 }
 
 void TFormMain::FormActivate()
@@ -323,8 +346,8 @@ void TFormMain::pErsteAktivierung()
     // The splash follows once the window has been painted: it fades in from
     // invisible, and the window's first paint does not wait for it.
     done.dismiss();
-    afterFirstExpose(this, this, [this] { runCommand([this] { finishStart(); }); });
-    afterFirstExpose(this, this, [this] { runCommand([this] { pSplashZeigen(); }); });
+    afterFirstExpose(this, this, atEdge(this, &TFormMain::finishStart));
+    afterFirstExpose(this, this, atEdge(this, &TFormMain::pSplashZeigen));
 }
 
 void TFormMain::finishStart()
@@ -639,6 +662,7 @@ void TFormMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     FormConstrainedResize();
+    keepTitleBarOnScreen();
     FormResize();
 }
 
@@ -647,6 +671,7 @@ void TFormMain::moveEvent(QMoveEvent* event)
     QMainWindow::moveEvent(event);
     // The window manager frames the window and moves it in one go.
     FormConstrainedResize();
+    keepTitleBarOnScreen();
 }
 
 void TFormMain::AlertInfo(const QString& text)

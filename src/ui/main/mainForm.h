@@ -94,6 +94,7 @@ private:
     void FormActivate();
     void FormResize();
     void FormConstrainedResize();
+    void keepTitleBarOnScreen();
     void FormClose();
     void pErsteAktivierung();
     // The first activation's last step, once the window has been painted.

@@ -15,7 +15,9 @@ void activateGeometry(QWidget* window, QSize design, const QWidget* mainWindow)
 {
     const QRect place = activationGeometry(design, mainWindow ? mainWindow->size() : design + QSize(100, 100));
     window->setUpdatesEnabled(false);
-    window->resize(place.size());
+    // A dialog border, not resizable: the window manager offers neither
+    // resizing nor maximising.
+    window->setFixedSize(place.size());
     window->move(place.topLeft());
     window->setUpdatesEnabled(true);
 }

@@ -12,5 +12,8 @@ class QWidget;
 QRect activationGeometry(QSize design, QSize mainWindow);
 
 // Puts `window` there with its updates locked, so that it is drawn once in its
-// final place. Without a main window the design size stays.
+// final place, and fixes its size there. Without a main window the design
+// size stays. Called before the window is shown: a window that has never been
+// on the screen is placed by its frame only then, so its first show lands
+// where the later ones do.
 void activateGeometry(QWidget* window, QSize design, const QWidget* mainWindow);

@@ -93,7 +93,7 @@ void TFormBerichtNeu::buildContents()
     FormCreate(SharedWidgets{BerichtsForm1NeuLabelNameAuszubildenden, BerichtsForm1LabelAzubi2,
                              BerichtsForm1NeuLabelNameAusbilder, BerichtsForm1LabelAusbilder2, ui->WPToolBar1,
                              WPRichTextBerichtstext, ui->SpeedButtonBerichtDrucken, ui->SpeedButton1,
-                             ui->ScrollBoxSheet, ui->Sheet});
+                             ui->ScrollBoxSheet, ui->Sheet, CheckBoxBetrieb});
 }
 
 void TFormBerichtNeu::pFelderFuellen()

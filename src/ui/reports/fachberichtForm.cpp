@@ -33,7 +33,8 @@ void TFormFachbericht::buildContents()
     LabelFachberichtAusbilder2 = ui->LabelFachberichtAusbilder2;
     FormCreate(SharedWidgets{LabelFachberichtNameAzubi, LabelFachberichtAzubi2, LabelFachberichtAusbilder,
                              LabelFachberichtAusbilder2, ui->WPToolBar1, WPRichTextFachbericht,
-                             ui->SpeedButtonBerichtDrucken, ui->SpeedButton1, ui->ScrollBoxSheet, ui->Sheet});
+                             ui->SpeedButtonBerichtDrucken, ui->SpeedButton1, ui->ScrollBoxSheet, ui->Sheet,
+                             WPRichTextFachbericht});
 }
 
 void TFormFachbericht::pFelderFuellen()

@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -83,14 +84,6 @@ template <typename Work> auto besideTheWindow(Work work) -> decltype(work())
     return std::move(*result);
 }
 
-bool loadInto(richtext::RichTextEditor& editor, const QByteArray& data, QString* error)
-{
-    QByteArray copy = data;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    return editor.loadFromDevice(&buffer, error);
-}
-
 } // namespace
 
 ReportSheet::ReportSheet(QWidget* mainWindow, Differences differences)
@@ -105,8 +98,12 @@ ReportSheet::~ReportSheet() = default;
 
 void ReportSheet::setVisible(bool visible)
 {
-    if (visible)
+    if (visible) {
         ensureContents();
+        // Placed before it is shown: see activateGeometry.
+        if (!isVisible())
+            activateGeometry(this, QSize(EntwurfBreite, EntwurfHoehe), m_mainWindow);
+    }
     QDialog::setVisible(visible);
 }
 
@@ -139,6 +136,8 @@ void ReportSheet::FormCreate(const SharedWidgets& widgets)
 
     // What pFelderFuellen fills from the apprentice.
     m_names = {widgets.name, widgets.name2, widgets.trainer, widgets.trainer2};
+    m_scrollBox = widgets.scrollBox;
+    m_firstField = widgets.firstField;
 }
 
 void ReportSheet::scaleWithScreen()
@@ -191,12 +190,12 @@ void ReportSheet::showEvent(QShowEvent* event)
         failure = std::current_exception();
     }
     QDialog::showEvent(event);
-    if (failure || !m_messages.isEmpty()) {
-        // Shown once the sheet is on the screen, not while it is being mapped;
-        // the failure as every command's, in German with the detail behind it.
-        QTimer::singleShot(0, this, [this, failure] {
-            if (failure)
-                runCommand([failure] { std::rethrow_exception(failure); });
+    // Shown once the sheet is on the screen, not while it is being mapped; the
+    // failure as every command's, in German with the detail behind it.
+    if (failure)
+        showLater(failure);
+    if (!m_messages.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
             const QStringList messages = std::exchange(m_messages, {});
             for (const QString& message : messages)
                 showError(message);
@@ -206,8 +205,22 @@ void ReportSheet::showEvent(QShowEvent* event)
 
 void ReportSheet::FormActivate()
 {
-    activateGeometry(this, QSize(EntwurfBreite, EntwurfHoehe), m_mainWindow);
+    // The geometry step has run in setVisible, before the window was shown.
+    startAtTop();
     pFelderFuellen();
+}
+
+void ReportSheet::startAtTop()
+{
+    // The sheet is made once and reused: without this it would open where the
+    // last report left it, and typing meant for the text could go into the
+    // running number.
+    for (QAbstractScrollArea* area :
+         {static_cast<QAbstractScrollArea*>(m_scrollBox), static_cast<QAbstractScrollArea*>(m_editor.get())}) {
+        area->horizontalScrollBar()->setValue(0);
+        area->verticalScrollBar()->setValue(0);
+    }
+    m_firstField->setFocus(Qt::TabFocusReason);
 }
 
 void ReportSheet::startFilling()
@@ -427,24 +440,19 @@ void ReportSheet::SpeedButton1Click()
     // Built before its caption is set: its description brings a caption of its own.
     full->ensureContents();
     full->setWindowTitle(m_differences.fullSizeCaption);
-    full->WPRichTextFull->clearDocument();
     full->WPRichTextFull->assignDefaultCharAttributes(*m_editor);
+    // Each side takes the other's text only once it has been read whole: a
+    // text that cannot be read leaves the sheet its own.
     const QByteArray sheetText = rtfOf(*m_editor);
     const bool edited = m_editor->document()->isModified();
     QString error;
-    if (!loadInto(*full->WPRichTextFull, sheetText, &error))
+    if (!full->WPRichTextFull->replaceDocument(sheetText, &error))
         throw OrvikError(u"Der Text kann nicht in den Vollbildmodus übernommen werden. %1"_s.arg(error));
     full->exec();
 
     const QByteArray fullText = rtfOf(*full->WPRichTextFull);
-    m_editor->clearDocument();
-    if (!loadInto(*m_editor, fullText, &error)) {
-        // The sheet keeps its own text rather than none.
-        m_editor->clearDocument();
-        loadInto(*m_editor, sheetText, nullptr);
-        m_editor->document()->setModified(edited);
+    if (!m_editor->replaceDocument(fullText, &error))
         throw OrvikError(u"Der Text aus dem Vollbildmodus kann nicht übernommen werden. %1"_s.arg(error));
-    }
     // The text came back as a new document: changed is what differs from the sheet's.
     m_editor->document()->setModified(edited || fullText != sheetText);
     m_editor->setFocus();

@@ -91,6 +91,7 @@ protected:
         QToolButton* fullSize;
         QScrollArea* scrollBox;
         QWidget* sheet;
+        QWidget* firstField; // the first of the tab order
     };
 
     ReportSheet(QWidget* mainWindow, Differences differences);
@@ -152,6 +153,7 @@ private:
     bool writesText() const;
     void scaleWithScreen();
     void returnToReport();
+    void startAtTop();
 
     QWidget* m_mainWindow;
     DeferredWidget<richtext::RichTextEditor> m_editor{this};
@@ -164,6 +166,8 @@ private:
     bool m_busy = false;
     bool m_closing = false;
     std::array<QLabel*, 4> m_names{};
+    QScrollArea* m_scrollBox = nullptr;
+    QWidget* m_firstField = nullptr;
     // Shown once the sheet is on the screen.
     QStringList m_messages;
 };

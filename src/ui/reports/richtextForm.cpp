@@ -33,8 +33,12 @@ TBerichtsFormSchreiben::~TBerichtsFormSchreiben() = default;
 
 void TBerichtsFormSchreiben::setVisible(bool visible)
 {
-    if (visible)
+    if (visible) {
         ensureContents();
+        // Placed before it is shown: see activateGeometry.
+        if (!isVisible())
+            activateGeometry(this, QSize(EntwurfBreite, EntwurfHoehe), m_mainWindow);
+    }
     QDialog::setVisible(visible);
 }
 
@@ -56,11 +60,11 @@ void TBerichtsFormSchreiben::buildContents()
     SpeedButtonGrafikeinfuegen->setAutoRaise(true);
     SpeedButtonGrafikeinfuegen->setToolTip(u"Grafik einfügen"_s);
     SpeedButtonGrafikeinfuegen->setAccessibleName(u"Grafik einfügen"_s);
-    // Among the edit tools, where the dialog at its smallest still shows it.
+    // After the edit tools.
     QToolBar* row = WPToolBar1->secondRow();
-    QAction* tables = WPToolBar1->findChild<QAction*>(u"actionTableInsert"_s);
-    row->insertWidget(tables, SpeedButtonGrafikeinfuegen)->setObjectName(u"SpeedButtonGrafikeinfuegenAction"_s);
-    row->insertSeparator(tables);
+    QAction* paragraphs = WPToolBar1->findChild<QAction*>(u"actionBullets"_s);
+    row->insertWidget(paragraphs, SpeedButtonGrafikeinfuegen)->setObjectName(u"SpeedButtonGrafikeinfuegenAction"_s);
+    row->insertSeparator(paragraphs);
     connect(SpeedButtonGrafikeinfuegen, &QToolButton::clicked, this,
             asCommand(this, &TBerichtsFormSchreiben::SpeedButtonGrafikeinfuegenClick));
     FormCreate();
@@ -76,8 +80,7 @@ void TBerichtsFormSchreiben::FormCreate()
 
 void TBerichtsFormSchreiben::showEvent(QShowEvent* event)
 {
-    // Before the window is mapped, so that it appears in its final place; a
-    // show by the window system (restored, another desktop) is no activation.
+    // A show by the window system (restored, another desktop) is no activation.
     if (!event->spontaneous())
         FormActivate();
     QDialog::showEvent(event);
@@ -85,13 +88,17 @@ void TBerichtsFormSchreiben::showEvent(QShowEvent* event)
 
 void TBerichtsFormSchreiben::FormActivate()
 {
-    activateGeometry(this, QSize(EntwurfBreite, EntwurfHoehe), m_mainWindow);
+    // The geometry step has run in setVisible, before the window was shown.
     WPRichTextFull->setFocus();
 }
 
 int TBerichtsFormSchreiben::pixelsPerInch() const
 {
-    return m_pixelsPerInch > 0 ? m_pixelsPerInch : logicalDpiX();
+    if (m_pixelsPerInch > 0)
+        return m_pixelsPerInch;
+    // Under Qt's scaling the logical density stays at 96 whatever the desktop
+    // is set to; the scale carries the rest (120 dpi: 96 at 1.25).
+    return qRound(logicalDpiX() * devicePixelRatioF());
 }
 
 void TBerichtsFormSchreiben::SpeedButtonGrafikeinfuegenClick()

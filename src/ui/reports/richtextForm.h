@@ -39,7 +39,7 @@ public:
     void SpeedButtonGrafikeinfuegenClick();
 
     // The screen's pixels per inch that sizes inserted pictures; 0 takes the
-    // screen's own (tests set 96, 120, 150).
+    // density the desktop is set to, scaling included (tests set 96, 120, 150).
     void setPixelsPerInch(int pixelsPerInch) { m_pixelsPerInch = pixelsPerInch; }
     int pixelsPerInch() const;
 
