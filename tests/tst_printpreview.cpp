@@ -162,9 +162,11 @@ void TstPrintPreview::eachPhotoIsDecodedOncePerPrint_data()
 {
     QTest::addColumn<int>("dpi");
     QTest::addColumn<QSize>("printed");
-    // Shown 7500 x 5625 twips: 500 x 375 pixels at 96 dpi; at 1200 dpi more
-    // than the photo has, which is not blown up.
-    QTest::newRow("96 dpi") << 96 << QSize(500, 375);
+    // Shown 4800 x 3600 twips (3.33 x 2.5 inches): 320 x 240 pixels at 96 dpi,
+    // where the layout of a preview's printer is, and on paper at 300 dpi;
+    // at 1200 dpi more than the photo has, which is not blown up.
+    QTest::newRow("96 dpi") << 96 << QSize(1000, 750);
+    QTest::newRow("300 dpi") << 300 << QSize(1000, 750);
     QTest::newRow("1200 dpi") << 1200 << QSize(1600, 1200);
 }
 
@@ -176,7 +178,7 @@ void TstPrintPreview::eachPhotoIsDecodedOncePerPrint()
     QTextCursor cursor(document.body().document.get());
     for (int i = 0; i < 3; ++i) {
         cursor.insertText(u"Bild %1 "_s.arg(i + 1));
-        QVERIFY(insertPicture(cursor, photo(i), QSize(7500, 5625)));
+        QVERIFY(insertPicture(cursor, photo(i), QSize(4800, 3600)));
         cursor.insertBlock();
     }
     QTemporaryDir dir;
@@ -190,7 +192,7 @@ void TstPrintPreview::eachPhotoIsDecodedOncePerPrint()
 
     const int before = jpegDecodes();
     preview->updatePreview();
-    QCOMPARE(preview->pageCount(), 2);
+    QCOMPARE(preview->pageCount(), 1);
     QCOMPARE(jpegDecodes() - before, 3);
     // The print from the preview and the preview made again after a page
     // setup decode nothing again.

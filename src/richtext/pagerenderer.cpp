@@ -172,7 +172,7 @@ void keepRunsTogether(QTextDocument& document, qreal pageHeight)
 
 PageRenderer::PageRenderer(const RichTextDocument& document, QPaintDevice* device,
                            std::shared_ptr<PictureCache> pictures)
-    : m_pictures(pictures ? std::move(pictures) : std::make_shared<PictureCache>())
+    : m_pictures(pictures ? std::move(pictures) : std::make_shared<PictureCache>(kPrintedPictureDpi))
 {
     const qreal dpiX = device->logicalDpiX() / kTwipsPerInch;
     const qreal dpiY = device->logicalDpiY() / kTwipsPerInch;
@@ -286,7 +286,8 @@ void PageRenderer::paintPage(QPainter* painter, int pageIndex) const
 }
 
 DocumentPrinter::DocumentPrinter(const RichTextDocument& document, std::shared_ptr<PictureCache> pictures)
-    : m_document(document), m_pictures(pictures ? std::move(pictures) : std::make_shared<PictureCache>())
+    : m_document(document),
+      m_pictures(pictures ? std::move(pictures) : std::make_shared<PictureCache>(kPrintedPictureDpi))
 {
 }
 

@@ -22,8 +22,9 @@ class PictureCache;
 // with the next one (ParagraphKeepWithNext) are not split by a page's end
 // unless they fill more than a page, and list markers take their paragraph's
 // font, as on screen. The document itself is not changed. Its pictures are
-// decoded once each, all side by side, at the size the device draws them, and
-// kept in `pictures` (a cache of the renderer's own when none is given).
+// decoded once each, all side by side, at the size the device draws them (at
+// kPrintedPictureDpi at least), and kept in `pictures` (a print cache of the
+// renderer's own when none is given).
 class PageRenderer
 {
 public:

@@ -69,12 +69,6 @@ int layoutDpi(const QTextDocument& document)
     return device ? device->logicalDpiY() : 0;
 }
 
-// The device pixels a picture covers that is drawn `logical` large.
-QSize devicePixels(QSizeF logical, qreal devicePixelRatio)
-{
-    return (logical * devicePixelRatio).toSize();
-}
-
 // Measures and draws the pictures that carry their bytes (all that our
 // readers and editors make); any other picture goes to Qt's handler.
 class PictureHandler : public QObject, public QTextObjectInterface
@@ -106,7 +100,7 @@ public:
         const QImage decoded =
             pictureBytes(image).isEmpty()
                 ? QImage()
-                : m_cache->image(image, devicePixels(rect.size(), painter->device()->devicePixelRatio()));
+                : m_cache->image(image, rect.size() * painter->device()->devicePixelRatio(), layoutDpi(*document));
         if (!decoded.isNull())
             painter->drawImage(rect, decoded, decoded.rect());
         else if (m_qtHandler)
@@ -120,7 +114,7 @@ private:
 
 } // namespace
 
-PictureCache::PictureCache(qsizetype byteBudget) : m_budget(byteBudget) {}
+PictureCache::PictureCache(int leastDpi, qsizetype byteBudget) : m_leastDpi(leastDpi), m_budget(byteBudget) {}
 
 PictureCache::~PictureCache() = default;
 
@@ -146,8 +140,16 @@ void PictureCache::insert(const QString& name, QSize pixels, const QImage& image
 
 // The names of pictures with bytes come from their content (pictureFormat):
 // one name, one picture, whatever document it stands in.
-QImage PictureCache::image(const QTextImageFormat& format, QSize pixels)
+QSize PictureCache::decodedSize(QSizeF drawn, int layoutDpi) const
 {
+    if (layoutDpi > 0 && m_leastDpi > layoutDpi)
+        drawn *= qreal(m_leastDpi) / layoutDpi;
+    return drawn.toSize();
+}
+
+QImage PictureCache::image(const QTextImageFormat& format, QSizeF drawn, int layoutDpi)
+{
+    const QSize pixels = decodedSize(drawn, layoutDpi);
     const QByteArray bytes = pictureBytes(format);
     if (format.name().isEmpty() || bytes.isEmpty())
         return {};
@@ -179,7 +181,7 @@ void PictureCache::decodeAhead(const QList<const QTextDocument*>& documents, int
                     image.name().isEmpty() || pictureBytes(image).isEmpty() ? QSize() : layoutSize(image, dpi);
                 if (!size.isValid())
                     continue;
-                const Request request{image.name(), size, pictureBytes(image)};
+                const Request request{image.name(), decodedSize(size, dpi), pictureBytes(image)};
                 const auto same = [&](const Request& r) {
                     return r.name == request.name && r.pixels == request.pixels;
                 };

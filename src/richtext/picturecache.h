@@ -20,22 +20,30 @@ class QTextImageFormat;
 // out and draws it many times, at some 80 ms per 12-megapixel decode. A
 // document that draws its pictures through a PictureCache measures them from
 // their formats alone and draws each from an image decoded once, at the size
-// it is drawn in device pixels and never larger than the picture itself.
+// it is drawn in device pixels (or at the cache's least resolution, see
+// kPrintedPictureDpi) and never larger than the picture itself.
 namespace richtext {
+
+// Photos on paper want this many dots per inch: a printer that lays out at
+// the screen's resolution (a print preview's printer does) prints them with
+// more dots than the layout has pixels.
+constexpr int kPrintedPictureDpi = 300;
 
 class PictureCache
 {
 public:
-    // Decoded images beyond this many bytes are dropped, the least recently
-    // drawn first (a print at 1200 dpi holds photos at their full size).
-    explicit PictureCache(qsizetype byteBudget = qsizetype(256) * 1024 * 1024);
+    // Pictures are decoded for at least `leastDpi` (0: as drawn); decoded
+    // images beyond `byteBudget` bytes are dropped, the least recently drawn
+    // first (a print at 1200 dpi holds photos at their full size).
+    explicit PictureCache(int leastDpi = 0, qsizetype byteBudget = qsizetype(256) * 1024 * 1024);
     ~PictureCache();
     PictureCache(const PictureCache&) = delete;
     PictureCache& operator=(const PictureCache&) = delete;
 
-    // The picture of `format` (one that carries its bytes), `pixels` large:
+    // The picture of `format` (one that carries its bytes) drawn `drawn`
+    // device pixels large in a layout at `layoutDpi` (0: on the screen):
     // decoded on first use. Null when the picture cannot be read.
-    QImage image(const QTextImageFormat& format, QSize pixels);
+    QImage image(const QTextImageFormat& format, QSizeF drawn, int layoutDpi);
 
     // Decodes what a layout of the documents at `dpi` (on a device of pixel
     // ratio 1, as printers are) draws and the cache lacks, the pictures side
@@ -44,6 +52,8 @@ public:
     void decodeAhead(const QList<const QTextDocument*>& documents, int dpi);
 
 private:
+    // The pixels a picture drawn `drawn` large is decoded at.
+    QSize decodedSize(QSizeF drawn, int layoutDpi) const;
     struct Entry
     {
         QString name;
@@ -53,6 +63,7 @@ private:
     const Entry* find(const QString& name, QSize pixels);
     void insert(const QString& name, QSize pixels, const QImage& image);
 
+    int m_leastDpi;
     qsizetype m_budget;
     qsizetype m_bytes = 0;
     // The most recently drawn first.

@@ -52,7 +52,7 @@ bool changesText(const QKeyEvent* event)
 
 RichTextEditor::RichTextEditor(QWidget* parent)
     : QTextEdit(parent), m_document(std::make_unique<RichTextDocument>()),
-      m_pictures(std::make_shared<PictureCache>(qsizetype(64) * 1024 * 1024)), m_defaultFont(u"Arial"_s)
+      m_pictures(std::make_shared<PictureCache>(0, qsizetype(64) * 1024 * 1024)), m_defaultFont(u"Arial"_s)
 {
     m_defaultFont.setPointSizeF(10);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -482,7 +482,7 @@ void ReportSheet::printStoredReport()
     // The preview shows `document` once it is filled; its printer says at
     // what size the photos are drawn.
     richtext::RichTextDocument document;
-    const auto pictures = std::make_shared<richtext::PictureCache>();
+    const auto pictures = std::make_shared<richtext::PictureCache>(richtext::kPrintedPictureDpi);
     const std::unique_ptr<QPrintPreviewDialog> preview = richtext::createPrintPreview(document, this, pictures);
     const int dpi = preview->printer()->logicalDpiY();
 
