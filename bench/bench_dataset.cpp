@@ -30,6 +30,26 @@ namespace {
 constexpr int kApprentices = 100;
 constexpr int kReports = 156;
 
+// Connects `db` to a copy of the template database in `dir`.
+void connectToTemplateCopy(const QTemporaryDir& dir, DataSetDatabase& db)
+{
+    const QString file = dir.filePath(u"Orvik.abs"_s);
+    QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), file);
+    QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    db.setFileName(file);
+    db.connect();
+}
+
+// The weekly-report table of the database, its fields declared.
+std::unique_ptr<DataSetTable> weeklyReports(DataSetDatabase& db)
+{
+    auto berichte = std::make_unique<DataSetTable>(&db, u"Berichte"_s);
+    for (const FieldDef& f : orvikTable(u"Berichte"_s).fields)
+        berichte->addField(f);
+    berichte->open();
+    return berichte;
+}
+
 // A database of its own with 100 apprentices' weekly reports.
 struct Fixture
 {
@@ -39,11 +59,7 @@ struct Fixture
 
     Fixture()
     {
-        const QString file = dir.filePath(u"Orvik.abs"_s);
-        QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), file);
-        QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        db.setFileName(file);
-        db.connect();
+        connectToTemplateCopy(dir, db);
         db.beginTransaction();
         QSqlQuery insert(db.sql());
         insert.prepare(u"INSERT INTO Berichte (SiNrAbschnitt, SiNrBenutzer, AiNrBericht, AaAbschnitt, "
@@ -63,10 +79,7 @@ struct Fixture
             }
         }
         db.commit();
-        berichte = std::make_unique<DataSetTable>(&db, u"Berichte"_s);
-        for (const FieldDef& f : orvikTable(u"Berichte"_s).fields)
-            berichte->addField(f);
-        berichte->open();
+        berichte = weeklyReports(db);
         berichte->setIndexName(kPrimaryIndexName);
         berichte->setFiltered(true);
     }
@@ -166,19 +179,12 @@ struct TextFixture
 
     TextFixture()
     {
-        const QString file = dir.filePath(u"Orvik.abs"_s);
-        QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), file);
-        QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        db.setFileName(file);
-        db.connect();
+        connectToTemplateCopy(dir, db);
         QSqlQuery insert(db.sql());
         insert.exec(u"INSERT INTO Berichte (SiNrBenutzer, SiNrAbschnitt, AiNrBericht, AbGeschrieben) "
                     "VALUES (1, 1, 1, 1)"_s);
         key = insert.lastInsertId().toLongLong();
-        berichte = std::make_unique<DataSetTable>(&db, u"Berichte"_s);
-        for (const FieldDef& f : orvikTable(u"Berichte"_s).fields)
-            berichte->addField(f);
-        berichte->open();
+        berichte = weeklyReports(db);
         berichte->first();
     }
 };

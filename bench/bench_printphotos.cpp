@@ -7,23 +7,16 @@
 // in one run. Besides the times and their ratios the counters give the JPEG
 // decodes of one print and the longest time the event loop did not turn.
 
-#include "benchsupport.h"
-#include "data/msysdat1.h"
+#include "benchdocuments.h"
+#include "benchsheets.h"
 #include "jpegdecodes.h"
 #include "richtext/pictures.h"
 #include "richtext/richtextio.h"
 #include "richtext/widgets/richtexteditor.h"
-#include "ui/reports/berichtsForm1Neu.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QBuffer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
-#include <QPainter>
 #include <QPixmap>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -50,44 +43,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A phone photo: a scene of smooth shapes under sensor noise, so that it does
-// not compress to nothing. The same bytes every run.
-QByteArray photo(int seed)
-{
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, 0, 3000);
-    sky.setColorAt(0, QColor(90, 140, 200 - seed * 10));
-    sky.setColorAt(1, QColor(200, 190, 170));
-    painter.fillRect(image.rect(), sky);
-    painter.setBrush(QColor(120, 60, 40));
-    painter.drawRect(1200 + seed * 150, 900, 500, 2000);
-    painter.setBrush(QColor(60, 110, 50));
-    painter.drawEllipse(QPoint(3000 - seed * 100, 2600), 900, 400);
-    painter.end();
-    quint32 state = 2654435761u * quint32(seed + 1);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int n = int((state >> 24) % 18) - 9;
-            const QRgb p = line[x];
-            line[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255), qBound(0, qBlue(p) + n, 255));
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return bytes;
-}
-
 const QByteArray& photoBytes(int index)
 {
     static std::map<int, QByteArray> photos;
     auto it = photos.find(index);
     if (it == photos.end())
-        it = photos.emplace(index, photo(index)).first;
+        it = photos.emplace(index, cameraPhoto(index, QSize(4000, 3000))).first;
     return it->second;
 }
 
@@ -205,70 +166,16 @@ private:
     int m_pages = 0;
 };
 
-// A program folder of its own with one apprentice whose third weekly report
-// holds the photos, with the print templates where the program finds them.
-struct Fixture : OpenDataModule
+// The sheet with a report of that many photos, and the same file for the
+// plain program.
+struct Fixture : SheetFixture
 {
-    std::unique_ptr<QWidget> mainWindow;
-    std::unique_ptr<TFormBerichtNeu> sheet;
-    qint64 report = 0;
-
-    explicit Fixture(int photos) : OpenDataModule(preparedDatabase(1))
-    {
-        const QDir templates = QFileInfo(QString::fromUtf8(ORVIK_TEMPLATE_DB)).dir();
-        for (const QString& name : {u"Nachweis.WPT"_s, u"NachweisFachbericht1.WPT"_s})
-            QFile::copy(templates.filePath(name), folder.root() + u"/dbBase/"_s + name);
-        DMData1 = dm.get();
-        dm->ABSTableBenutzer->first();
-        DataSetTable* berichte = dm->ABSTableBerichte;
-        berichte->setFilter(u"SiNrBenutzer = %1"_s.arg(dm->ABSTableBenutzerSiNrBenutzer->asInteger()));
-        berichte->setFiltered(true);
-        berichte->setRecNo(3);
-        // As closing the sheet left it.
-        berichte->edit();
-        dm->ABSTableBerichteAaInhaltBerichtsheft->setValue(theReport(photos));
-        dm->ABSTableBerichteAbGeschrieben->setValue(true);
-        for (DataSetField* place :
-             {dm->ABSTableBerichteAbBetrieb, dm->ABSTableBerichteAbBerufsschule, dm->ABSTableBerichteAbUEBA})
-            place->setValue(false);
-        berichte->post();
-        report = berichte->bookmark();
-        mainWindow = std::make_unique<QWidget>();
-        mainWindow->resize(1280, 1024);
-        sheet = std::make_unique<TFormBerichtNeu>(mainWindow.get());
-    }
-    ~Fixture()
-    {
-        sheet.reset();
-        DMData1 = nullptr;
-    }
-    // As the weekly-report list does when the user picks the report: the
-    // table comes to the record from another one and reads it from the file.
-    void selectReport()
-    {
-        DataSetTable* berichte = dm->ABSTableBerichte;
-        berichte->setRecNo(4);
-        benchmark::DoNotOptimize(dm->ABSTableBerichteAiNrBericht->asInteger());
-        berichte->gotoBookmark(report);
-    }
+    explicit Fixture(int photos) : SheetFixture(theReport(photos)) {}
 };
 
-// The same database file without the program: a plain connection of its own.
-struct RawFixture
+struct RawFixture : RawSheetFixture
 {
-    Fixture prepared;
-    qint64 report = prepared.report;
-    std::unique_ptr<RawConnection> raw;
-
-    explicit RawFixture(int photos) : prepared(photos)
-    {
-        const QString file = prepared.dm->OrvikDB->fileName();
-        prepared.sheet.reset();
-        prepared.dm.reset();
-        DMData1 = nullptr;
-        raw = std::make_unique<RawConnection>(file);
-    }
-    QSqlDatabase& db() { return raw->db(); }
+    explicit RawFixture(int photos) : RawSheetFixture(theReport(photos)) {}
 };
 
 // What the plain program holds between its steps.
@@ -373,8 +280,46 @@ void report(benchmark::State& state, const Times& sheet, const Times& raw)
     state.counters["stall_open_ms"] = sheet.openStall;
     state.counters["stall_print_ms"] = sheet.printStall;
     state.counters["stall_close_ms"] = sheet.closeStall;
-    state.counters["raw_longest_stall_ms"] = raw.openStall;
+    state.counters["raw_decodes_per_print"] = raw.decodes;
+    state.counters["raw_longest_stall_ms"] = std::max({raw.openStall, raw.printStall, raw.closeStall});
     state.counters["pages"] = sheet.pages;
+}
+
+// What one side does in a round: open the report, print it to the preview
+// (which the PreviewCloser closes), close it.
+struct Steps
+{
+    std::function<void()> open, print, close;
+};
+
+void runRound(Heartbeat& heartbeat, const Steps& steps, Times& times)
+{
+    heartbeat.start();
+    const int decodesAtOpen = jpegDecodes();
+    const double open = inEventLoop(steps.open);
+    times.openDecodes = jpegDecodes() - decodesAtOpen;
+    times.openStall = std::max(times.openStall, heartbeat.stop());
+
+    QElapsedTimer printClock;
+    PreviewCloser closer(heartbeat, printClock);
+    const int decodesAtPrint = jpegDecodes();
+    heartbeat.start();
+    inEventLoop([&] {
+        printClock.start();
+        steps.print();
+    });
+    times.printStall = std::max(times.printStall, heartbeat.stop());
+    heartbeat.onBeat = {};
+    times.decodes = jpegDecodes() - decodesAtPrint;
+    times.pages = closer.pages();
+
+    heartbeat.start();
+    const double close = inEventLoop(steps.close);
+    times.closeStall = std::max(times.closeStall, heartbeat.stop());
+    times.open.push_back(open);
+    times.print.push_back(closer.shownAt());
+    times.openPrint.push_back(open + closer.shownAt());
+    times.close.push_back(close);
 }
 
 // Open, print to the preview and close, unchanged: what the user does to
@@ -385,52 +330,17 @@ void BM_OpenPrintClose(benchmark::State& state)
     RawFixture rawFixture(photos);
     Fixture fixture(photos);
     TFormBerichtNeu* sheet = fixture.sheet.get();
+    auto* printButton = sheet->findChild<QToolButton*>(u"SpeedButtonBerichtDrucken"_s);
+    const Steps sheetSteps{[&] { sheet->show(); }, [&] { printButton->click(); }, [&] { sheet->close(); }};
+    RawSession session;
+    const Steps rawSteps{[&] { rawOpen(rawFixture, session); }, [&] { rawPrint(rawFixture); },
+                         [&] { rawClose(rawFixture, session); }};
     Heartbeat heartbeat;
     Times sheetTimes, rawTimes;
     for (auto _ : state) {
         fixture.selectReport();
-        heartbeat.start();
-        const int decodesAtOpen = jpegDecodes();
-        const double open = inEventLoop([&] { sheet->show(); });
-        sheetTimes.openDecodes = jpegDecodes() - decodesAtOpen;
-        sheetTimes.openStall = std::max(sheetTimes.openStall, heartbeat.stop());
-        auto* printButton = sheet->findChild<QToolButton*>(u"SpeedButtonBerichtDrucken"_s);
-        QElapsedTimer printClock;
-        PreviewCloser closer(heartbeat, printClock);
-        const int decodesBefore = jpegDecodes();
-        heartbeat.start();
-        inEventLoop([&] {
-            printClock.start();
-            printButton->click();
-        });
-        sheetTimes.printStall = std::max(sheetTimes.printStall, heartbeat.stop());
-        heartbeat.onBeat = {};
-        sheetTimes.decodes = jpegDecodes() - decodesBefore;
-        sheetTimes.pages = closer.pages();
-        heartbeat.start();
-        const double close = inEventLoop([&] { sheet->close(); });
-        sheetTimes.closeStall = std::max(sheetTimes.closeStall, heartbeat.stop());
-        sheetTimes.open.push_back(open);
-        sheetTimes.print.push_back(closer.shownAt());
-        sheetTimes.openPrint.push_back(open + closer.shownAt());
-        sheetTimes.close.push_back(close);
-
-        RawSession session;
-        heartbeat.start();
-        const double rawOpenTime = inEventLoop([&] { rawOpen(rawFixture, session); });
-        QElapsedTimer rawClock;
-        PreviewCloser rawCloser(heartbeat, rawClock);
-        inEventLoop([&] {
-            rawClock.start();
-            rawPrint(rawFixture);
-        });
-        heartbeat.onBeat = {};
-        const double rawCloseTime = inEventLoop([&] { rawClose(rawFixture, session); });
-        rawTimes.openStall = std::max(rawTimes.openStall, heartbeat.stop());
-        rawTimes.open.push_back(rawOpenTime);
-        rawTimes.print.push_back(rawCloser.shownAt());
-        rawTimes.openPrint.push_back(rawOpenTime + rawCloser.shownAt());
-        rawTimes.close.push_back(rawCloseTime);
+        runRound(heartbeat, sheetSteps, sheetTimes);
+        runRound(heartbeat, rawSteps, rawTimes);
     }
     report(state, sheetTimes, rawTimes);
 }

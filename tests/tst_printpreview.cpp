@@ -5,11 +5,11 @@
 
 #include "jpegdecodes.h"
 #include "pdftext.h"
+#include "richtexttests.h"
 #include "testapplication.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QImage>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -51,18 +51,6 @@ void fillTwoPages(RichTextDocument& document)
     }
     document.addBlock(BlockKind::Header).document->setPlainText(u"Ausbildungsnachweis Kopf"_s);
     document.addBlock(BlockKind::Footer).document->setPlainText(u"Unterschrift Fuß"_s);
-}
-
-// A photo of 1600 x 1200 pixels as JPEG.
-QByteArray photo(int seed)
-{
-    QImage image(1600, 1200, QImage::Format_RGB32);
-    image.fill(QColor(40 * seed, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
 }
 
 } // namespace
@@ -178,7 +166,8 @@ void TstPrintPreview::eachPhotoIsDecodedOncePerPrint()
     QTextCursor cursor(document.body().document.get());
     for (int i = 0; i < 3; ++i) {
         cursor.insertText(u"Bild %1 "_s.arg(i + 1));
-        QVERIFY(insertPicture(cursor, photo(i), QSize(4800, 3600)));
+        const QByteArray photo = richtexttests::imageBytes(QSize(1600, 1200), QColor(40 * i, 120, 200), "JPEG");
+        QVERIFY(insertPicture(cursor, photo, QSize(4800, 3600)));
         cursor.insertBlock();
     }
     QTemporaryDir dir;

@@ -9,6 +9,7 @@
 #include "richtext/richtextio.h"
 #include "richtext/widgets/richtexteditor.h"
 #include "richtext/widgets/richtexttoolbar.h"
+#include "richtexttests.h"
 #include "sqltrace.h"
 #include "testapplication.h"
 #include "ui/main/benutzerForm.h"
@@ -20,7 +21,6 @@
 #include "ui/reports/richtextForm.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -207,13 +207,7 @@ QList<QTextImageFormat> TstReportSheets::pictures(richtext::RichTextEditor* edit
 
 QByteArray TstReportSheets::imageBytes(QSize size, const char* format)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor(200, 40, 40));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return richtexttests::imageBytes(size, QColor(200, 40, 40), format);
 }
 
 QList<QStringList> TstReportSheets::writes(const SqlTrace& trace)
@@ -1148,14 +1142,9 @@ void TstReportSheets::printDecodesEachPhotoOnce()
     richtext::RichTextDocument document;
     QTextCursor cursor(document.body().document.get());
     for (int i = 0; i < 3; ++i) {
-        QImage photo(1600, 1200, QImage::Format_RGB32);
-        photo.fill(QColor(60 * i, 100, 160));
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        photo.save(&buffer, "JPEG");
         cursor.insertText(u"Bild %1 "_s.arg(i + 1));
-        QVERIFY(richtext::insertPicture(cursor, bytes, QSize(6000, 4500)));
+        QVERIFY(richtext::insertPicture(
+            cursor, richtexttests::imageBytes(QSize(1600, 1200), QColor(60 * i, 100, 160), "JPEG"), QSize(6000, 4500)));
         cursor.insertBlock();
     }
     setStored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s,

@@ -50,13 +50,7 @@ namespace {
 
 QByteArray pngBytes(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return richtexttests::imageBytes(QSize(width, height), Qt::red, "PNG");
 }
 
 QList<QTextImageFormat> pictures(const QTextDocument& document)
@@ -316,12 +310,7 @@ void TstRichTextEditor::pictureKeepsTwipSize()
 
 void TstRichTextEditor::shownPhotoIsDecodedOnce()
 {
-    QImage photo(1600, 1200, QImage::Format_RGB32);
-    photo.fill(QColor(20, 160, 60));
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "JPEG");
+    const QByteArray jpeg = richtexttests::imageBytes(QSize(1600, 1200), QColor(20, 160, 60), "JPEG");
     RichTextDocument document;
     QTextCursor cursor(document.body().document.get());
     cursor.insertText(u"Kamin "_s);

@@ -6,7 +6,6 @@
 #include "richtexttests.h"
 #include "testapplication.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPixmap>
 #include <QtTest>
@@ -229,13 +228,7 @@ void TstRichTextIo::cloneWritesTheSameInAnotherThread()
     document.page.marginLeftTwips = 900;
     QTextCursor cursor(document.body().document.get());
     cursor.insertText(u"Vor der Marke "_s);
-    QImage photo(40, 30, QImage::Format_RGB32);
-    photo.fill(Qt::darkGreen);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "JPEG");
-    QVERIFY(insertPicture(cursor, jpeg, QSize(600, 450)));
+    QVERIFY(insertPicture(cursor, richtexttests::imageBytes(QSize(40, 30), Qt::darkGreen, "JPEG"), QSize(600, 450)));
     document.body().bookmarks.append({u"BOOKMRichText"_s, 3, 9});
     QImage drawn(20, 10, QImage::Format_RGB32);
     drawn.fill(Qt::blue);

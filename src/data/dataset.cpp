@@ -103,25 +103,17 @@ public:
                 check(sqlite3_bind_null(statement, i + 1));
                 continue;
             }
-            switch (value.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
+            if (isIntegral(value)) {
                 check(sqlite3_bind_int64(statement, i + 1, value.toLongLong()));
-                break;
-            case QMetaType::Double:
+            } else if (value.typeId() == QMetaType::Double) {
                 check(sqlite3_bind_double(statement, i + 1, value.toDouble()));
-                break;
-            default:
+            } else {
                 // Bytes are a text in UTF-8 already (no field holds anything else);
                 // the bound bytes stay until the statement has run.
                 m_bound.push_back(value.typeId() == QMetaType::QByteArray ? value.toByteArray()
                                                                           : value.toString().toUtf8());
                 check(sqlite3_bind_text64(statement, i + 1, m_bound.back().constData(),
                                           sqlite3_uint64(m_bound.back().size()), SQLITE_STATIC, SQLITE_UTF8));
-                break;
             }
         }
     }
