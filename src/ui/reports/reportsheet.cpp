@@ -12,7 +12,6 @@
 #include "ui/reports/activation.h"
 #include "ui/reports/richtextForm.h"
 
-#include <QBuffer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFutureWatcher>
