@@ -330,8 +330,9 @@ void BM_OpenPrintClose(benchmark::State& state)
     RawFixture rawFixture(photos);
     Fixture fixture(photos);
     TFormBerichtNeu* sheet = fixture.sheet.get();
-    auto* printButton = sheet->findChild<QToolButton*>(u"SpeedButtonBerichtDrucken"_s);
-    const Steps sheetSteps{[&] { sheet->show(); }, [&] { printButton->click(); }, [&] { sheet->close(); }};
+    // The sheet's contents are built when it is first shown.
+    const auto print = [&] { sheet->findChild<QToolButton*>(u"SpeedButtonBerichtDrucken"_s)->click(); };
+    const Steps sheetSteps{[&] { sheet->show(); }, print, [&] { sheet->close(); }};
     RawSession session;
     const Steps rawSteps{[&] { rawOpen(rawFixture, session); }, [&] { rawPrint(rawFixture); },
                          [&] { rawClose(rawFixture, session); }};
