@@ -373,9 +373,8 @@ void TstPageRenderer::splitParagraphsPrintOnce()
     QTextCursor(document.addBlock(BlockKind::Header).document.get())
         .insertText(u"Kopfzeile\nKopfzeile\nKopfzeile\nKopfzeile"_s);
     QTextCursor cursor(&body);
-    // Every word its own ("a3w17": paragraph 3, word 17), paragraphs of 4 to
-    // 9 lines, so that each line can be found once and most page ends split
-    // one.
+    // Every word its own, paragraphs of 4 to 9 lines, so that each line can be
+    // found once and most page ends split one.
     const int paragraphs = shape == u"table"_s ? 8 : 36;
     QStringList words;
     QList<QStringList> paragraphWords;
@@ -384,10 +383,8 @@ void TstPageRenderer::splitParagraphsPrintOnce()
         table = cursor.insertTable(paragraphs / 2, 2);
     int pictures = 0;
     for (int p = 1; p <= paragraphs; ++p) {
-        QStringList own;
         const int count = (shape == u"table"_s ? 280 : 60) + 13 * (p % 5);
-        for (int w = 1; w <= count; ++w)
-            own << u"a%1w%2"_s.arg(p).arg(w);
+        const QStringList own = richtexttests::ownWords(p, count);
         if (table) {
             cursor = table->cellAt((p - 1) / 2, (p - 1) % 2).firstCursorPosition();
         } else if (shape == u"shaded"_s) {

@@ -1178,12 +1178,10 @@ void TstReportSheets::longReportPrintsEachLineOnce()
             QSKIP("poppler's tools are not installed");
     }
     DMData1->ABSTableBerichte->setRecNo(10);
-    // Every word its own ("a3w17": paragraph 3, word 17).
+    // Every word its own.
     QStringList words;
     const auto paragraph = [&words](int number, int length) {
-        QStringList own;
-        for (int w = 1; w <= length; ++w)
-            own << u"a%1w%2"_s.arg(number).arg(w);
+        const QStringList own = richtexttests::ownWords(number, length);
         words << own;
         return own.join(u' ');
     };
