@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <QElapsedTimer>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -205,7 +206,9 @@ void TstOnlineVersion::fetch()
     QSignalSpy finished(&fetch, &VersionFileFetch::finished);
     fetch.start();
     QVERIFY(finished.wait(4000));
-    QTest::qWait(20); // nothing comes twice
+    // Nothing comes twice: not from the reply, once it is gone, nor from anything still queued.
+    QTRY_VERIFY(fetch.findChildren<QNetworkReply*>().isEmpty());
+    drainEvents();
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toString(), expected);
     // Qt's transport may ask again when a connection ends before or instead of
@@ -228,15 +231,17 @@ void TstOnlineVersion::slowServerTimesOut()
 
     VersionFileFetch fetch;
     QSignalSpy finished(&fetch, &VersionFileFetch::finished);
-    // The event loop goes on while the server keeps silent.
+    // The event loop goes on while the server keeps silent: a timer of no
+    // interval ticks on each of its passes.
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
-    ticker.start(10);
+    ticker.start(0);
     QElapsedTimer clock;
     clock.start();
     fetch.start();
     QVERIFY(finished.wait(4000));
+    ticker.stop();
     QVERIFY(clock.elapsed() >= 270); // a coarse timer may be 5 % early
     QVERIFY(ticks >= 10);
     QCOMPARE(finished.at(0).at(0).toString(), u"0.0.0.0"_s);
@@ -254,7 +259,10 @@ void TstOnlineVersion::abortedFetchSaysNothing()
     QTRY_COMPARE(server.requests(), 1);
     fetch.abort();
     QVERIFY(!fetch.running());
-    QVERIFY(!finished.wait(300));
+    // Neither the reply, once gone, nor the time-out says anything.
+    QTRY_VERIFY(fetch.findChildren<QNetworkReply*>().isEmpty());
+    waitPast(VersionFileFetch::kTimeoutMs);
+    QVERIFY(finished.isEmpty());
 }
 
 ORVIK_TEST_GUILESS_MAIN(TstOnlineVersion)
