@@ -55,6 +55,8 @@ private:
 // Then everything posted before, everything that posted in turn and every timer
 // due by then has run, and a check for the absence of its effects can follow.
 // A timer that falls due later is not waited for: wait past it (waitPast).
+// Through the core application: where the GUI is linked, qApp would take a
+// core application for a QGuiApplication.
 inline void drainEvents()
 {
     static const auto markerType = QEvent::Type(QEvent::registerEventType());
@@ -74,7 +76,7 @@ inline void drainEvents()
             return false;
         }
     } watch;
-    qApp->installEventFilter(&watch);
+    QCoreApplication::instance()->installEventFilter(&watch);
     // Generous: a loaded machine may hold the process back for seconds.
     const QDeadlineTimer deadline(60000);
     bool quiet = false;
@@ -89,7 +91,7 @@ inline void drainEvents()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         quiet = watch.markerSeen && watch.others == 0;
     }
-    qApp->removeEventFilter(&watch);
+    QCoreApplication::instance()->removeEventFilter(&watch);
     QVERIFY2(quiet, "the event loop did not come to rest");
 }
 
