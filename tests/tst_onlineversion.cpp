@@ -231,19 +231,22 @@ void TstOnlineVersion::slowServerTimesOut()
 
     VersionFileFetch fetch;
     QSignalSpy finished(&fetch, &VersionFileFetch::finished);
-    // The event loop goes on while the server keeps silent: a timer of no
-    // interval ticks on each of its passes.
-    int ticks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
-    ticker.start(0);
+    // The event loop goes on while the server keeps silent: a timer due
+    // halfway through the time-out fires while the fetch still waits. Qt fires
+    // due timers in the order they fell due, and the time-out, a coarse timer
+    // started after this one, is at most 5 % early.
+    bool waitingHalfway = false;
+    QTimer halfway;
+    halfway.setSingleShot(true);
+    halfway.setTimerType(Qt::PreciseTimer);
+    connect(&halfway, &QTimer::timeout, this, [&] { waitingHalfway = fetch.running() && finished.isEmpty(); });
     QElapsedTimer clock;
     clock.start();
+    halfway.start(150);
     fetch.start();
     QVERIFY(finished.wait(4000));
-    ticker.stop();
     QVERIFY(clock.elapsed() >= 270); // a coarse timer may be 5 % early
-    QVERIFY(ticks >= 10);
+    QVERIFY(waitingHalfway);
     QCOMPARE(finished.at(0).at(0).toString(), u"0.0.0.0"_s);
     QCOMPARE(server.requests(), 1);
 }
