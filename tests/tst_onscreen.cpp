@@ -102,6 +102,23 @@ QRect frameOnScreen(const QWidget* widget)
     return {};
 }
 
+// Where the window lies for the X server and for Qt, for a failure's message.
+QString placement(const QWidget* widget)
+{
+    const auto text = [](const QRect& r) {
+        return u"%1,%2 %3x%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    const QMargins frame = widget->windowHandle()->frameMargins();
+    return u"frame on the screen %1, geometry %2, frame margins %3 %4 %5 %6, state %7"_s
+        .arg(text(frameOnScreen(widget)))
+        .arg(text(widget->geometry()))
+        .arg(frame.left())
+        .arg(frame.top())
+        .arg(frame.right())
+        .arg(frame.bottom())
+        .arg(int(widget->windowState()));
+}
+
 // The 32-bit values of a property of the widget's window as the X server holds
 // it now; empty when the window has no such property of that type.
 QList<quint32> windowProperty(const QWidget* widget, const char* name, xcb_atom_t type)
@@ -625,7 +642,7 @@ void TstOnScreen::restoredWindowKeepsItsTitleBarOnTheScreen()
     QTRY_VERIFY_WITH_TIMEOUT(FormMain->windowHandle()->frameMargins() == m_normalFrame, kPatience);
     // The window manager and the window settle; then the whole frame is on the
     // screen, and stays there once both have done all they had to do.
-    QTRY_VERIFY_WITH_TIMEOUT(area.contains(frameOnScreen(FormMain)), kPatience);
+    QTRY_VERIFY2_WITH_TIMEOUT(area.contains(frameOnScreen(FormMain)), qPrintable(placement(FormMain)), kPatience);
     settle();
     const QRect frame = frameOnScreen(FormMain);
     QVERIFY2(frame.top() >= area.top() && area.contains(frame),
