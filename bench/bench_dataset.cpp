@@ -1,7 +1,9 @@
 // Filtering the weekly reports to one apprentice, and walking his 156 reports
 // through the table layer, each beside a plain indexed SELECT of the same rows
-// and fields. Every case builds its own databases (one per side), alternates
-// the sides and prints the ratio it is about.
+// and fields; storing a report text with ten photos (42 MB of RTF) beside the
+// same UPDATE through QSqlQuery and through SQLite itself. Every case builds
+// its own databases (one per side), alternates the sides and prints the ratio
+// it is about.
 
 #include "benchsupport.h"
 #include "data/dataset.h"
@@ -10,10 +12,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <memory>
@@ -26,6 +30,26 @@ namespace {
 constexpr int kApprentices = 100;
 constexpr int kReports = 156;
 
+// Connects `db` to a copy of the template database in `dir`.
+void connectToTemplateCopy(const QTemporaryDir& dir, DataSetDatabase& db)
+{
+    const QString file = dir.filePath(u"Orvik.abs"_s);
+    QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), file);
+    QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    db.setFileName(file);
+    db.connect();
+}
+
+// The weekly-report table of the database, its fields declared.
+std::unique_ptr<DataSetTable> weeklyReports(DataSetDatabase& db)
+{
+    auto berichte = std::make_unique<DataSetTable>(&db, u"Berichte"_s);
+    for (const FieldDef& f : orvikTable(u"Berichte"_s).fields)
+        berichte->addField(f);
+    berichte->open();
+    return berichte;
+}
+
 // A database of its own with 100 apprentices' weekly reports.
 struct Fixture
 {
@@ -35,11 +59,7 @@ struct Fixture
 
     Fixture()
     {
-        const QString file = dir.filePath(u"Orvik.abs"_s);
-        QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), file);
-        QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        db.setFileName(file);
-        db.connect();
+        connectToTemplateCopy(dir, db);
         db.beginTransaction();
         QSqlQuery insert(db.sql());
         insert.prepare(u"INSERT INTO Berichte (SiNrAbschnitt, SiNrBenutzer, AiNrBericht, AaAbschnitt, "
@@ -59,10 +79,7 @@ struct Fixture
             }
         }
         db.commit();
-        berichte = std::make_unique<DataSetTable>(&db, u"Berichte"_s);
-        for (const FieldDef& f : orvikTable(u"Berichte"_s).fields)
-            berichte->addField(f);
-        berichte->open();
+        berichte = weeklyReports(db);
         berichte->setIndexName(kPrimaryIndexName);
         berichte->setFiltered(true);
     }
@@ -151,6 +168,87 @@ void BM_FilterAndCount(benchmark::State& state)
         });
 }
 BENCHMARK(BM_FilterAndCount)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000);
+
+// A database of its own with one weekly report whose text is stored anew.
+struct TextFixture
+{
+    QTemporaryDir dir;
+    DataSetDatabase db;
+    std::unique_ptr<DataSetTable> berichte;
+    qint64 key = 0;
+
+    TextFixture()
+    {
+        connectToTemplateCopy(dir, db);
+        QSqlQuery insert(db.sql());
+        insert.exec(u"INSERT INTO Berichte (SiNrBenutzer, SiNrAbschnitt, AiNrBericht, AbGeschrieben) "
+                    "VALUES (1, 1, 1, 1)"_s);
+        key = insert.lastInsertId().toLongLong();
+        berichte = weeklyReports(db);
+        berichte->first();
+    }
+};
+
+// The text as the record sheet stores a report with ten phone photos: RTF
+// with 20 MB of JPEG in hex; two of them, so that every store changes it.
+const QByteArray& reportText(int which)
+{
+    static const QByteArray first = rtfWithPicture(42 * 1000 * 1000).toLatin1();
+    static const QByteArray second = [] {
+        QByteArray text = first;
+        text[text.size() / 2] = text[text.size() / 2] == '0' ? '1' : '0';
+        return text;
+    }();
+    return which % 2 ? second : first;
+}
+
+void BM_StoreReportText(benchmark::State& state)
+{
+    TextFixture layerData;
+    TextFixture qtData;
+    TextFixture sqliteData;
+    QSqlQuery qtUpdate(qtData.db.sql());
+    const QString statement =
+        u"UPDATE Berichte SET AaInhaltBerichtsheft = ?, AbGeschrieben = 1 WHERE SiNrBericht = ?"_s;
+    qtUpdate.prepare(statement);
+    sqlite3* handle = *static_cast<sqlite3* const*>(sqliteData.db.sql().driver()->handle().data());
+    sqlite3_stmt* sqliteUpdate = nullptr;
+    sqlite3_prepare_v2(handle, statement.toUtf8().constData(), -1, &sqliteUpdate, nullptr);
+    std::vector<double> layerTimes, qtTimes, sqliteTimes;
+    int which = 0;
+    for (auto _ : state) {
+        const QByteArray& text = reportText(which++);
+        QElapsedTimer t;
+        t.start();
+        layerData.berichte->edit();
+        layerData.berichte->fieldByName(u"AaInhaltBerichtsheft"_s).setValue(text);
+        layerData.berichte->post();
+        layerTimes.push_back(double(t.nsecsElapsed()) / 1e6);
+
+        // Plain Qt: the text as a string, bound as QSqlQuery binds it (UTF-16).
+        t.start();
+        qtUpdate.addBindValue(QString::fromLatin1(text));
+        qtUpdate.addBindValue(qtData.key);
+        qtUpdate.exec();
+        qtTimes.push_back(double(t.nsecsElapsed()) / 1e6);
+
+        // SQLite itself: the text bound as the UTF-8 the file holds.
+        t.start();
+        sqlite3_bind_text64(sqliteUpdate, 1, text.constData(), sqlite3_uint64(text.size()), SQLITE_STATIC, SQLITE_UTF8);
+        sqlite3_bind_int64(sqliteUpdate, 2, sqliteData.key);
+        sqlite3_step(sqliteUpdate);
+        sqlite3_reset(sqliteUpdate);
+        sqliteTimes.push_back(double(t.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(layerTimes.back() / 1000.0);
+    }
+    sqlite3_finalize(sqliteUpdate);
+    state.counters["layer_ms"] = median(layerTimes);
+    state.counters["qt_ms"] = median(qtTimes);
+    state.counters["sqlite_ms"] = median(sqliteTimes);
+    state.counters["ratio_to_qt"] = median(layerTimes) / median(qtTimes);
+    state.counters["ratio_to_sqlite"] = median(layerTimes) / median(sqliteTimes);
+}
+BENCHMARK(BM_StoreReportText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace
 

@@ -29,6 +29,39 @@ QByteArray drawing(const char* format, QSize size)
     return bytes;
 }
 
+QByteArray cameraPhoto(int seed, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    const auto x = [&](double share) { return int(size.width() * share); };
+    const auto y = [&](double share) { return int(size.height() * share); };
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, size.height());
+    sky.setColorAt(0, QColor(90, 140, 200 - seed * 10));
+    sky.setColorAt(1, QColor(200, 190, 170));
+    painter.fillRect(image.rect(), sky);
+    painter.setBrush(QColor(120, 60, 40));
+    painter.drawRect(x(0.3 + seed * 0.0375), y(0.3), x(0.125), y(0.667));
+    painter.setBrush(QColor(60, 110, 50));
+    painter.drawEllipse(QPoint(x(0.75 - seed * 0.025), y(0.867)), x(0.225), y(0.133));
+    painter.end();
+    quint32 state = 2654435761u * quint32(seed + 1);
+    for (int row = 0; row < image.height(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+        for (int column = 0; column < image.width(); ++column) {
+            state = state * 1664525u + 1013904223u;
+            const int n = int((state >> 24) % 18) - 9;
+            const QRgb p = line[column];
+            line[column] =
+                qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255), qBound(0, qBlue(p) + n, 255));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes;
+}
+
 void writeReport(QTextDocument& document, int days, int pictureEvery,
                  const std::function<QByteArray(int day)>& pictureOf, QSize pictureTwips)
 {

@@ -13,6 +13,10 @@ class QTextDocument;
 // A drawing: a gradient under an ellipse, encoded as `format` ("PNG", "JPEG").
 QByteArray drawing(const char* format, QSize size);
 
+// A camera photo as JPEG: a scene of smooth shapes under sensor noise, so that
+// it does not compress to nothing (4000 x 3000 pixels make about 2 MB).
+QByteArray cameraPhoto(int seed, QSize size);
+
 // A report as an apprentice writes one, `days` days long: per day a heading,
 // four paragraphs of mixed formatting (bold, coloured italics, justified), a
 // list and a small table; every `pictureEvery`-th day (0: none) then ends with

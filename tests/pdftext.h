@@ -4,6 +4,7 @@
 #include <QList>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -65,4 +66,23 @@ inline QImage pdfPageImage(const QString& file, int page, int dpi)
     if (!process.waitForFinished(30000))
         return {};
     return QImage::fromData(process.readAllStandardOutput(), "PNG");
+}
+
+// The pixel sizes of the pictures in a PDF file, in the order of its pages,
+// read back with pdfimages (empty when it cannot run).
+inline QList<QSize> pdfImageSizes(const QString& file)
+{
+    QProcess process;
+    process.start(u"pdfimages"_s, {u"-list"_s, file});
+    if (!process.waitForFinished(30000))
+        return {};
+    QList<QSize> sizes;
+    // page num type width height ...; two lines of heading.
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+    for (const QString& line : lines.mid(2)) {
+        const QStringList columns = line.simplified().split(u' ');
+        if (columns.size() > 4 && columns.at(2) == u"image"_s)
+            sizes << QSize(columns.at(3).toInt(), columns.at(4).toInt());
+    }
+    return sizes;
 }

@@ -3,7 +3,10 @@
 #include "richtext/printtemplate.h"
 #include "richtext/richtextdocument.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QString>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -20,6 +23,18 @@ using namespace Qt::StringLiterals;
 
 // Small helpers shared by the rich-text tests.
 namespace richtexttests {
+
+// A picture of one colour, encoded as `format` ("PNG", "JPEG").
+inline QByteArray imageBytes(QSize size, const QColor& colour, const char* format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
 
 inline QByteArray fixture(const QString& name)
 {

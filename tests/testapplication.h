@@ -49,12 +49,13 @@ private:
 #endif
 
 // Runs the event loop until what was queued before has run: a check for the
-// absence of something queued comes after it.
+// absence of something queued comes after it. Also under a core application:
+// where the GUI is linked, qApp would take it for a QGuiApplication.
 inline void drainEvents()
 {
     bool drained = false;
     QMetaObject::invokeMethod(
-        qApp, [&drained] { drained = true; }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [&drained] { drained = true; }, Qt::QueuedConnection);
     QTRY_VERIFY(drained);
 }
 

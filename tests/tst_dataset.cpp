@@ -4,6 +4,7 @@
 #include "sqltrace.h"
 #include "testapplication.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -50,6 +51,10 @@ private slots:
     void storedForms_data();
     void storedForms();
     void appendWithNothingSetPostsARecord();
+    void editWritesOnlyWhatChanged_data();
+    void editWritesOnlyWhatChanged();
+    void memoTextsComeBackAsStored_data();
+    void memoTextsComeBackAsStored();
     void queryPlaceholders_data();
     void queryPlaceholders();
     void queryBindsByWholeName();
@@ -114,6 +119,12 @@ std::unique_ptr<DataSetTable> TstDataSet::table(const QString& name)
     t->open();
     t->setIndexName(kPrimaryIndexName);
     return t;
+}
+
+// A text given as a string or as UTF-8.
+static QString textOfValue(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray()) : value.toString();
 }
 
 static QList<int> column(DataSetTable& t, const QString& field)
@@ -482,12 +493,16 @@ void TstDataSet::memoIsReadForTheCurrentRecordOnly()
     QCOMPARE(column(*t, u"AiNrBericht"_s), (QList<int>{1, 2, 4, 3, 1}));
     for (int row = 0; row < t->rowCount(); ++row)
         QVERIFY(!t->isBlankAt(row, t->fieldByName(u"AaInhaltBerichtsheft"_s).index()));
+    // The memos of a record are read after a look at their kinds (the texts
+    // themselves straight from the file, which the trace does not show).
+    const QString memoRead = u"typeof(\"AaInhaltBerichtsheft\"), typeof(\"UmVermerke\")"_s;
     QVERIFY(!trace.statements().join(u'\n').contains(u"\"AaInhaltBerichtsheft\","_s));
     QVERIFY(!trace.statements().join(u'\n').contains(u"\"AaInhaltBerichtsheft\" FROM"_s));
+    QVERIFY(!trace.statements().join(u'\n').contains(memoRead));
 
     t->setRecNo(3);
     QCOMPARE(t->fieldByName(u"AaInhaltBerichtsheft"_s).asString(), text + u"3"_s);
-    QCOMPARE(trace.statements().filter(u"\"AaInhaltBerichtsheft\", \"UmVermerke\""_s).size(), 1);
+    QCOMPARE(trace.statements().filter(memoRead).size(), 1);
     QCOMPARE(t->valueAt(0, t->fieldByName(u"AaInhaltBerichtsheft"_s).index()).toString(), text + u"1"_s);
 }
 
@@ -594,6 +609,100 @@ void TstDataSet::appendWithNothingSetPostsARecord()
     t->last();
     QCOMPARE(t->fieldByName(u"AaBezeichnung"_s).asString(), u"Frage"_s);
     QVERIFY(t->fieldByName(u"AaFrage"_s).isNull());
+}
+
+void TstDataSet::editWritesOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QStringList>("written");
+    QTest::newRow("nothing") << QString() << QVariant() << QStringList();
+    QTest::newRow("a flag as it was") << u"AbUEBA"_s << QVariant(false) << QStringList();
+    QTest::newRow("the text as it was") << u"AaInhaltBerichtsheft"_s << QVariant(u"{\\rtf1 Woche}"_s) << QStringList();
+    QTest::newRow("a flag") << u"AbUEBA"_s << QVariant(true) << QStringList{u"AbUEBA"_s};
+    QTest::newRow("a number") << u"AiNrBericht"_s << QVariant(7) << QStringList{u"AiNrBericht"_s};
+    QTest::newRow("the text") << u"AaInhaltBerichtsheft"_s << QVariant(u"{\\rtf1 Neu}"_s)
+                              << QStringList{u"AaInhaltBerichtsheft"_s};
+    QTest::newRow("the text as UTF-8") << u"AaInhaltBerichtsheft"_s << QVariant(u"{\\rtf1 Neu}"_s.toUtf8())
+                                       << QStringList{u"AaInhaltBerichtsheft"_s};
+    QTest::newRow("the text emptied") << u"AaInhaltBerichtsheft"_s << QVariant(QString())
+                                      << QStringList{u"AaInhaltBerichtsheft"_s};
+}
+
+void TstDataSet::editWritesOnlyWhatChanged()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(QStringList, written);
+    auto t = table(u"Berichte"_s);
+    t->setRecNo(2);
+    t->edit();
+    t->fieldByName(u"AaInhaltBerichtsheft"_s).setValue(u"{\\rtf1 Woche}"_s);
+    t->fieldByName(u"AbUEBA"_s).setValue(false);
+    t->post();
+    t->refresh();
+    t->setRecNo(2);
+    const qint64 key = t->bookmark();
+    const int number = t->fieldByName(u"AiNrBericht"_s).asInteger();
+
+    SqlTrace trace(m_db->sql());
+    t->edit();
+    if (!field.isEmpty())
+        t->fieldByName(field).setValue(value);
+    t->post();
+    QStringList columns;
+    static const QRegularExpression assignment(u"\"(\\w+)\" = \\?"_s);
+    for (const QString& statement : trace.statements()) {
+        QVERIFY2(!statement.startsWith(u"INSERT"_s) && !statement.startsWith(u"DELETE"_s), qPrintable(statement));
+        if (statement.startsWith(u"UPDATE"_s)) {
+            for (const QRegularExpressionMatch& m : assignment.globalMatch(statement.section(u" WHERE "_s, 0, 0)))
+                columns << m.captured(1);
+        }
+    }
+    QCOMPARE(columns, written);
+
+    // The record holds what was set, and the rest as it was.
+    QSqlQuery q(m_db->sql());
+    q.prepare(u"SELECT AaInhaltBerichtsheft, typeof(AaInhaltBerichtsheft), AbUEBA, AiNrBericht FROM Berichte "
+              "WHERE SiNrBericht = ?"_s);
+    q.addBindValue(key);
+    QVERIFY(q.exec() && q.next());
+    const bool text = field == u"AaInhaltBerichtsheft"_s;
+    const QString expectedText = text ? textOfValue(value) : u"{\\rtf1 Woche}"_s;
+    QCOMPARE(q.value(0).toString(), expectedText);
+    QCOMPARE(q.value(1).toString(), expectedText.isEmpty() ? u"null"_s : u"text"_s);
+    QCOMPARE(q.value(2).toBool(), field == u"AbUEBA"_s && value.toBool());
+    QCOMPARE(q.value(3).toInt(), field == u"AiNrBericht"_s ? value.toInt() : number);
+    QCOMPARE(t->fieldByName(u"AaInhaltBerichtsheft"_s).asString(), expectedText);
+}
+
+void TstDataSet::memoTextsComeBackAsStored_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("RTF") << QVariant(u"{\\rtf1\\ansi Kamin}"_s) << u"{\\rtf1\\ansi Kamin}"_s;
+    QTest::newRow("umlauts and emoji") << QVariant(u"Grüße aus Köln 😀 – „gut“"_s) << u"Grüße aus Köln 😀 – „gut“"_s;
+    QTest::newRow("a long text") << QVariant(QString(3000000, u'ä')) << QString(3000000, u'ä');
+    QTest::newRow("a number") << QVariant(42) << u"42"_s;
+    QTest::newRow("nothing") << QVariant() << QString();
+}
+
+// A memo written by another program (any type SQLite holds) reads as its text,
+// in UTF-8 as the file holds it.
+void TstDataSet::memoTextsComeBackAsStored()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, read);
+    QSqlQuery q(m_db->sql());
+    q.prepare(u"UPDATE Berichte SET AaInhaltBerichtsheft = ?, UmVermerke = 'Vermerk' WHERE AiNrBericht = 3"_s);
+    q.addBindValue(stored);
+    QVERIFY(q.exec());
+    auto t = table(u"Berichte"_s);
+    QVERIFY(t->findKey({11, 3}));
+    QCOMPARE(t->fieldByName(u"AaInhaltBerichtsheft"_s).asString(), read);
+    QCOMPARE(t->fieldByName(u"AaInhaltBerichtsheft"_s).asUtf8(), read.toUtf8());
+    QCOMPARE(t->fieldByName(u"AaInhaltBerichtsheft"_s).isNull(), read.isEmpty());
+    QCOMPARE(t->fieldByName(u"UmVermerke"_s).asString(), u"Vermerk"_s);
 }
 
 void TstDataSet::queryPlaceholders_data()

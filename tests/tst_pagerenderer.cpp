@@ -2,9 +2,9 @@
 #include "richtext/pictures.h"
 
 #include "pdftext.h"
+#include "richtexttests.h"
 #include "testapplication.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -95,12 +95,7 @@ void TstPageRenderer::bodyStandsBetweenHeaderAndFooter()
 
 void TstPageRenderer::picturePrintsInItsTwipSize()
 {
-    QImage red(20, 10, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
+    const QByteArray png = richtexttests::imageBytes(QSize(20, 10), Qt::red, "PNG");
     RichTextDocument document;
     QTextCursor cursor(document.body().document.get());
     // 3000 x 1500 twips are 200 x 100 pixels at 96 dpi.

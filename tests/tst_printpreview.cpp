@@ -1,12 +1,16 @@
 #include "richtext/widgets/printpreview.h"
 
 #include "richtext/pagerenderer.h"
+#include "richtext/pictures.h"
 
+#include "jpegdecodes.h"
 #include "pdftext.h"
+#include "richtexttests.h"
 #include "testapplication.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -30,6 +34,8 @@ private slots:
     void modalPreviewReturnsWhenClosed();
     void noDocumentOpensNothing();
     void pdfPrinterGetsHeaderOnEveryPage();
+    void eachPhotoIsDecodedOncePerPrint_data();
+    void eachPhotoIsDecodedOncePerPrint();
 };
 
 namespace {
@@ -138,6 +144,54 @@ void TstPrintPreview::pdfPrinterGetsHeaderOnEveryPage()
         QVERIFY(page.contains(u"Ausbildungsnachweis Kopf"_s));
         QVERIFY(page.contains(u"Unterschrift Fuß"_s));
     }
+}
+
+void TstPrintPreview::eachPhotoIsDecodedOncePerPrint_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QSize>("printed");
+    // Shown 4800 x 3600 twips (3.33 x 2.5 inches): 320 x 240 pixels at 96 dpi,
+    // where the layout of a preview's printer is, and on paper at 300 dpi;
+    // at 1200 dpi more than the photo has, which is not blown up.
+    QTest::newRow("96 dpi") << 96 << QSize(1000, 750);
+    QTest::newRow("300 dpi") << 300 << QSize(1000, 750);
+    QTest::newRow("1200 dpi") << 1200 << QSize(1600, 1200);
+}
+
+void TstPrintPreview::eachPhotoIsDecodedOncePerPrint()
+{
+    QFETCH(int, dpi);
+    QFETCH(QSize, printed);
+    RichTextDocument document;
+    QTextCursor cursor(document.body().document.get());
+    for (int i = 0; i < 3; ++i) {
+        cursor.insertText(u"Bild %1 "_s.arg(i + 1));
+        const QByteArray photo = richtexttests::imageBytes(QSize(1600, 1200), QColor(40 * i, 120, 200), "JPEG");
+        QVERIFY(insertPicture(cursor, photo, QSize(4800, 3600)));
+        cursor.insertBlock();
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"bericht.pdf"_s);
+    const auto dialog = createPrintPreview(document);
+    QPrinter* printer = dialog->printer();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setResolution(dpi);
+    printer->setOutputFileName(file);
+    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+
+    const int before = jpegDecodes();
+    preview->updatePreview();
+    QCOMPARE(preview->pageCount(), 1);
+    QCOMPARE(jpegDecodes() - before, 3);
+    // The print from the preview and the preview made again after a page
+    // setup decode nothing again.
+    preview->print();
+    preview->updatePreview();
+    QCOMPARE(jpegDecodes() - before, 3);
+
+    if (QStandardPaths::findExecutable(u"pdfimages"_s).isEmpty())
+        QSKIP("pdfimages is not installed");
+    QCOMPARE(pdfImageSizes(file), QList<QSize>(3, printed));
 }
 
 ORVIK_TEST_MAIN(TstPrintPreview)

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "data/msysdat1.h"
 #include "helpers/widgets/dialogs.h"
+#include "jpegdecodes.h"
 #include "platform/ovcdbtable.h"
 #include "programwindows.h"
 #include "richtext/editoperations.h"
@@ -8,6 +9,8 @@
 #include "richtext/richtextio.h"
 #include "richtext/widgets/richtexteditor.h"
 #include "richtext/widgets/richtexttoolbar.h"
+#include "richtexttests.h"
+#include "sqltrace.h"
 #include "testapplication.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
@@ -18,7 +21,6 @@
 #include "ui/reports/richtextForm.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSqlQuery>
@@ -82,6 +85,10 @@ private slots:
     void printButtonStoresThenPreviews_data();
     void printButtonStoresThenPreviews();
     void printWithoutTemplateShowsErrorAndKeepsStore();
+    void storesOnlyWhatChanged_data();
+    void storesOnlyWhatChanged();
+    void fullSizeRoundTripStoresOnlyAChange();
+    void printDecodesEachPhotoOnce();
     void listsOpenTheSheetAndKeepTheirPlace_data();
     void listsOpenTheSheetAndKeepTheirPlace();
     void refusedOpenKeepsTheReport_data();
@@ -101,6 +108,8 @@ private:
     QList<QTextImageFormat> pictures(richtext::RichTextEditor* editor);
     QString writePicture(const QString& name, const QByteArray& bytes);
     static QByteArray imageBytes(QSize size, const char* format);
+    // The columns each writing statement of the trace sets, one list per statement.
+    static QList<QStringList> writes(const SqlTrace& trace);
     // Clicks the full-size editor's tool as the user does.
     static void clickFullSizeTool(const QString& name);
 
@@ -109,6 +118,8 @@ private:
     // The print previews opened, by caption; each is closed as the user would.
     QStringList m_previews;
     QTimer m_closePreviews;
+    // Runs when a preview has opened, before it is closed.
+    std::function<void()> m_atPreview;
 };
 
 void TstReportSheets::init()
@@ -118,6 +129,8 @@ void TstReportSheets::init()
     connect(&m_closePreviews, &QTimer::timeout, this, [this] {
         if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
             m_previews << preview->windowTitle();
+            if (m_atPreview)
+                m_atPreview();
             preview->close();
         }
     });
@@ -132,6 +145,7 @@ void TstReportSheets::init()
 void TstReportSheets::cleanup()
 {
     m_closePreviews.stop();
+    m_atPreview = {};
     dialogs::setHandlerForTesting({});
     m_program.reset();
 }
@@ -193,13 +207,23 @@ QList<QTextImageFormat> TstReportSheets::pictures(richtext::RichTextEditor* edit
 
 QByteArray TstReportSheets::imageBytes(QSize size, const char* format)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor(200, 40, 40));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return richtexttests::imageBytes(size, QColor(200, 40, 40), format);
+}
+
+QList<QStringList> TstReportSheets::writes(const SqlTrace& trace)
+{
+    static const QRegularExpression assignment(u"\"(\\w+)\" = \\?"_s);
+    QList<QStringList> result;
+    for (const QString& statement : trace.statements()) {
+        const QString verb = statement.trimmed().section(u' ', 0, 0).toUpper();
+        if (verb != u"UPDATE"_s && verb != u"INSERT"_s && verb != u"DELETE"_s && verb != u"REPLACE"_s)
+            continue;
+        QStringList columns;
+        for (const QRegularExpressionMatch& m : assignment.globalMatch(statement.section(u" WHERE "_s, 0, 0)))
+            columns << m.captured(1);
+        result << (columns.isEmpty() ? QStringList{statement} : columns);
+    }
+    return result;
 }
 
 void TstReportSheets::clickFullSizeTool(const QString& name)
@@ -979,6 +1003,163 @@ void TstReportSheets::printWithoutTemplateShowsErrorAndKeepsStore()
     QCOMPARE(stored(u"Berichte"_s, u"AbGeschrieben"_s).toInt(), 1);
     QVERIFY(FormBerichtNeu->isVisible());
     FormBerichtNeu->close();
+}
+
+void TstReportSheets::storesOnlyWhatChanged_data()
+{
+    using Writes = QList<QStringList>;
+    QTest::addColumn<bool>("weekly");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<Writes>("atPrint");
+    QTest::addColumn<Writes>("atClose");
+    const Writes none;
+    const QStringList weeklyText{u"AaInhaltBerichtsheft"_s};
+    const QStringList technicalText{u"AaInhaltFachbericht"_s};
+    QTest::newRow("weekly unchanged") << true << QString() << false << none << none;
+    QTest::newRow("weekly printed unchanged") << true << QString() << true << none << none;
+    // The print stores a changed text first (native), closing leaves it as RTF.
+    QTest::newRow("weekly written and printed")
+        << true << u"text"_s << true << Writes{weeklyText} << Writes{weeklyText};
+    QTest::newRow("weekly written") << true << u"text"_s << false << none << Writes{weeklyText};
+    // A ticked box or a new number does not write the text again.
+    QTest::newRow("weekly box ticked and printed") << true << u"box"_s << true << Writes{{u"AbBetrieb"_s}} << none;
+    QTest::newRow("weekly number") << true << u"number"_s << false << none << Writes{{u"AiNrBericht"_s}};
+    QTest::newRow("weekly typed and undone") << true << u"undone"_s << true << none << none;
+    QTest::newRow("technical unchanged") << false << QString() << false << none << none;
+    QTest::newRow("technical printed unchanged") << false << QString() << true << none << none;
+    QTest::newRow("technical written and printed")
+        << false << u"text"_s << true << Writes{technicalText} << Writes{technicalText};
+}
+
+void TstReportSheets::storesOnlyWhatChanged()
+{
+    using Writes = QList<QStringList>;
+    QFETCH(bool, weekly);
+    QFETCH(QString, change);
+    QFETCH(bool, print);
+    QFETCH(Writes, atPrint);
+    QFETCH(Writes, atClose);
+    ReportSheet* sheet = weekly ? static_cast<ReportSheet*>(FormBerichtNeu) : FormFachbericht;
+    const QString table = weekly ? u"Berichte"_s : u"Fachberichte"_s;
+    const QString field = weekly ? u"AaInhaltBerichtsheft"_s : u"AaInhaltFachbericht"_s;
+    sheet->reportTable()->setRecNo(5);
+    // A written report with a photo, as closing stores it.
+    richtext::RichTextDocument document;
+    QTextCursor cursor(document.body().document.get());
+    cursor.insertText(u"Kaminkopf erneuert "_s);
+    QVERIFY(richtext::insertPicture(cursor, imageBytes(QSize(64, 48), "JPEG"), QSize(960, 720)));
+    const QString rtf = QString::fromLatin1(richtext::save(document, richtext::Format::Rtf));
+    setStored(table, field, rtf);
+    setStored(table, u"AbGeschrieben"_s, true);
+    if (weekly) {
+        for (const QString& place : {u"AbBetrieb"_s, u"AbBerufsschule"_s, u"AbUEBA"_s})
+            setStored(table, place, false);
+    }
+
+    SqlTrace trace(DMData1->OrvikDB->sql());
+    sheet->show();
+    QCOMPARE(sheet->reportEditor()->plainText(), u"Kaminkopf erneuert "_s);
+    if (change == u"text"_s) {
+        typeInto(sheet->reportEditor(), u"und gekehrt"_s);
+    } else if (change == u"undone"_s) {
+        typeInto(sheet->reportEditor(), u"x"_s);
+        sheet->reportEditor()->undo();
+    } else if (change == u"box"_s) {
+        QTest::mouseClick(FormBerichtNeu->CheckBoxBetrieb, Qt::LeftButton);
+    } else if (change == u"number"_s) {
+        FormBerichtNeu->EditLfdNr->setText(QString::number(DMData1->ABSTableBerichteAiNrBericht->asInteger() + 1));
+    }
+    QCOMPARE(writes(trace), Writes());
+
+    if (print) {
+        Writes beforePreview;
+        m_atPreview = [&] { beforePreview = writes(trace); };
+        QTest::mouseClick(sheet->findChild<QToolButton*>(u"SpeedButtonBerichtDrucken"_s), Qt::LeftButton);
+        QCOMPARE(m_previews, QStringList{u"Druckvorschau"_s});
+        // What the print stores, it stores before the preview opens.
+        QCOMPARE(beforePreview, atPrint);
+        QCOMPARE(writes(trace), atPrint);
+    }
+    sheet->close();
+    QVERIFY(!sheet->isVisible());
+    QCOMPARE(writes(trace).mid(atPrint.size()), atClose);
+    QVERIFY2(m_program->shown.isEmpty(), qPrintable(m_program->shown.join(u'\n')));
+
+    // What is stored is what the sheet shows.
+    const QByteArray text = stored(table, field).toByteArray();
+    QCOMPARE(richtext::detectFormat(text), richtext::Format::Rtf);
+    QTextDocument back;
+    QVERIFY(richtext::load(back, text));
+    QCOMPARE(richtext::plainText(back),
+             change == u"text"_s ? u"Kaminkopf erneuert und gekehrt"_s : u"Kaminkopf erneuert "_s);
+    QCOMPARE(stored(table, u"AbGeschrieben"_s).toInt(), 1);
+    if (change == u"box"_s)
+        QCOMPARE(stored(table, u"AbBetrieb"_s).toInt(), 1);
+    if (change == u"number"_s)
+        QCOMPARE(stored(table, u"AiNrBericht"_s).toString(), FormBerichtNeu->EditLfdNr->text());
+}
+
+void TstReportSheets::fullSizeRoundTripStoresOnlyAChange()
+{
+    DMData1->ABSTableBerichte->setRecNo(6);
+    setStored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s, u"{\\rtf1\\ansi Rauchrohr\\par}"_s);
+    setStored(u"Berichte"_s, u"AbGeschrieben"_s, true);
+    for (const QString& place : {u"AbBetrieb"_s, u"AbBerufsschule"_s, u"AbUEBA"_s})
+        setStored(u"Berichte"_s, place, false);
+    const auto fullSize = [this](const QString& typed) {
+        QTimer::singleShot(0, this, [typed] {
+            auto* full = qobject_cast<TBerichtsFormSchreiben*>(QApplication::activeModalWidget());
+            QVERIFY(full);
+            if (!typed.isEmpty()) {
+                full->WPRichTextFull->moveCursor(QTextCursor::End);
+                full->WPRichTextFull->insertPlainText(typed);
+            }
+            full->close();
+        });
+        QTest::mouseClick(FormBerichtNeu->findChild<QToolButton*>(u"SpeedButton1"_s), Qt::LeftButton);
+    };
+
+    SqlTrace trace(DMData1->OrvikDB->sql());
+    FormBerichtNeu->show();
+    fullSize(QString());
+    FormBerichtNeu->close();
+    QCOMPARE(writes(trace), QList<QStringList>());
+
+    FormBerichtNeu->show();
+    fullSize(u" geprüft"_s);
+    QCOMPARE(FormBerichtNeu->WPRichTextBerichtstext->plainText(), u"Rauchrohr geprüft"_s);
+    FormBerichtNeu->close();
+    QCOMPARE(writes(trace), QList<QStringList>{{u"AaInhaltBerichtsheft"_s}});
+    QTextDocument back;
+    QVERIFY(richtext::load(back, stored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s).toByteArray()));
+    QCOMPARE(richtext::plainText(back), u"Rauchrohr geprüft"_s);
+}
+
+void TstReportSheets::printDecodesEachPhotoOnce()
+{
+    DMData1->ABSTableBerichte->setRecNo(10);
+    richtext::RichTextDocument document;
+    QTextCursor cursor(document.body().document.get());
+    for (int i = 0; i < 3; ++i) {
+        cursor.insertText(u"Bild %1 "_s.arg(i + 1));
+        QVERIFY(richtext::insertPicture(
+            cursor, richtexttests::imageBytes(QSize(1600, 1200), QColor(60 * i, 100, 160), "JPEG"), QSize(6000, 4500)));
+        cursor.insertBlock();
+    }
+    setStored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s,
+              QString::fromLatin1(richtext::save(document, richtext::Format::Rtf)));
+    FormBerichtNeu->show();
+    // The sheet shows the first photo before the print begins.
+    QVERIFY(QTest::qWaitForWindowExposed(FormBerichtNeu));
+    FormBerichtNeu->WPRichTextBerichtstext->viewport()->repaint();
+
+    const int before = jpegDecodes();
+    QTest::mouseClick(FormBerichtNeu->findChild<QToolButton*>(u"SpeedButtonBerichtDrucken"_s), Qt::LeftButton);
+    QCOMPARE(m_previews, QStringList{u"Druckvorschau"_s});
+    QCOMPARE(jpegDecodes() - before, 3);
+    FormBerichtNeu->close();
+    QVERIFY(m_program->shown.isEmpty());
 }
 
 void TstReportSheets::listsOpenTheSheetAndKeepTheirPlace_data()

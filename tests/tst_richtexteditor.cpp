@@ -1,5 +1,6 @@
 #include "richtext/widgets/richtexteditor.h"
 
+#include "jpegdecodes.h"
 #include "richtext/editoperations.h"
 #include "richtext/pictures.h"
 #include "richtext/richtextio.h"
@@ -39,6 +40,7 @@ private slots:
     void bodyTextRoundTrip();
     void emptyBodyTextEmptiesEditor();
     void pictureKeepsTwipSize();
+    void shownPhotoIsDecodedOnce();
     void protectedParagraphRefusesTyping_data();
     void protectedParagraphRefusesTyping();
     void pastedDeepTablesAreFlattened();
@@ -48,13 +50,7 @@ namespace {
 
 QByteArray pngBytes(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return richtexttests::imageBytes(QSize(width, height), Qt::red, "PNG");
 }
 
 QList<QTextImageFormat> pictures(const QTextDocument& document)
@@ -310,6 +306,40 @@ void TstRichTextEditor::pictureKeepsTwipSize()
     QCOMPARE(pictureTwips(images.first()), QSize(3000, 1500));
     QCOMPARE(images.first().property(PictureKind).toByteArray(), QByteArray("png"));
     QVERIFY(!editor.insertPicture(QByteArray("kein Bild"), QSize(100, 100)));
+}
+
+void TstRichTextEditor::shownPhotoIsDecodedOnce()
+{
+    const QByteArray jpeg = richtexttests::imageBytes(QSize(1600, 1200), QColor(20, 160, 60), "JPEG");
+    RichTextDocument document;
+    QTextCursor cursor(document.body().document.get());
+    cursor.insertText(u"Kamin "_s);
+    QVERIFY(insertPicture(cursor, jpeg, QSize(3000, 2250)));
+    const QString stored = QString::fromLatin1(save(document, Format::Rtf));
+
+    RichTextEditor editor;
+    editor.resize(900, 500);
+    QVERIFY(editor.setBodyText(stored));
+    const int before = jpegDecodes();
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.viewport()->repaint();
+    QCOMPARE(jpegDecodes() - before, 1);
+    // Shown 200 x 150 pixels right of the word.
+    const QImage shown = editor.viewport()->grab().toImage();
+    const QRect paper = editor.paperRect(0);
+    const QPoint inside = paper.topLeft() + QPoint(57 / 15 + 150, 57 / 15 + 80);
+    const QColor colour = shown.pixelColor(inside * shown.devicePixelRatio());
+    QVERIFY2(colour.red() < 80 && colour.green() > 120 && colour.blue() < 110, qPrintable(colour.name()));
+
+    // Typing beside it, painting again and opening the same text again decode nothing.
+    editor.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&editor, u" gekehrt"_s);
+    QCOMPARE(editor.plainText(), u"Kamin  gekehrt"_s);
+    editor.viewport()->repaint();
+    QVERIFY(editor.setBodyText(stored));
+    editor.viewport()->repaint();
+    QCOMPARE(jpegDecodes() - before, 1);
 }
 
 void TstRichTextEditor::protectedParagraphRefusesTyping_data()

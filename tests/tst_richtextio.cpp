@@ -6,7 +6,12 @@
 #include "richtexttests.h"
 #include "testapplication.h"
 
+#include <QImage>
+#include <QPixmap>
 #include <QtTest>
+
+#include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +37,7 @@ private slots:
     void plainTextAndContent();
     void brokenRtfIsAnError();
     void htmlWithDeepTables();
+    void cloneWritesTheSameInAnotherThread();
 };
 
 void TstRichTextIo::detect_data()
@@ -211,6 +217,34 @@ void TstRichTextIo::htmlWithDeepTables()
     QVERIFY(insert(cursor, html, Format::Html));
     QCOMPARE(tableDepth(target.rootFrame()), 4);
     QVERIFY(containsInOrder(target.toPlainText(), QStringList{u"Anfang"_s} + words));
+}
+
+// A copy of a document is written by a worker while the user-interface thread
+// goes on: it must write what the document itself writes, pictures included
+// (also one that the document holds as a pixmap only).
+void TstRichTextIo::cloneWritesTheSameInAnotherThread()
+{
+    RichTextDocument document;
+    document.page.marginLeftTwips = 900;
+    QTextCursor cursor(document.body().document.get());
+    cursor.insertText(u"Vor der Marke "_s);
+    QVERIFY(insertPicture(cursor, richtexttests::imageBytes(QSize(40, 30), Qt::darkGreen, "JPEG"), QSize(600, 450)));
+    document.body().bookmarks.append({u"BOOKMRichText"_s, 3, 9});
+    QImage drawn(20, 10, QImage::Format_RGB32);
+    drawn.fill(Qt::blue);
+    document.body().document->addResource(QTextDocument::ImageResource, QUrl(u"mem:gemalt"_s),
+                                          QPixmap::fromImage(drawn));
+    cursor.insertImage(u"mem:gemalt"_s);
+    document.addBlock(BlockKind::Footer).document->setPlainText(u"Unterschrift"_s);
+
+    const QByteArray original = save(document, Format::Rtf);
+    const std::unique_ptr<RichTextDocument> copy = document.clone();
+    QByteArray written;
+    std::thread worker([&] { written = save(*copy, Format::Rtf); });
+    worker.join();
+    QCOMPARE(written, original);
+    QVERIFY(original.contains("\\pngblip"));
+    QVERIFY(original.contains("\\jpegblip"));
 }
 
 ORVIK_TEST_MAIN(TstRichTextIo)

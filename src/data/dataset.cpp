@@ -4,10 +4,15 @@
 #include "data/filterexpression.h"
 
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QUuid>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +39,147 @@ QString placeholders(int count)
     for (int i = 0; i < count; ++i)
         marks << u"?"_s;
     return marks.join(u", "_s);
+}
+
+// A memo's value as text: the table keeps a memo read from the file as its
+// UTF-8 bytes until it is asked for as text.
+QVariant textOfMemo(const QVariant& held)
+{
+    return held.typeId() == QMetaType::QByteArray ? QVariant(QString::fromUtf8(held.toByteArray())) : held;
+}
+
+// Whether a field's new value is the one it held: a memo may be held as text
+// on one side and as its UTF-8 bytes on the other.
+bool sameValue(const QVariant& held, const QVariant& now)
+{
+    if (held.typeId() == QMetaType::QByteArray && now.typeId() == QMetaType::QString)
+        return held.toByteArray() == now.toString().toUtf8();
+    if (held.typeId() == QMetaType::QString && now.typeId() == QMetaType::QByteArray)
+        return held.toString().toUtf8() == now.toByteArray();
+    return held == now;
+}
+
+sqlite3* sqliteHandle(QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+DataSetError engineError(sqlite3* handle, int result, const QString& what)
+{
+    return databaseError(what, QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)),
+                                         QSqlError::StatementError, QString::number(result)));
+}
+
+// A statement run on the connection's SQLite handle itself, its texts bound
+// and read as UTF-8, the form the file keeps them in. QSqlQuery binds and
+// reads a text as UTF-16, which SQLite converts character by character: for
+// a report text with photos (tens of megabytes) that took most of the time
+// of writing or reading it.
+class Utf8Statement
+{
+public:
+    Utf8Statement(QSqlDatabase& db, const QString& sql, const QString& what)
+        : m_handle(sqliteHandle(db)), m_statement(nullptr, &sqlite3_finalize), m_what(what)
+    {
+        if (!m_handle)
+            throw DataSetError(u"%1: keine SQLite-Datenbank"_s.arg(what));
+        sqlite3_stmt* prepared = nullptr;
+        const QByteArray text = sql.toUtf8();
+        const int result = sqlite3_prepare_v2(m_handle, text.constData(), int(text.size()), &prepared, nullptr);
+        m_statement.reset(prepared);
+        check(result);
+    }
+
+    void bind(const QVariantList& values)
+    {
+        m_bound.reserve(std::size_t(values.size()));
+        sqlite3_stmt* statement = m_statement.get();
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant& value = values.at(i);
+            if (!value.isValid() || value.isNull()) {
+                check(sqlite3_bind_null(statement, i + 1));
+                continue;
+            }
+            if (isIntegral(value)) {
+                check(sqlite3_bind_int64(statement, i + 1, value.toLongLong()));
+            } else if (value.typeId() == QMetaType::Double) {
+                check(sqlite3_bind_double(statement, i + 1, value.toDouble()));
+            } else {
+                // Bytes are a text in UTF-8 already (no field holds anything else);
+                // the bound bytes stay until the statement has run.
+                m_bound.push_back(value.typeId() == QMetaType::QByteArray ? value.toByteArray()
+                                                                          : value.toString().toUtf8());
+                check(sqlite3_bind_text64(statement, i + 1, m_bound.back().constData(),
+                                          sqlite3_uint64(m_bound.back().size()), SQLITE_STATIC, SQLITE_UTF8));
+            }
+        }
+    }
+
+    // True while there is a row to read.
+    bool step()
+    {
+        const int result = sqlite3_step(m_statement.get());
+        if (result == SQLITE_ROW)
+            return true;
+        if (result != SQLITE_DONE)
+            check(result);
+        return false;
+    }
+
+    // The column of the current row: a text as its UTF-8 bytes.
+    QVariant value(int column) const
+    {
+        sqlite3_stmt* statement = m_statement.get();
+        switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER:
+            return qint64(sqlite3_column_int64(statement, column));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(statement, column);
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                              sqlite3_column_bytes(statement, column));
+        case SQLITE_TEXT:
+            return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                              sqlite3_column_bytes(statement, column));
+        default:
+            return {};
+        }
+    }
+
+private:
+    void check(int result) const
+    {
+        if (result != SQLITE_OK)
+            throw engineError(m_handle, result, m_what);
+    }
+
+    sqlite3* m_handle;
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> m_statement;
+    std::vector<QByteArray> m_bound;
+    QString m_what;
+};
+
+// The text or bytes in a column of the row with this row number, as the file
+// holds them (texts in UTF-8), read in one piece into a buffer of their size.
+QByteArray readWholeText(QSqlDatabase& db, const QString& table, const QString& column, qint64 row, const QString& what)
+{
+    sqlite3* handle = sqliteHandle(db);
+    if (!handle)
+        throw DataSetError(u"%1: keine SQLite-Datenbank"_s.arg(what));
+    sqlite3_blob* opened = nullptr;
+    int result =
+        sqlite3_blob_open(handle, "main", table.toUtf8().constData(), column.toUtf8().constData(), row, 0, &opened);
+    const std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> blob(opened, &sqlite3_blob_close);
+    if (result != SQLITE_OK)
+        throw engineError(handle, result, what);
+    QByteArray bytes(sqlite3_blob_bytes(opened), Qt::Uninitialized);
+    result = sqlite3_blob_read(opened, bytes.data(), int(bytes.size()), 0);
+    if (result != SQLITE_OK)
+        throw engineError(handle, result, what);
+    return bytes;
 }
 
 } // namespace
@@ -148,7 +294,7 @@ void DataSetTransaction::commit()
 
 // ---------------------------------------------------------------------------
 
-QVariant DataSetField::value() const
+QVariant DataSetField::heldValue() const
 {
     if (m_table->m_state == DataSetTable::State::Edit || m_table->m_state == DataSetTable::State::Insert)
         return m_table->m_buffer.value(m_index);
@@ -156,10 +302,23 @@ QVariant DataSetField::value() const
     return m_table->currentValue(m_index);
 }
 
+QVariant DataSetField::value() const
+{
+    return textOfMemo(heldValue());
+}
+
 bool DataSetField::isNull() const
 {
-    const QVariant v = value();
+    const QVariant v = heldValue();
     return !v.isValid() || v.isNull();
+}
+
+QByteArray DataSetField::asUtf8() const
+{
+    const QVariant v = heldValue();
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    return asString().toUtf8();
 }
 
 QString DataSetField::asString() const
@@ -306,7 +465,6 @@ void DataSetTable::buildStatements()
     const QString key = quoteIdentifier(keyField().fieldName());
     QStringList columns;
     QStringList marks;
-    QStringList assignments;
     QStringList recordColumns;
     QStringList memoColumns;
     m_recordFields.clear();
@@ -324,18 +482,20 @@ void DataSetTable::buildStatements()
             continue;
         columns << name;
         marks << u"?"_s;
-        assignments << name + u" = ?"_s;
     }
     const QString selectRecords = u"SELECT %1 FROM %2 WHERE %3 "_s.arg(recordColumns.join(u", "_s), table, key);
     m_selectByKey = {selectRecords + u"= ?"_s, {}};
     m_selectBatch = {selectRecords + u"IN (%1)"_s.arg(placeholders(kBatch)), {}};
-    m_selectMemos = {memoColumns.isEmpty()
-                         ? QString()
-                         : u"SELECT %1 FROM %2 WHERE %3 = ?"_s.arg(memoColumns.join(u", "_s), table, key),
-                     {}};
+    QStringList memoKinds;
+    for (const QString& column : std::as_const(memoColumns))
+        memoKinds << u"typeof(%1)"_s.arg(column);
+    m_selectMemos = memoColumns.isEmpty()
+                        ? QString()
+                        : u"SELECT %1 FROM %2 WHERE %3 = ?"_s.arg(memoColumns.join(u", "_s), table, key);
+    m_memoKinds = memoColumns.isEmpty() ? QString()
+                                        : u"SELECT %1 FROM %2 WHERE %3 = ?"_s.arg(memoKinds.join(u", "_s), table, key);
     m_selectRows = {};
     m_insert = {u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s), marks.join(u", "_s)), {}};
-    m_update = {u"UPDATE %1 SET %2 WHERE %3 = ?"_s.arg(table, assignments.join(u", "_s), key), {}};
     m_delete = {u"DELETE FROM %1 WHERE %2 = ?"_s.arg(table, key), {}};
     m_inserts.clear();
 }
@@ -397,8 +557,7 @@ void DataSetTable::close()
 {
     if (!active())
         return;
-    for (LazyStatement* s :
-         {&m_selectByKey, &m_selectBatch, &m_selectMemos, &m_selectRows, &m_insert, &m_update, &m_delete})
+    for (LazyStatement* s : {&m_selectByKey, &m_selectBatch, &m_selectRows, &m_insert, &m_delete})
         s->query.reset();
     m_state = State::Inactive;
     m_keys.clear();
@@ -662,16 +821,37 @@ void DataSetTable::readRecordBatch(int from) const
 DataSetTable::Record DataSetTable::memosOf(qint64 key) const
 {
     Record values(qsizetype(m_fields.size()));
-    if (m_selectMemos.text.isEmpty())
+    if (m_selectMemos.isEmpty())
         return values;
-    QSqlQuery& q = statement(m_selectMemos);
-    q.bindValue(0, key);
-    execOrThrow(q, u"%1: Datensatz nicht lesbar"_s.arg(m_tableName));
-    if (q.next()) {
-        for (int i = 0; i < m_memoFields.size(); ++i)
-            values[m_memoFields[i]] = fromSql(FieldType::Memo, q.value(i));
+    const QString what = u"%1: Datensatz nicht lesbar"_s.arg(m_tableName);
+    QSqlDatabase& db = m_database->sql();
+    // A text with photos is tens of megabytes: where the key is the row's own
+    // number, each text is read straight into its buffer rather than through
+    // a copy that SQLite makes of it first.
+    if (keyField().type() == FieldType::AutoInc) {
+        Utf8Statement kinds(db, m_memoKinds, what);
+        kinds.bind({key});
+        if (!kinds.step())
+            return values;
+        bool others = false;
+        for (int i = 0; i < m_memoFields.size(); ++i) {
+            const QByteArray kind = kinds.value(i).toByteArray();
+            if (kind == "text" || kind == "blob")
+                values[m_memoFields[i]] = fromSql(
+                    FieldType::Memo,
+                    readWholeText(db, m_tableName, m_fields[std::size_t(m_memoFields[i])]->fieldName(), key, what));
+            else
+                others = others || kind != "null";
+        }
+        if (!others)
+            return values;
     }
-    q.finish();
+    Utf8Statement select(db, m_selectMemos, what);
+    select.bind({key});
+    if (select.step()) {
+        for (int i = 0; i < m_memoFields.size(); ++i)
+            values[m_memoFields[i]] = fromSql(FieldType::Memo, select.value(i));
+    }
     return values;
 }
 
@@ -910,48 +1090,73 @@ void DataSetTable::post()
     requireActive();
     if (m_state != State::Edit && m_state != State::Insert)
         return;
-    QSqlQuery* statementToRun = nullptr;
+    const QString failed = u"%1: Datensatz konnte nicht gespeichert werden"_s.arg(m_tableName);
     qint64 key = m_buffer.value(m_keyIndex).toLongLong();
-    if (m_state == State::Insert && !m_columnDefaults) {
-        // A new record names only the fields that hold a value: the others are
-        // null all the same, and every bound value costs (most of a new report
-        // is empty).
-        QList<int> given;
+    bool written = true;
+    if (m_state == State::Edit) {
+        // Only the fields that changed since the edit began are written: a
+        // record that stays as it was is not written at all, and a ticked box
+        // does not write the report's long text again.
+        QStringList assignments;
         QVariantList values;
         for (int i = 0; i < int(m_fields.size()); ++i) {
-            if (i == m_keyIndex)
+            if (i == m_keyIndex || sameValue(m_current.value(i), m_buffer[i]))
                 continue;
-            QVariant value = toSql(m_fields[std::size_t(i)]->type(), m_buffer[i]);
-            if (value.isNull())
-                continue;
-            given << i;
-            values << std::move(value);
+            assignments << quoteIdentifier(m_fields[std::size_t(i)]->fieldName()) + u" = ?"_s;
+            values << toSql(m_fields[std::size_t(i)]->type(), m_buffer[i]);
         }
-        statementToRun = &insertStatement(given);
-        for (int n = 0; n < values.size(); ++n)
-            statementToRun->bindValue(n, values[n]);
+        written = !assignments.isEmpty();
+        if (written) {
+            values << key;
+            Utf8Statement update(m_database->sql(),
+                                 u"UPDATE %1 SET %2 WHERE %3 = ?"_s.arg(quoteIdentifier(m_tableName),
+                                                                        assignments.join(u", "_s),
+                                                                        quoteIdentifier(keyField().fieldName())),
+                                 failed);
+            update.bind(values);
+            update.step();
+        }
     } else {
-        statementToRun = &statement(m_state == State::Insert ? m_insert : m_update);
-        int bind = 0;
-        for (int i = 0; i < int(m_fields.size()); ++i) {
-            if (i == m_keyIndex)
-                continue;
-            statementToRun->bindValue(bind++, toSql(m_fields[std::size_t(i)]->type(), m_buffer[i]));
+        QSqlQuery* statementToRun = nullptr;
+        if (!m_columnDefaults) {
+            // A new record names only the fields that hold a value: the others
+            // are null all the same, and every bound value costs (most of a
+            // new report is empty).
+            QList<int> given;
+            QVariantList values;
+            for (int i = 0; i < int(m_fields.size()); ++i) {
+                if (i == m_keyIndex)
+                    continue;
+                QVariant value = textOfMemo(toSql(m_fields[std::size_t(i)]->type(), m_buffer[i]));
+                if (value.isNull())
+                    continue;
+                given << i;
+                values << std::move(value);
+            }
+            statementToRun = &insertStatement(given);
+            for (int n = 0; n < values.size(); ++n)
+                statementToRun->bindValue(n, values[n]);
+        } else {
+            statementToRun = &statement(m_insert);
+            int bind = 0;
+            for (int i = 0; i < int(m_fields.size()); ++i) {
+                if (i == m_keyIndex)
+                    continue;
+                statementToRun->bindValue(bind++, textOfMemo(toSql(m_fields[std::size_t(i)]->type(), m_buffer[i])));
+            }
         }
-        if (m_state == State::Edit)
-            statementToRun->bindValue(bind, key);
-    }
-    QSqlQuery& q = *statementToRun;
-    execOrThrow(q, u"%1: Datensatz konnte nicht gespeichert werden"_s.arg(m_tableName));
-    if (m_state == State::Insert)
+        QSqlQuery& q = *statementToRun;
+        execOrThrow(q, failed);
         key = q.lastInsertId().toLongLong();
-    q.finish();
+        q.finish();
+    }
 
     m_state = State::Browse;
     // The posted record stays current where the filter admits it; keys are
     // re-read when someone next moves, so long runs of appends stay cheap. Its
     // values are those just stored.
-    invalidateKeys();
+    if (written)
+        invalidateKeys();
     m_buffer[m_keyIndex] = fromSql(keyField().type(), key);
     m_current = std::move(m_buffer);
     m_buffer.clear();
@@ -959,7 +1164,8 @@ void DataSetTable::post()
     m_currentLoadedKey = key;
     m_currentMemosLoaded = true;
     emit stateChanged();
-    emit recordsChanged();
+    if (written)
+        emit recordsChanged();
     emit currentChanged();
 }
 
@@ -1010,7 +1216,7 @@ QVariant DataSetTable::valueAt(int row, int field) const
     if (key < 0 || field < 0 || field >= int(m_fields.size()))
         return {};
     if (isMemo(field))
-        return key == m_currentKey ? currentValue(field) : memosOf(key).value(field);
+        return textOfMemo(key == m_currentKey ? currentValue(field) : memosOf(key).value(field));
     extendRowFields(field, false);
     return rowValues(row).value(field);
 }

@@ -123,6 +123,9 @@ public:
     QVariant value() const;
     bool isNull() const;
     QString asString() const;
+    // The text as UTF-8, the form the file keeps it in: a memo read from the
+    // file comes without being turned into a QString and back.
+    QByteArray asUtf8() const;
     int asInteger() const;
     double asFloat() const;
     bool asBoolean() const;
@@ -133,6 +136,9 @@ public:
     void clear() { setValue(QVariant()); }
 
 private:
+    // The value as the table holds it: a memo may be UTF-8 bytes.
+    QVariant heldValue() const;
+
     DataSetTable* m_table;
     int m_index;
     FieldDef m_def;
@@ -311,9 +317,10 @@ private:
     QList<int> m_memoFields;
     mutable LazyStatement m_selectByKey;
     mutable LazyStatement m_selectBatch;
-    mutable LazyStatement m_selectMemos;
+    // The memos of one record (run through SQLite itself), and their kinds.
+    QString m_selectMemos;
+    QString m_memoKinds;
     mutable LazyStatement m_insert;
-    mutable LazyStatement m_update;
     mutable LazyStatement m_delete;
     // Inserts naming only the fields given, by their list.
     mutable std::unordered_map<QString, LazyStatement> m_inserts;

@@ -113,27 +113,6 @@ QVariant storedNull()
     return QVariant(QMetaType(QMetaType::Int));
 }
 
-bool isIntegral(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::optional<double> toNumber(const QVariant& value)
 {
     bool ok = false;
@@ -162,6 +141,27 @@ QDate toDate(const QVariant& value)
 }
 
 } // namespace
+
+bool isIntegral(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
 
 QVariant toSql(FieldType type, const QVariant& value)
 {
@@ -204,6 +204,10 @@ QVariant toSql(FieldType type, const QVariant& value)
         return text.isNull() ? storedNull() : QVariant(text);
     }
     case FieldType::Memo: {
+        // A text as the file holds it (UTF-8) stays bytes: a report text with
+        // photos is tens of megabytes.
+        if (value.typeId() == QMetaType::QByteArray)
+            return value.toByteArray().isEmpty() ? storedNull() : value;
         const QString text = value.toString();
         return text.isEmpty() ? storedNull() : QVariant(text);
     }
@@ -227,8 +231,9 @@ QVariant fromSql(FieldType type, const QVariant& stored)
     case FieldType::Date:
         return QDate::fromString(stored.toString(), kIsoDate);
     case FieldType::String:
-    case FieldType::Memo:
         return stored.toString();
+    case FieldType::Memo:
+        return stored.typeId() == QMetaType::QByteArray ? stored : QVariant(stored.toString());
     }
     return stored;
 }

@@ -55,8 +55,12 @@ QString quoteIdentifier(const QString& name);
 // texts. What is no value of the type becomes null (a number with a fraction
 // stays that number, so that a comparison with it stays exact). An empty memo
 // text is stored as null: whether a memo holds text then shows without reading it.
+// A memo given as bytes (UTF-8, as the file holds texts) stays bytes.
 QVariant toSql(FieldType type, const QVariant& value);
-// The value a field of this type reads from its stored form.
+// Whether the value is of one of Qt's whole-number types (Boolean and characters included).
+bool isIntegral(const QVariant& value);
+// The value a field of this type reads from its stored form; a memo read as
+// bytes stays bytes (DataSetField turns them into text when asked for it).
 QVariant fromSql(FieldType type, const QVariant& stored);
 
 // How the program writes a date as text.

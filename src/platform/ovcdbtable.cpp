@@ -13,202 +13,6 @@
 
 #include <algorithm>
 
-OvcDbTableModel::OvcDbTableModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-void OvcDbTableModel::setDataSet(DataSetTable* table)
-{
-    if (m_table)
-        disconnect(m_table, nullptr, this, nullptr);
-    m_table = table;
-    if (table) {
-        connect(table, &DataSetTable::recordsChanged, this, &OvcDbTableModel::recordsChanged);
-        connect(table, &DataSetTable::currentChanged, this, &OvcDbTableModel::tableCurrentChanged);
-        connect(table, &QObject::destroyed, this, [this] {
-            m_dirty = true;
-            flush();
-        });
-    }
-    m_dirty = true;
-    flush();
-}
-
-void OvcDbTableModel::setColumns(const QList<OvcColumn>& columns)
-{
-    beginResetModel();
-    m_columns = columns;
-    resolveFields();
-    endResetModel();
-}
-
-void OvcDbTableModel::setColumnWidth(int column, int width)
-{
-    if (column >= 0 && column < m_columns.size())
-        m_columns[column].width = width;
-}
-
-void OvcDbTableModel::resolveFields()
-{
-    m_fieldIndex.clear();
-    QStringList shown;
-    for (const OvcColumn& column : std::as_const(m_columns)) {
-        const DataSetField* field = m_table ? m_table->findField(column.fieldName) : nullptr;
-        m_fieldIndex << (field ? field->index() : -1);
-        if (!column.hidden)
-            shown << column.fieldName;
-    }
-    // The grid reads its rows with the fields it shows, nothing more.
-    if (m_table)
-        m_table->addRowFields(shown);
-}
-
-// Posting emits recordsChanged once per record and moving emits currentChanged
-// once per step, and callers run long loops of both without returning to the
-// event loop: the rows are read again and the view follows once, afterwards.
-void OvcDbTableModel::recordsChanged()
-{
-    m_failed = false;
-    m_dirty = true;
-    schedule();
-}
-
-void OvcDbTableModel::tableCurrentChanged()
-{
-    m_currentPending = true;
-    schedule();
-}
-
-void OvcDbTableModel::schedule() const
-{
-    if (m_scheduled)
-        return;
-    m_scheduled = true;
-    QMetaObject::invokeMethod(const_cast<OvcDbTableModel*>(this), &OvcDbTableModel::flush, Qt::QueuedConnection);
-}
-
-void OvcDbTableModel::tableFailed(std::exception_ptr error) const
-{
-    showLater(error);
-    if (m_failed)
-        return;
-    m_failed = true;
-    // Not from inside the painting that asked: the rows go on the next pass.
-    m_dirty = true;
-    schedule();
-}
-
-void OvcDbTableModel::flush()
-{
-    m_scheduled = false;
-    if (m_dirty) {
-        m_dirty = false;
-        beginResetModel();
-        resolveFields();
-        m_rowCount = 0;
-        if (!m_failed && m_table && m_table->active()) {
-            try {
-                m_rowCount = m_table->rowCount();
-            } catch (...) {
-                showLater(std::current_exception());
-                m_failed = true;
-            }
-        }
-        endResetModel();
-        m_currentPending = true;
-    }
-    if (m_currentPending) {
-        m_currentPending = false;
-        emit currentRecordChanged();
-    }
-}
-
-QVariant OvcDbTableModel::rawValue(int row, int column) const
-{
-    if (column < 0 || column >= m_fieldIndex.size())
-        return {};
-    return readField(row, m_fieldIndex[column], QVariant(), &DataSetTable::valueAt);
-}
-
-QVariant OvcDbTableModel::recordValue(int row, const QString& fieldName) const
-{
-    const DataSetField* field = m_table ? m_table->findField(fieldName) : nullptr;
-    return readField(row, field ? field->index() : -1, QVariant(), &DataSetTable::valueAt);
-}
-
-bool OvcDbTableModel::recordIsBlank(int row, const QString& fieldName) const
-{
-    const DataSetField* field = m_table ? m_table->findField(fieldName) : nullptr;
-    return readField(row, field ? field->index() : -1, true, &DataSetTable::isBlankAt);
-}
-
-template <class T>
-T OvcDbTableModel::readField(int row, int field, T none, T (DataSetTable::*read)(int, int) const) const
-{
-    if (m_failed || !m_table || field < 0 || row < 0 || row >= m_rowCount)
-        return none;
-    try {
-        return (m_table->*read)(row, field);
-    } catch (...) {
-        tableFailed(std::current_exception());
-        return none;
-    }
-}
-
-int OvcDbTableModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_rowCount;
-}
-
-int OvcDbTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_columns.size());
-}
-
-QVariant OvcDbTableModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid())
-        return {};
-    const OvcCellKind kind = m_columns[index.column()].cell.kind;
-    switch (role) {
-    case Qt::DisplayRole:
-        return ovcCellText(kind, rawValue(index.row(), index.column()));
-    case Qt::UserRole:
-        return rawValue(index.row(), index.column());
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::AlignVCenter | (kind == OvcCellKind::Numeric ? Qt::AlignRight : Qt::AlignLeft));
-    default:
-        return {};
-    }
-}
-
-QVariant OvcDbTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
-        return {};
-    switch (role) {
-    case Qt::DisplayRole:
-        return m_columns[section].heading;
-    case Qt::ForegroundRole:
-        return m_headerText.isValid() ? QVariant(m_headerText) : QVariant();
-    case Qt::BackgroundRole:
-        return m_headerBackground.isValid() ? QVariant(m_headerBackground) : QVariant();
-    default:
-        return {};
-    }
-}
-
-Qt::ItemFlags OvcDbTableModel::flags(const QModelIndex& index) const
-{
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-}
-
-void OvcDbTableModel::setHeaderColors(const QColor& background, const QColor& text)
-{
-    m_headerBackground = background;
-    m_headerText = text;
-    if (!m_columns.isEmpty())
-        emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
-}
-
 // Paints a cell through its column's owner-draw handler when it has one and
 // that handler says so, otherwise as the view would; then frames the active cell.
 class OvcDbTableDelegate : public QStyledItemDelegate
@@ -218,7 +22,7 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const OvcDbTableModel* model = m_grid->m_model;
+        const DataSetModel* model = m_grid->m_model;
         const OvcColumn& column = model->columns().at(index.column());
         bool doneIt = false;
         if (column.ownerDraw) {
@@ -299,7 +103,7 @@ private:
     TOvcDbTable* m_grid;
 };
 
-TOvcDbTable::TOvcDbTable(QWidget* parent) : QTableView(parent), m_model(new OvcDbTableModel(this))
+TOvcDbTable::TOvcDbTable(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(this))
 {
     setHorizontalHeader(new OvcHeader(Qt::Horizontal, this));
     setVerticalHeader(new OvcRowIndicator(this));
@@ -331,7 +135,9 @@ TOvcDbTable::TOvcDbTable(QWidget* parent) : QTableView(parent), m_model(new OvcD
     setRowIndicatorWidth(11);
     setScrollBars(OvcScrollBars::Vertical);
 
-    connect(m_model, &OvcDbTableModel::currentRecordChanged, this, &TOvcDbTable::followTable);
+    connect(m_model, &DataSetModel::currentRecordChanged, this, &TOvcDbTable::followTable);
+    // Shown once, from the event loop: a read fails inside the grid's painting.
+    connect(m_model, &DataSetModel::readFailed, this, &showLater);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TOvcDbTable::applyColumns);
 }
 

@@ -1,5 +1,7 @@
 #include "richtext/pagerenderer.h"
 
+#include "richtext/picturecache.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -48,9 +50,12 @@ void matchListMarkers(QTextDocument& document)
 
 // A copy of a block laid out for the device: font sizes, indents and pictures
 // follow the device's resolution, so the copy's measures are device pixels.
-std::unique_ptr<QTextDocument> layoutCopy(const QTextDocument& source, QPaintDevice* device)
+// Everything is set before the first measure, which lays it out.
+std::unique_ptr<QTextDocument> layoutCopy(const QTextDocument& source, QPaintDevice* device,
+                                          const std::shared_ptr<PictureCache>& pictures)
 {
     std::unique_ptr<QTextDocument> copy(source.clone());
+    drawPicturesFrom(*copy, pictures);
     copy->documentLayout()->setPaintDevice(device);
     copy->setDocumentMargin(0);
     matchListMarkers(*copy);
@@ -165,7 +170,9 @@ void keepRunsTogether(QTextDocument& document, qreal pageHeight)
 
 } // namespace
 
-PageRenderer::PageRenderer(const RichTextDocument& document, QPaintDevice* device)
+PageRenderer::PageRenderer(const RichTextDocument& document, QPaintDevice* device,
+                           std::shared_ptr<PictureCache> pictures)
+    : m_pictures(pictures ? std::move(pictures) : std::make_shared<PictureCache>(kPrintedPictureDpi))
 {
     const qreal dpiX = device->logicalDpiX() / kTwipsPerInch;
     const qreal dpiY = device->logicalDpiY() / kTwipsPerInch;
@@ -180,7 +187,8 @@ PageRenderer::PageRenderer(const RichTextDocument& document, QPaintDevice* devic
     qreal footerHeight = 0;
     for (int i = 1; i < document.blockCount(); ++i) {
         const TextBlock& block = document.block(i);
-        Part part{block.kind, layoutCopy(*block.document, device), 0, !pageFields(*block.document).isEmpty()};
+        Part part{block.kind, layoutCopy(*block.document, device, m_pictures), 0,
+                  !pageFields(*block.document).isEmpty()};
         part.document->setTextWidth(width);
         part.height = part.document->documentLayout()->documentSize().height();
         if (isHeader(block.kind))
@@ -193,9 +201,13 @@ PageRenderer::PageRenderer(const RichTextDocument& document, QPaintDevice* devic
     const qreal bodyTop = m_headerTop + headerHeight;
     const qreal bodyHeight = std::max<qreal>(1, m_footerBottom - footerHeight - bodyTop);
     m_body = QRectF(left, bodyTop, width, bodyHeight);
-    m_bodyDocument = layoutCopy(*document.block(0).document, device);
+    m_bodyDocument = layoutCopy(*document.block(0).document, device, m_pictures);
     m_bodyDocument->setPageSize(m_body.size());
     keepRunsTogether(*m_bodyDocument, m_body.height());
+    QList<const QTextDocument*> copies{m_bodyDocument.get()};
+    for (const Part& part : m_parts)
+        copies.append(part.document.get());
+    m_pictures->decodeAhead(copies, device->logicalDpiY());
 }
 
 PageRenderer::~PageRenderer() = default;
@@ -239,7 +251,7 @@ void PageRenderer::paintPart(QPainter* painter, const Part& part, qreal top, int
     std::unique_ptr<QTextDocument> numbered;
     const QTextDocument* document = part.document.get();
     if (part.hasPageFields) {
-        numbered = layoutCopy(*part.document, part.document->documentLayout()->paintDevice());
+        numbered = layoutCopy(*part.document, part.document->documentLayout()->paintDevice(), m_pictures);
         fillPageFields(*numbered, pageIndex + 1, pageCount());
         numbered->setTextWidth(m_body.width());
         document = numbered.get();
@@ -273,9 +285,17 @@ void PageRenderer::paintPage(QPainter* painter, int pageIndex) const
     painter->restore();
 }
 
-int printDocument(const RichTextDocument& document, QPagedPaintDevice* device)
+DocumentPrinter::DocumentPrinter(const RichTextDocument& document, std::shared_ptr<PictureCache> pictures)
+    : m_document(document),
+      m_pictures(pictures ? std::move(pictures) : std::make_shared<PictureCache>(kPrintedPictureDpi))
 {
-    const PageSettings& page = document.page;
+}
+
+DocumentPrinter::~DocumentPrinter() = default;
+
+int DocumentPrinter::print(QPagedPaintDevice* device)
+{
+    const PageSettings& page = m_document.page;
     const QSizeF paper(std::min(page.widthTwips, page.heightTwips) / 20.0,
                        std::max(page.widthTwips, page.heightTwips) / 20.0);
     QPageLayout layout(QPageSize(paper, QPageSize::Point),
@@ -287,15 +307,25 @@ int printDocument(const RichTextDocument& document, QPagedPaintDevice* device)
     QPainter painter;
     if (!painter.begin(device))
         return 0;
-    const PageRenderer renderer(document, device);
-    const int pages = renderer.pageCount();
+    if (!m_renderer || m_device != device || m_dpiX != device->logicalDpiX() || m_dpiY != device->logicalDpiY()) {
+        m_renderer = std::make_unique<PageRenderer>(m_document, device, m_pictures);
+        m_device = device;
+        m_dpiX = device->logicalDpiX();
+        m_dpiY = device->logicalDpiY();
+    }
+    const int pages = m_renderer->pageCount();
     for (int i = 0; i < pages; ++i) {
         if (i > 0)
             device->newPage();
-        renderer.paintPage(&painter, i);
+        m_renderer->paintPage(&painter, i);
     }
     painter.end();
     return pages;
+}
+
+int printDocument(const RichTextDocument& document, QPagedPaintDevice* device)
+{
+    return DocumentPrinter(document).print(device);
 }
 
 } // namespace richtext

@@ -1,6 +1,9 @@
 #include "richtext/richtextdocument.h"
 
 #include <QObject>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -130,6 +133,37 @@ void RichTextDocument::clear()
     b.trackBookmarks = track;
     b.bookmarks.clear();
     page = PageSettings{};
+}
+
+std::unique_ptr<RichTextDocument> RichTextDocument::clone() const
+{
+    auto copy = std::make_unique<RichTextDocument>();
+    copy->page = page;
+    for (int i = 0; i < blockCount(); ++i) {
+        const TextBlock& source = block(i);
+        TextBlock& target = i == 0 ? copy->body() : copy->addBlock(source.kind);
+        target.setDocument(std::unique_ptr<QTextDocument>(source.document->clone()));
+        target.bookmarks = source.bookmarks;
+        // A pixmap serves the user-interface thread only; the copy holds images.
+        QTextDocument& document = *target.document;
+        for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                if (!it.fragment().charFormat().isImageFormat())
+                    continue;
+                const QUrl name(it.fragment().charFormat().toImageFormat().name());
+                const QVariant resource = document.resource(QTextDocument::ImageResource, name);
+                if (resource.userType() == QMetaType::QPixmap)
+                    document.addResource(QTextDocument::ImageResource, name, resource.value<QPixmap>().toImage());
+            }
+        }
+    }
+    return copy;
+}
+
+void RichTextDocument::moveToThread(QThread* thread)
+{
+    for (const auto& b : m_blocks)
+        b->document->moveToThread(thread);
 }
 
 } // namespace richtext

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QThread;
+
 // The document model that editors, stored report texts and print templates
 // share: a body and further text blocks (headers, footers), each a
 // QTextDocument, and the page they are laid out on.
@@ -135,6 +137,12 @@ public:
     void removeBlock(int index);
     // Empties the body, drops the further blocks and bookmarks, resets the page.
     void clear();
+    // Hands the blocks' documents to `thread`; called in the thread they live
+    // in, so that a document made beside the user-interface thread serves it.
+    void moveToThread(QThread* thread);
+    // A copy of every block, its bookmarks and the page (the pictures' bytes
+    // shared): cheap, and free to be read in another thread.
+    std::unique_ptr<RichTextDocument> clone() const;
 
     PageSettings page;
 

@@ -123,6 +123,25 @@ int codePageOfCharset(int charset, int documentCodePage)
     }
 }
 
+unsigned char cp1252Byte(char16_t c)
+{
+    static const QHash<char16_t, unsigned char> table = [] {
+        QHash<char16_t, unsigned char> t;
+        static constexpr std::array<char16_t, 32> high = {
+            0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+            0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+        for (int i = 0; i < 32; ++i) {
+            if (high[size_t(i)])
+                t.insert(high[size_t(i)], static_cast<unsigned char>(0x80 + i));
+        }
+        for (int c = 0xA0; c <= 0xFF; ++c)
+            t.insert(char16_t(c), static_cast<unsigned char>(c));
+        return t;
+    }();
+    return table.value(c, 0);
+}
+
 namespace {
 
 struct SymbolCharacter

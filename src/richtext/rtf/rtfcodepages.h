@@ -9,7 +9,7 @@
 #include <memory>
 
 // The code pages of \'xx escapes: the document's (\ansicpg, \mac, \pc) and
-// those of the fonts' character sets (\fcharset).
+// those of the fonts' character sets (\fcharset) as read; cp1252 as written.
 namespace richtext::rtf {
 
 // Decodes the bytes of \'xx escapes in one code page.
@@ -41,6 +41,10 @@ private:
 // The code page of a font's \fcharset; `documentCodePage` for the ANSI and
 // default character sets and for those we do not know.
 int codePageOfCharset(int charset, int documentCodePage);
+
+// The cp1252 byte of `c` for the characters cp1252 holds above 0x7f; 0 for
+// the others.
+unsigned char cp1252Byte(char16_t c);
 
 // Fonts whose characters are pictures, not letters (Symbol, Wingdings, ...).
 bool isSymbolFont(QStringView font);

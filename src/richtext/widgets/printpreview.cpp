@@ -35,14 +35,18 @@ void nameActions(QPrintPreviewDialog& dialog)
 
 } // namespace
 
-std::unique_ptr<QPrintPreviewDialog> createPrintPreview(const RichTextDocument& document, QWidget* parent)
+std::unique_ptr<QPrintPreviewDialog> createPrintPreview(const RichTextDocument& document, QWidget* parent,
+                                                        std::shared_ptr<PictureCache> pictures)
 {
     auto dialog = std::make_unique<QPrintPreviewDialog>(parent);
     dialog->setObjectName(u"WPPreviewDialog"_s);
     dialog->setWindowTitle(u"Druckvorschau"_s);
     dialog->setWindowState(Qt::WindowMaximized);
+    // The preview asks again for the printer and after a page setup: the
+    // layout and the decoded pictures of its first request serve them all.
+    auto printer = std::make_shared<DocumentPrinter>(document, std::move(pictures));
     QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, dialog.get(),
-                     [&document](QPrinter* printer) { printDocument(document, printer); });
+                     [printer](QPrinter* device) { printer->print(device); });
     nameActions(*dialog);
     // The page's size and orientation come from the document.
     for (const char* name : {"portraitAction", "landscapeAction"}) {

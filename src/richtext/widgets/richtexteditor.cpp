@@ -2,6 +2,7 @@
 
 #include "richtext/editoperations.h"
 #include "richtext/htmltables.h"
+#include "richtext/picturecache.h"
 #include "richtext/pictures.h"
 #include "richtext/richtextio.h"
 
@@ -50,7 +51,8 @@ bool changesText(const QKeyEvent* event)
 } // namespace
 
 RichTextEditor::RichTextEditor(QWidget* parent)
-    : QTextEdit(parent), m_document(std::make_unique<RichTextDocument>()), m_defaultFont(u"Arial"_s)
+    : QTextEdit(parent), m_document(std::make_unique<RichTextDocument>()),
+      m_pictures(std::make_shared<PictureCache>(0, qsizetype(64) * 1024 * 1024)), m_defaultFont(u"Arial"_s)
 {
     m_defaultFont.setPointSizeF(10);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -74,6 +76,7 @@ void RichTextEditor::showBody()
     QTextDocument* body = m_document->body().document.get();
     if (document() != body)
         QTextEdit::setDocument(body);
+    drawPicturesFrom(*body, m_pictures);
     applyPage();
 }
 
@@ -207,8 +210,13 @@ QString RichTextEditor::bodyText() const
 
 bool RichTextEditor::setBodyText(const QString& text, QString* error)
 {
+    return setBodyText(text.toUtf8(), error);
+}
+
+bool RichTextEditor::setBodyText(const QByteArray& text, QString* error)
+{
     RichTextDocument loaded;
-    const bool ok = loadString(loaded, text, error);
+    const bool ok = load(loaded, text, Format::Auto, error);
     // An unreadable text leaves the editor empty rather than showing the
     // previous report's text under this one.
     adopt(ok ? std::move(loaded) : RichTextDocument());
@@ -221,6 +229,7 @@ void RichTextEditor::adopt(RichTextDocument&& loaded)
     loaded.page = m_document->page;
     // Show the new body before the old one goes.
     QTextEdit::setDocument(loaded.body().document.get());
+    drawPicturesFrom(*loaded.body().document, m_pictures);
     *m_document = std::move(loaded);
     applyPage();
 }

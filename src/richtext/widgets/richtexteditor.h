@@ -11,6 +11,8 @@ class QImage;
 
 namespace richtext {
 
+class PictureCache;
+
 // The page-shaped rich-text editor of the report forms: white paper of the
 // document's page size on a grey ground, the text between the page margins.
 // The editor holds a whole RichTextDocument; the QTextEdit shows its body.
@@ -55,6 +57,8 @@ public:
     // text in any format (an empty text empties the editor).
     QString bodyText() const;
     bool setBodyText(const QString& text, QString* error = nullptr);
+    // The same for a stored text as the database file holds it, in UTF-8.
+    bool setBodyText(const QByteArray& text, QString* error = nullptr);
 
     // A picture at the cursor as a character of the line, shown `twips` large.
     // PNG and JPEG bytes are kept as they are; other pictures go in as PNG.
@@ -85,6 +89,9 @@ private:
     int twipsToPixels(int twips) const;
 
     std::unique_ptr<RichTextDocument> m_document;
+    // Pictures as the screen shows them, decoded once each: a photo stays
+    // decoded while the user types beside it and when the report opens again.
+    std::shared_ptr<PictureCache> m_pictures;
     QFont m_defaultFont;
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QAction;
+class QBrush;
 class QComboBox;
 class QFontComboBox;
 class QIcon;
@@ -50,37 +51,68 @@ public:
     RichTextEditor* editor() const { return m_editor; }
 
     // The row that holds the file, edit and paragraph tools, for a dialog to
-    // add buttons of its own to.
+    // add buttons of its own to, and the first paragraph tool in it, before
+    // which they go.
     QToolBar* secondRow() const { return m_secondRow; }
+    QAction* firstParagraphTool() const { return m_actions.bullets; }
 
 private:
+    // The tools that show the editor's state.
+    struct Actions
+    {
+        QAction* bold = nullptr;
+        QAction* italic = nullptr;
+        QAction* underline = nullptr;
+        QAction* strikeOut = nullptr;
+        QAction* superscript = nullptr;
+        QAction* subscript = nullptr;
+        QAction* alignLeft = nullptr;
+        QAction* alignRight = nullptr;
+        QAction* alignJustify = nullptr;
+        QAction* alignCenter = nullptr;
+        QAction* undo = nullptr;
+        QAction* redo = nullptr;
+        QAction* copy = nullptr;
+        QAction* cut = nullptr;
+        QAction* paste = nullptr;
+        QAction* bullets = nullptr;
+        QAction* numbering = nullptr;
+        QAction* protectParagraph = nullptr;
+        QAction* keepTogether = nullptr;
+        QAction* mergeCells = nullptr;
+    };
+
+    // The rows and their tools (richtexttoolbaractions.cpp).
     QAction* addTool(QToolBar* row, const char* name, const QString& text, const QIcon& icon,
                      const QString& themeIcon = {}, bool checkable = false);
     QComboBox* addColourList(QToolBar* row, const char* name, const QString& tip, const QString& none);
+    static void showColour(QComboBox* list, const QBrush& brush);
     void buildFirstRow();
     void buildSecondRow();
     void buildTableRow();
-    void connectEditorSignals();
 
+    void connectEditorSignals();
     void showCharFormat(const QTextCharFormat& format);
     void showCursorState();
     void updateEditActions();
 
     void mergeCharFormat(const QTextCharFormat& format);
     void runOnCursor(const std::function<void(QTextCursor&)>& command);
+    void insertTableFromDialog();
+    void showFind(bool replace);
 
+    // The file commands (richtexttoolbarfiles.cpp).
     void openFile();
     void saveFile();
     void print();
     void printerSetup();
-    void insertTableFromDialog();
-    void showFind(bool replace);
 
     Tools m_tools = Tools::Small;
     QPointer<RichTextEditor> m_editor;
     QToolBar* m_firstRow;
     QToolBar* m_secondRow;
     QToolBar* m_tableRow;
+    Actions m_actions;
     QList<QAction*> m_fullOnly;
     QList<QAction*> m_tableTools;
     QFontComboBox* m_fontName = nullptr;

@@ -158,7 +158,7 @@ void TFormBerichtNeu::setClosingFields(DataSetTable& /*table*/)
     DMData1->ABSTableBerichteAiNrBericht->setValue(m_closingNumber);
 }
 
-richtext::PrintValues TFormBerichtNeu::printValues() const
+richtext::PrintValues TFormBerichtNeu::printFields() const
 {
     richtext::PrintValues values;
     values.kind = richtext::ReportKind::Weekly;
@@ -175,6 +175,5 @@ richtext::PrintValues TFormBerichtNeu::printValues() const
     values.atCompany = DMData1->ABSTableBerichteAbBetrieb->asBoolean();
     values.atSchool = DMData1->ABSTableBerichteAbBerufsschule->asBoolean();
     values.atTrainingCentre = DMData1->ABSTableBerichteAbUEBA->asBoolean();
-    values.reportText = DMData1->ABSTableBerichteAaInhaltBerichtsheft->asString();
     return values;
 }

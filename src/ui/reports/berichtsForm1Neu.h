@@ -42,10 +42,10 @@ public:
     DeferredWidget<QLabel> BerichtsForm1LabelAusbilder2{this};
 
     void pFelderFuellen() override;
-    richtext::PrintValues printValues() const override;
 
 protected:
     void buildContents() override;
+    richtext::PrintValues printFields() const override;
     void setPlaces(DataSetTable& table) override;
     void checkClosingFields() override;
     void setClosingFields(DataSetTable& table) override;

@@ -73,7 +73,7 @@ void TFormFachbericht::setClosingFields(DataSetTable& /*table*/)
         DMData1->ABSTableFachberichteAiLfdNrFachbericht->setValue(number);
 }
 
-richtext::PrintValues TFormFachbericht::printValues() const
+richtext::PrintValues TFormFachbericht::printFields() const
 {
     richtext::PrintValues values;
     values.kind = richtext::ReportKind::Technical;
@@ -85,6 +85,5 @@ richtext::PrintValues TFormFachbericht::printValues() const
     values.positionNumber = LabelFachberichtLaufendeNummer->text();
     values.profilePart = LabelFachberichtTeilAusbildungsberuf->text();
     values.tasks = LabelFachberichtBezeichnung->text();
-    values.reportText = DMData1->ABSTableFachberichteAaInhaltFachbericht->asString();
     return values;
 }

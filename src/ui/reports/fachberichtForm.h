@@ -35,10 +35,10 @@ public:
     DeferredWidget<QLabel> LabelFachberichtAusbilder2{this};
 
     void pFelderFuellen() override;
-    richtext::PrintValues printValues() const override;
 
 protected:
     void buildContents() override;
+    richtext::PrintValues printFields() const override;
     void setClosingFields(DataSetTable& table) override;
 
 private:

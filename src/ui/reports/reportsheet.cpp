@@ -4,23 +4,32 @@
 #include "helpers/sysco.h"
 #include "helpers/widgets/alerts.h"
 #include "helpers/widgets/images.h"
+#include "richtext/picturecache.h"
+#include "richtext/richtextio.h"
 #include "richtext/widgets/printpreview.h"
 #include "richtext/widgets/richtexteditor.h"
 #include "richtext/widgets/richtexttoolbar.h"
 #include "ui/reports/activation.h"
 #include "ui/reports/richtextForm.h"
 
-#include <QBuffer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
+#include <QtConcurrentRun>
 
 #include <exception>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -28,10 +37,50 @@ namespace {
 
 QByteArray rtfOf(const richtext::RichTextEditor& editor)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    editor.saveToDevice(&buffer);
-    return buffer.data();
+    return richtext::save(editor.richDocument(), richtext::Format::Rtf);
+}
+
+// A text for a memo field: RTF is ASCII, which the field takes as it is
+// (UTF-8); anything else goes in as Latin-1, as it always did.
+QVariant memoText(const QByteArray& text)
+{
+    if (QByteArrayView(text).isValidUtf8())
+        return text;
+    return QString::fromLatin1(text);
+}
+
+// The wait cursor while it lives.
+class WaitCursor
+{
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Runs `work` on the thread pool while the event loop goes on turning (the
+// window repaints, timers run) without taking the user's input, under the
+// wait cursor; returns its result or throws what it threw.
+template <typename Work> auto besideTheWindow(Work work) -> decltype(work())
+{
+    std::optional<decltype(work())> result;
+    std::exception_ptr failure;
+    QEventLoop loop;
+    QFutureWatcher<void> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([&] {
+        try {
+            result.emplace(work());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    const WaitCursor waiting;
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*result);
 }
 
 } // namespace
@@ -199,7 +248,14 @@ void ReportSheet::fillReportText()
         m_keepStoredText = false;
         return;
     }
-    const QString stored = reportTable()->fieldByName(m_differences.textField).asString();
+    // As the file holds it: a text with photos is tens of megabytes.
+    const QByteArray stored = reportTable()->fieldByName(m_differences.textField).asUtf8();
+    if (stored.isEmpty())
+        m_storedText = StoredText::Empty;
+    else if (richtext::detectFormat(stored) == richtext::Format::Rtf)
+        m_storedText = StoredText::Rtf;
+    else
+        m_storedText = StoredText::Other;
     QString error;
     if (m_editor->setBodyText(stored, &error)) {
         m_keepStoredText = false;
@@ -260,34 +316,75 @@ bool ReportSheet::writesText() const
     return !m_keepStoredText || m_editor->hasContent();
 }
 
-void ReportSheet::storeText(DataSetTable& table, bool native)
+std::optional<ReportSheet::StoredText> ReportSheet::textToStore(bool native) const
+{
+    if (!writesText())
+        return std::nullopt;
+    // A picture alone is content too: emptying would throw the picture away.
+    if (!m_editor->hasContent())
+        return m_storedText == StoredText::Empty ? std::nullopt : std::optional(StoredText::Empty);
+    const StoredText form = native ? StoredText::Other : StoredText::Rtf;
+    if (m_editor->document()->isModified() || m_storedText == StoredText::Empty)
+        return form;
+    // Unchanged: the stored text prints as it is, and closing leaves it as RTF.
+    if (!native && m_storedText != StoredText::Rtf)
+        return form;
+    return std::nullopt;
+}
+
+QVariant ReportSheet::storedValue(StoredText form) const
+{
+    if (form == StoredText::Empty)
+        return QString();
+    // Written from a copy beside the window: with photos the text is tens of
+    // megabytes.
+    const std::shared_ptr<const richtext::RichTextDocument> copy = m_editor->richDocument().clone();
+    return besideTheWindow([copy, form] {
+        if (form == StoredText::Rtf)
+            return memoText(richtext::save(*copy, richtext::Format::Rtf));
+        // The body text in the native format.
+        return memoText(richtext::save(copy->body(), richtext::Format::Native, copy->page));
+    });
+}
+
+void ReportSheet::storeText(DataSetTable& table, const std::optional<QVariant>& value)
 {
     if (!writesText())
         return;
-    DataSetField& text = table.fieldByName(m_differences.textField);
-    // A picture alone is content too: emptying would throw the picture away.
-    if (m_editor->hasContent()) {
-        text.setValue(native ? m_editor->bodyText() : QString::fromLatin1(rtfOf(*m_editor)));
-        table.fieldByName(u"AbGeschrieben"_s).setValue(true);
-    } else {
-        text.setValue(QString());
-        table.fieldByName(u"AbGeschrieben"_s).setValue(false);
-    }
+    // Written only when it differs from the record's.
+    table.fieldByName(u"AbGeschrieben"_s).setValue(m_editor->hasContent());
+    if (value)
+        table.fieldByName(m_differences.textField).setValue(*value);
+}
+
+void ReportSheet::textStored(std::optional<StoredText> text)
+{
+    if (!text)
+        return;
+    m_storedText = *text;
+    m_editor->document()->setModified(false);
 }
 
 void ReportSheet::pSpeichern()
 {
     if (!m_hasReport)
         return;
+    const QScopedValueRollback<bool> busy(m_busy, true);
     returnToReport();
     const bool writes = writesText();
+    const std::optional<StoredText> text = textToStore(true);
+    const std::optional<QVariant> value = text ? std::optional(storedValue(*text)) : std::nullopt;
+    std::optional<WaitCursor> writing;
+    if (text)
+        writing.emplace();
     // One post for places and text: the record is written once, not twice.
-    storeReport([this](DataSetTable& table) {
+    storeReport([this, &value](DataSetTable& table) {
         setPlaces(table);
-        storeText(table, true);
+        storeText(table, value);
     });
     if (writes)
         m_keepStoredText = false;
+    textStored(text);
 }
 
 bool ReportSheet::FormClose()
@@ -305,13 +402,19 @@ bool ReportSheet::FormClose()
             throw;
         }
         const bool writes = writesText();
-        storeReport([this](DataSetTable& table) {
+        const std::optional<StoredText> text = textToStore(false);
+        const std::optional<QVariant> value = text ? std::optional(storedValue(*text)) : std::nullopt;
+        std::optional<WaitCursor> writing;
+        if (text)
+            writing.emplace();
+        storeReport([this, &value](DataSetTable& table) {
             setPlaces(table);
-            storeText(table, false);
+            storeText(table, value);
             setClosingFields(table);
         });
         if (writes)
             m_keepStoredText = false;
+        textStored(text);
         stored = true;
     });
     return stored;
@@ -319,7 +422,7 @@ bool ReportSheet::FormClose()
 
 void ReportSheet::done(int result)
 {
-    if (m_closing)
+    if (m_closing || m_busy)
         return;
     m_closing = true;
     const bool stored = FormClose();
@@ -339,13 +442,18 @@ void ReportSheet::SpeedButton1Click()
     full->WPRichTextFull->assignDefaultCharAttributes(*m_editor);
     // Each side takes the other's text only once it has been read whole: a
     // text that cannot be read leaves the sheet its own.
+    const QByteArray sheetText = rtfOf(*m_editor);
+    const bool edited = m_editor->document()->isModified();
     QString error;
-    if (!full->WPRichTextFull->replaceDocument(rtfOf(*m_editor), &error))
+    if (!full->WPRichTextFull->replaceDocument(sheetText, &error))
         throw OrvikError(u"Der Text kann nicht in den Vollbildmodus übernommen werden. %1"_s.arg(error));
     full->exec();
 
-    if (!m_editor->replaceDocument(rtfOf(*full->WPRichTextFull), &error))
+    const QByteArray fullText = rtfOf(*full->WPRichTextFull);
+    if (!m_editor->replaceDocument(fullText, &error))
         throw OrvikError(u"Der Text aus dem Vollbildmodus kann nicht übernommen werden. %1"_s.arg(error));
+    // The text came back as a new document: changed is what differs from the sheet's.
+    m_editor->document()->setModified(edited || fullText != sheetText);
     m_editor->setFocus();
 }
 
@@ -353,18 +461,48 @@ void ReportSheet::SpeedButtonBerichtDruckenClick()
 {
     if (!m_hasReport)
         return;
+    const QScopedValueRollback<bool> busy(m_busy, true);
     pSpeichern();
     printStoredReport();
 }
 
+richtext::PrintValues ReportSheet::printValues() const
+{
+    richtext::PrintValues values = printFields();
+    values.reportText = reportTable()->fieldByName(m_differences.textField).asString();
+    return values;
+}
+
 void ReportSheet::printStoredReport()
 {
-    const richtext::PrintValues values = printValues();
-    const richtext::FilledTemplate filled = richtext::fillPrintTemplate(
-        richtext::printTemplatePath(values.kind, QFileInfo(programFile()).absolutePath()), values);
+    richtext::PrintValues values = printFields();
+    const QByteArray text = reportTable()->fieldByName(m_differences.textField).asUtf8();
+    const QString path = richtext::printTemplatePath(values.kind, QFileInfo(programFile()).absolutePath());
+    // The preview shows `document` once it is filled; its printer says at
+    // what size the photos are drawn.
+    richtext::RichTextDocument document;
+    const auto pictures = std::make_shared<richtext::PictureCache>(richtext::kPrintedPictureDpi);
+    const std::unique_ptr<QPrintPreviewDialog> preview = richtext::createPrintPreview(document, this, pictures);
+    const int dpi = preview->printer()->logicalDpiY();
+
+    // Reading a report text with its photos and decoding them takes a while:
+    // it is done beside the window, which stays alive meanwhile.
+    richtext::FilledTemplate filled = besideTheWindow([&values, &text, &path, &pictures, dpi] {
+        values.reportText = QString::fromUtf8(text);
+        richtext::FilledTemplate result = richtext::fillPrintTemplate(path, values);
+        if (result.document) {
+            QList<const QTextDocument*> blocks;
+            for (int i = 0; i < result.document->blockCount(); ++i)
+                blocks << result.document->block(i).document.get();
+            pictures->decodeAhead(blocks, dpi);
+            result.document->moveToThread(QCoreApplication::instance()->thread());
+        }
+        return result;
+    });
     if (!filled.document)
         throw OrvikError(filled.error);
     if (!filled.warning.isEmpty())
         AlertInfo(filled.warning);
-    richtext::showPrintPreview(filled.document.get(), this);
+    document = std::move(*filled.document);
+    preview->exec();
 }

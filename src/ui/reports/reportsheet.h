@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class DataSetQuery;
 class QLabel;
@@ -29,6 +30,11 @@ class RichTextToolBar;
 // is refused with the error shown, and the sheet stays open with everything
 // typed. A stored text that cannot be read opens an empty editor and is left
 // as it is until the user writes something new.
+//
+// A store writes only what changed: the text when it was edited since it was
+// loaded or last stored (or, on closing, when it is not yet stored as RTF),
+// the other fields when their values differ from the record's. Opening,
+// printing and closing a report unchanged writes nothing.
 //
 // Its contents are built at its first show (or first reach for its widgets),
 // not at its creation.
@@ -61,7 +67,7 @@ public:
 
     // What a print of the report puts into its template: the records as
     // stored, the sheet's captions as shown.
-    virtual richtext::PrintValues printValues() const = 0;
+    richtext::PrintValues printValues() const;
 
 protected:
     struct Differences
@@ -118,14 +124,32 @@ protected:
     // Fills the report kind's print template with what pSpeichern stored and
     // the sheet shows, and opens the preview on it.
     void printStoredReport();
+    // The print's values but the report text (printValues adds it).
+    virtual richtext::PrintValues printFields() const = 0;
 
     const Differences m_differences;
 
 private:
+    // The form the record's text is stored in, as far as the sheet knows it.
+    enum class StoredText
+    {
+        Empty,
+        Rtf,
+        Other, // the native format, plain text
+    };
+
     void FormActivate();
     // The closing steps; false when the close was refused.
     bool FormClose();
-    void storeText(DataSetTable& table, bool native);
+    // The form the text takes when a store step (`native`: before printing,
+    // else closing) writes it, or nothing when the stored text stays.
+    std::optional<StoredText> textToStore(bool native) const;
+    // The editor's text in that form, for the memo field.
+    QVariant storedValue(StoredText form) const;
+    // Inside the store's edit: what the text says about the record.
+    void storeText(DataSetTable& table, const std::optional<QVariant>& value);
+    // After a store step that succeeded.
+    void textStored(std::optional<StoredText> text);
     bool writesText() const;
     void scaleWithScreen();
     void returnToReport();
@@ -137,6 +161,9 @@ private:
     DataSetTable::Bookmark m_reportKey = -1;
     // The stored text could not be read: it is kept until something new is written.
     bool m_keepStoredText = false;
+    StoredText m_storedText = StoredText::Empty;
+    // A store or a print runs beside the window; the sheet does not close meanwhile.
+    bool m_busy = false;
     bool m_closing = false;
     std::array<QLabel*, 4> m_names{};
     QScrollArea* m_scrollBox = nullptr;

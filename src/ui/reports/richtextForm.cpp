@@ -62,7 +62,7 @@ void TBerichtsFormSchreiben::buildContents()
     SpeedButtonGrafikeinfuegen->setAccessibleName(u"Grafik einfügen"_s);
     // After the edit tools.
     QToolBar* row = WPToolBar1->secondRow();
-    QAction* paragraphs = WPToolBar1->findChild<QAction*>(u"actionBullets"_s);
+    QAction* paragraphs = WPToolBar1->firstParagraphTool();
     row->insertWidget(paragraphs, SpeedButtonGrafikeinfuegen)->setObjectName(u"SpeedButtonGrafikeinfuegenAction"_s);
     row->insertSeparator(paragraphs);
     connect(SpeedButtonGrafikeinfuegen, &QToolButton::clicked, this,
