@@ -148,9 +148,10 @@ void copyMember(QIODevice& archive, qint64 start, const QuaZipFileInfo64& member
         const std::unique_ptr<z_stream, int (*)(z_stream*)> end(&stream, inflateEnd);
         QByteArray input(int(kChunk), Qt::Uninitialized);
         for (int result = Z_OK; result != Z_STREAM_END;) {
-            if (stream.avail_in == 0) {
-                if (packed.atEnd())
-                    throw BackupError(kDamaged); // the data end before the stream does
+            // With all data read, zlib may still hold output that found no room in
+            // the last chunk; only when it can make no progress (Z_BUF_ERROR) do
+            // the data end before the stream does.
+            if (stream.avail_in == 0 && !packed.atEnd()) {
                 stream.next_in = reinterpret_cast<Bytef*>(input.data());
                 stream.avail_in = uInt(packed.read(input.data(), input.size()));
             }
