@@ -28,6 +28,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -584,6 +586,19 @@ void TFormMain::moveEvent(QMoveEvent* event)
     // The window manager frames the window and moves it in one go.
     FormConstrainedResize();
     keepTitleBarOnScreen();
+}
+
+bool TFormMain::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    // A window manager may tell the frame's size (a property of the window)
+    // only after it has moved and sized the restored window, and no move or
+    // resize follows: the fit runs again once Qt has taken the new frame in.
+    if (eventType == "xcb_generic_event_t") {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY)
+            QMetaObject::invokeMethod(this, &TFormMain::keepTitleBarOnScreen, Qt::QueuedConnection);
+    }
+    return QMainWindow::nativeEvent(eventType, message, result);
 }
 
 void TFormMain::AlertInfo(const QString& text)
