@@ -30,14 +30,14 @@ namespace {
 constexpr int kApprentices = 100;
 constexpr int kReports = 156;
 
-// Connects `db` to a copy of the template database in `dir`.
-void connectToTemplateCopy(const QTemporaryDir& dir, DataSetDatabase& db)
+// Opens `db` on a copy of the template database in `dir`.
+void openTemplateCopy(const QTemporaryDir& dir, DataSetDatabase& db)
 {
     const QString file = dir.filePath(u"Orvik.abs"_s);
     QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), file);
     QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     db.setFileName(file);
-    db.connect();
+    db.open();
 }
 
 // The weekly-report table of the database, its fields declared.
@@ -59,7 +59,7 @@ struct Fixture
 
     Fixture()
     {
-        connectToTemplateCopy(dir, db);
+        openTemplateCopy(dir, db);
         db.beginTransaction();
         QSqlQuery insert(db.sql());
         insert.prepare(u"INSERT INTO Berichte (SiNrAbschnitt, SiNrBenutzer, AiNrBericht, AaAbschnitt, "
@@ -179,7 +179,7 @@ struct TextFixture
 
     TextFixture()
     {
-        connectToTemplateCopy(dir, db);
+        openTemplateCopy(dir, db);
         QSqlQuery insert(db.sql());
         insert.exec(u"INSERT INTO Berichte (SiNrBenutzer, SiNrAbschnitt, AiNrBericht, AbGeschrieben) "
                     "VALUES (1, 1, 1, 1)"_s);

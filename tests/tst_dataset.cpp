@@ -82,7 +82,7 @@ void TstDataSet::init()
     QSqlDatabase::removeDatabase(u"setup"_s);
     m_db = std::make_unique<DataSetDatabase>();
     m_db->setFileName(file);
-    m_db->connect();
+    m_db->open();
 
     // Two apprentices; reports inserted out of order so that index order shows.
     addReport(1, 10, 2, u"1. Hälfte"_s, u"A"_s);
@@ -443,7 +443,7 @@ void TstDataSet::missingFileIsNotCreated()
     DataSetDatabase db;
     const QString file = m_dir->filePath(u"missing.abs"_s);
     db.setFileName(file);
-    QVERIFY_THROWS_EXCEPTION(DataSetError, db.connect());
+    QVERIFY_THROWS_EXCEPTION(DataSetError, db.open());
     QVERIFY(!QFile::exists(file));
 }
 

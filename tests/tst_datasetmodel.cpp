@@ -88,7 +88,7 @@ void TstDataSetModel::init()
     empty.close();
     m_db = std::make_unique<DataSetDatabase>();
     m_db->setFileName(file);
-    m_db->connect();
+    m_db->open();
     createOrvikSchema(m_db->sql());
 
     m_table = new DataSetTable(m_db.get(), u"Berichte"_s, m_db.get());

@@ -219,7 +219,7 @@ void TstMsysdat1::closeTwiceIsHarmless()
     QVERIFY(dm.pDatenbankOeffnen());
     dm.pDatenbankSchliessen();
     dm.pDatenbankSchliessen();
-    QVERIFY(!dm.OrvikDB->connected());
+    QVERIFY(!dm.OrvikDB->isOpen());
     QVERIFY(host.infos.isEmpty());
 }
 

@@ -84,7 +84,7 @@ void TstOvcDbTable::init()
     empty.close();
     db = std::make_unique<DataSetDatabase>();
     db->setFileName(file);
-    db->connect();
+    db->open();
     createOrvikSchema(db->sql());
 
     table = new DataSetTable(db.get(), u"Berichte"_s, db.get());

@@ -72,7 +72,7 @@ void TDMData1::DataModuleCreate()
         if (!QFileInfo::exists(folder))
             QDir().mkdir(folder); // one level; a failure shows later, at the copy or connection
     }
-    OrvikDB->disconnect();
+    OrvikDB->close();
     OrvikDB->setFileName(DatenbankPfad + u"Orvik.abs"_s);
     // What an interrupted restore or template copy left beside the database, as large as it.
     removeTemporaryLeftovers(DatenbankPfad, QRegularExpression::escape(QFileInfo(OrvikDB->fileName()).fileName()));
@@ -188,14 +188,14 @@ bool TDMData1::pDatenbankOeffnen()
         return false;
     }
 
-    if (!OrvikDB->connected()) {
+    if (!OrvikDB->isOpen()) {
         try {
-            OrvikDB->connect();
+            OrvikDB->open();
         } catch (const DataSetError&) {
             m_success = false;
         }
     }
-    if (OrvikDB->connected()) {
+    if (OrvikDB->isOpen()) {
         for (DataSetTable* table : {ABSTableBenutzer, ABSTableAbschnitte, ABSTableBerichte, ABSTableLehrplan,
                                     ABSTableThemen, ABSTableCounter, ABSTableFragen, ABSTableFachberichte})
             pTabelleOeffnen(table);
@@ -239,7 +239,7 @@ void TDMData1::pDatenbankSchliessen()
                                 ABSTableAbschnitte, ABSTableBenutzer, ABSTableFachberichte})
         pTabelleSchliessen(table);
     ABSQuery->close();
-    OrvikDB->disconnect();
+    OrvikDB->close();
 }
 
 bool TDMData1::replaceDatabase(const QString& checkedFile)
@@ -301,8 +301,8 @@ void TDMData1::pTabelleReorganisieren(DataSetTable* table)
 {
     pTabelleSchliessen(table);
     try {
-        if (!OrvikDB->connected())
-            OrvikDB->connect();
+        if (!OrvikDB->isOpen())
+            OrvikDB->open();
         QList<FieldDef> declared;
         for (const auto& field : table->fields())
             declared << field->def();
