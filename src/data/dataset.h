@@ -2,11 +2,11 @@
 
 #include "data/datasetdatabase.h"
 #include "data/dataseterror.h"
+#include "data/datasetfield.h"
 #include "data/rowcache.h"
 #include "data/schema.h"
 #include "data/tablestatements.h"
 
-#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -26,46 +26,6 @@
 // changes its index or its filter. Memo fields (report texts of any size) are
 // read for the current record when one of them is asked for, never for a walk
 // or a view; views read, row by row, only the fields they name.
-
-class DataSetTable;
-
-class DataSetField
-{
-public:
-    DataSetField(DataSetTable* table, int index, FieldDef def) : m_table(table), m_index(index), m_def(std::move(def))
-    {
-    }
-
-    const QString& fieldName() const { return m_def.name; }
-    FieldType type() const { return m_def.type; }
-    int width() const { return m_def.width; }
-    const FieldDef& def() const { return m_def; }
-    int index() const { return m_index; }
-    DataSetTable* table() const { return m_table; }
-
-    QVariant value() const;
-    bool isNull() const;
-    QString asString() const;
-    // The text as UTF-8, the form the file keeps it in: a memo read from the
-    // file comes without being turned into a QString and back.
-    QByteArray asUtf8() const;
-    int asInteger() const;
-    double asFloat() const;
-    bool asBoolean() const;
-    QDate asDate() const;
-
-    // Values are cut to the field's width and brought to its type here.
-    void setValue(const QVariant& value);
-    void clear() { setValue(QVariant()); }
-
-private:
-    // The value as the table holds it: a memo may be UTF-8 bytes.
-    QVariant heldValue() const;
-
-    DataSetTable* m_table;
-    int m_index;
-    FieldDef m_def;
-};
 
 class DataSetTable : public QObject
 {
