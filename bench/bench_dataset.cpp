@@ -117,7 +117,7 @@ void BM_FilterAndWalk(benchmark::State& state)
     Fixture layerData;
     Fixture plainData;
     DataSetTable& t = *layerData.berichte;
-    const DataSetField& nr = t.fieldByName(u"AiNrBericht"_s);
+    const DataSetField& number = t.fieldByName(u"AiNrBericht"_s);
     const DataSetField& text = t.fieldByName(u"AaTeilAusbildungsberuf"_s);
     QSqlQuery q(plainData.db.sql());
     q.setForwardOnly(true);
@@ -129,7 +129,7 @@ void BM_FilterAndWalk(benchmark::State& state)
             t.setFilter(u"SiNrBenutzer = %1"_s.arg(apprentice));
             long sum = 0;
             for (t.first(); !t.eof(); t.next())
-                sum += nr.asInteger() + text.asString().size();
+                sum += number.asInteger() + text.asString().size();
             benchmark::DoNotOptimize(sum);
         },
         [&](int apprentice) {

@@ -572,13 +572,13 @@ void TstReportSheets::technicalSheetMarksAndSections()
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(QString, section);
-    DataSetTable* fach = DMData1->ABSTableFachberichte;
+    DataSetTable* technical = DMData1->ABSTableFachberichte;
     QSqlQuery q(DMData1->OrvikDB->sql());
     q.prepare(u"SELECT f.SiNrFachbericht, l.AiLfdNr, l.AaBezeichnung FROM Fachberichte f JOIN Lehrplan l "
               "ON l.SiNrAusbildungsplan = f.SiNrLehrplan WHERE l.AaTeil = ? ORDER BY f.SiNrFachbericht"_s);
     q.addBindValue(part);
     QVERIFY(q.exec() && q.next());
-    goToReport(fach, u"SiNrFachbericht"_s, q.value(0));
+    goToReport(technical, u"SiNrFachbericht"_s, q.value(0));
     setStored(u"Fachberichte"_s, u"AaAbschnitt"_s, half);
 
     FormFachbericht->show();
@@ -595,8 +595,8 @@ void TstReportSheets::technicalSheetMarksAndSections()
 
 void TstReportSheets::technicalSheetStoresOwnerAndNumber()
 {
-    DataSetTable* fach = DMData1->ABSTableFachberichte;
-    fach->setRecNo(3);
+    DataSetTable* technical = DMData1->ABSTableFachberichte;
+    technical->setRecNo(3);
     const int owner = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
     setStored(u"Fachberichte"_s, u"AiLfdNrFachbericht"_s, 99);
     FormFachbericht->show();
