@@ -358,8 +358,10 @@ void DataSetTable::loadCurrent()
     const Record* cached = m_readAhead.find(m_currentKey);
     // Only a walk (the record after the one read last) reads ahead; a single
     // record (the current one of a list) is read alone.
-    if (!cached && !m_keysStale && m_lastLoadedPos >= 0 && m_pos == m_lastLoadedPos + 1)
-        cached = &m_readAhead.row(m_keys, m_pos);
+    if (!cached && !m_keysStale && m_lastLoadedPos >= 0 && m_pos == m_lastLoadedPos + 1) {
+        m_readAhead.row(m_keys, m_pos);
+        cached = m_readAhead.find(m_currentKey);
+    }
     m_current = cached ? *cached : m_statements->readRecord(m_currentKey);
     m_currentLoadedKey = m_currentKey;
     m_currentMemosLoaded = !m_statements->hasMemos();
