@@ -462,11 +462,11 @@ void TstBenutzerForm::newApprenticeStartsToday()
     FormBenutzer = nullptr;
     QCOMPARE(m_modalShows, 1);
     QCOMPARE(data->ABSTableBenutzerUdAusbildungsbeginn->asDate(), QDate(2016, 4, 18));
-    DataSetTable& berichte = *data->ABSTableBerichte;
-    berichte.first();
+    DataSetTable& reports = *data->ABSTableBerichte;
+    reports.first();
     QCOMPARE(data->ABSTableBerichteAdVon->asDate(), QDate(2016, 4, 18));
     QCOMPARE(data->ABSTableBerichteAiNrWoche->asInteger(), 16);
-    berichte.last();
+    reports.last();
     QCOMPARE(data->ABSTableBerichteAdVon->asDate(), QDate(2016, 4, 18).addDays(7 * 155));
 
     // Opened again for him as an existing apprentice, the form leaves the date alone.

@@ -240,7 +240,7 @@ void TstBenutzerLoeschen::lastOneResetsToTheTemplate()
     touch(m_folder->path(u"data/behalten.txt"_s));
     touch(m_folder->path(u"hilfe/Ziel.pdf"_s));
     QVERIFY(QFile::link(m_folder->path(u"hilfe/Ziel.pdf"_s), databaseFolder + u"Verweis.pdf"_s));
-    const int lehrplan = m_dm->ABSTableLehrplan->recordCount();
+    const int curriculum = m_dm->ABSTableLehrplan->recordCount();
 
     m_dm->pBenutzerLoeschen();
 
@@ -250,7 +250,7 @@ void TstBenutzerLoeschen::lastOneResetsToTheTemplate()
         QVERIFY(t->active());
         QCOMPARE(t->recordCount(), 0);
     }
-    QCOMPARE(m_dm->ABSTableLehrplan->recordCount(), lehrplan);
+    QCOMPARE(m_dm->ABSTableLehrplan->recordCount(), curriculum);
     QCOMPARE(count(u"SELECT count(*) FROM Berichte"_s), 0);
     QVERIFY(!QFileInfo::exists(folderOf(apprentice)));
     // Only the files of the database folder itself went.

@@ -198,28 +198,28 @@ void TstReportFiles::renamingLeavesTablesWhereTheyWere()
 {
     createApprentice();
     const int apprenticeNumber = createApprentice();
-    DataSetTable& berichte = *m_dm->ABSTableBerichte;
+    DataSetTable& reports = *m_dm->ABSTableBerichte;
     DataSetTable& sections = *m_dm->ABSTableAbschnitte;
     // As the main window leaves them: his reports of one half and part, somewhere in the middle.
-    berichte.setFilter(u"SiNrBenutzer = '%1' AND AaAbschnitt = '2. Hälfte' AND AaTeil = 'B'"_s.arg(apprenticeNumber));
-    berichte.setFiltered(true);
-    berichte.setRecNo(4);
+    reports.setFilter(u"SiNrBenutzer = '%1' AND AaAbschnitt = '2. Hälfte' AND AaTeil = 'B'"_s.arg(apprenticeNumber));
+    reports.setFiltered(true);
+    reports.setRecNo(4);
     sections.last();
-    const auto report = berichte.bookmark();
+    const auto report = reports.bookmark();
     const auto half = sections.bookmark();
-    const int admitted = berichte.recordCount();
+    const int admitted = reports.recordCount();
     sql(u"UPDATE Berichte SET UaRTFName = 'x.rtf' WHERE SiNrBenutzer = ? AND AiNrBericht IN (1, 80, 156)"_s,
         {apprenticeNumber});
-    berichte.refresh();
+    reports.refresh();
 
     m_dm->pRTFDateienUmbenennen();
     m_dm->pAusbildungsbeginnSetzen(QDateTime(QDate(2015, 9, 3), QTime(8, 0)));
 
-    QCOMPARE(berichte.bookmark(), report);
+    QCOMPARE(reports.bookmark(), report);
     QCOMPARE(sections.bookmark(), half);
-    QVERIFY(berichte.filtered());
-    QCOMPARE(berichte.recordCount(), admitted);
-    QCOMPARE(berichte.indexName(), u"idxPrimaryKey"_s);
+    QVERIFY(reports.filtered());
+    QCOMPARE(reports.recordCount(), admitted);
+    QCOMPARE(reports.indexName(), u"idxPrimaryKey"_s);
     // His reports of both halves were renamed, not only those the filter admits.
     QSqlQuery q(m_dm->OrvikDB->sql());
     QVERIFY(q.exec(u"SELECT count(*) FROM Berichte WHERE UaRTFName LIKE 'Benutzer_%'"_s) && q.next());
