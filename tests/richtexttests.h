@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -152,6 +153,16 @@ inline richtext::PrintValues samplePrintValues(richtext::ReportKind kind)
     values.guideline1 = u"4"_s;
     values.atCompany = true;
     return values;
+}
+
+// `length` words that stand nowhere else ("a3w17": paragraph 3, word 17),
+// so that each printed line of a text can be found once.
+inline QStringList ownWords(int paragraph, int length)
+{
+    QStringList words;
+    for (int w = 1; w <= length; ++w)
+        words << u"a%1w%2"_s.arg(paragraph).arg(w);
+    return words;
 }
 
 } // namespace richtexttests

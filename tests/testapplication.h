@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <exception>
+#include <limits>
 
 #if defined(QT_WIDGETS_LIB)
 #include <QApplication>
@@ -48,15 +49,66 @@ private:
 #define ORVIK_TEST_APPLICATION TestApplication<QCoreApplication>
 #endif
 
-// Runs the event loop until what was queued before has run: a check for the
-// absence of something queued comes after it. Also under a core application:
-// where the GUI is linked, qApp would take it for a QGuiApplication.
+// Runs the event loop until it has nothing left to do now: until a round of it
+// delivered no event but a marker posted at the lowest priority, one more pass
+// of the loop included (due timers may wait for a pass without posted events).
+// Then everything posted before, everything that posted in turn and every timer
+// due by then has run, and a check for the absence of its effects can follow.
+// A timer that falls due later is not waited for: wait past it (waitPast).
+// Through the core application: where the GUI is linked, qApp would take a
+// core application for a QGuiApplication.
 inline void drainEvents()
 {
-    bool drained = false;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&drained] { drained = true; }, Qt::QueuedConnection);
-    QTRY_VERIFY(drained);
+    static const auto markerType = QEvent::Type(QEvent::registerEventType());
+    class Watch : public QObject
+    {
+    public:
+        int others = 0;
+        bool markerSeen = false;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (watched == this && event->type() == markerType)
+                markerSeen = true;
+            else
+                ++others;
+            return false;
+        }
+    } watch;
+    QCoreApplication::instance()->installEventFilter(&watch);
+    // Generous: a loaded machine may hold the process back for seconds.
+    const QDeadlineTimer deadline(60000);
+    bool quiet = false;
+    while (!quiet && !deadline.hasExpired()) {
+        watch.others = 0;
+        watch.markerSeen = false;
+        QCoreApplication::postEvent(&watch, new QEvent(markerType), std::numeric_limits<int>::min());
+        while (!watch.markerSeen && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        quiet = watch.markerSeen && watch.others == 0;
+    }
+    QCoreApplication::instance()->removeEventFilter(&watch);
+    QVERIFY2(quiet, "the event loop did not come to rest");
+}
+
+// Runs the event loop past a timer of `interval` ms started before the call,
+// then drains it. A precise timer started now and 5 % longer falls due after
+// that one, even when it is a coarse timer (which may fire 5 % late), and Qt
+// fires due timers in the order they fell due: once ours has fired, so has it.
+inline void waitPast(int interval)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    bool fired = false;
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&fired] { fired = true; });
+    timer.start(interval + interval / 20 + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(fired, interval + 60000);
+    drainEvents();
 }
 
 // Qt's warnings of its painting while it lives, such as a painter left active

@@ -569,7 +569,9 @@ void TstBenutzerForm::removingTheLastStartsAfresh()
     QVERIFY(QFileInfo(folderOf(now) + u"/1. Hälfte"_s).isDir());
     QVERIFY(!QFileInfo::exists(folderOf(first)) || now == first);
     QCOMPARE(DMData1->ABSTableBerichte->recordCount(), 156);
-    QTest::qWait(50); // later activations add nobody
+    // Later activations add nobody: the last may come once the form has closed.
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    drainEvents();
     QCOMPARE(count(u"SELECT count(*) FROM Benutzer"_s), 1);
 }
 

@@ -136,7 +136,7 @@ void TstFiles::queuedActionsWaitForTheDeletion()
     DateienLoeschen(dir.path(), u"*.rtf"_s);
     QCOMPARE(ran, 0);
     QVERIFY(QDir(dir.path()).isEmpty());
-    QCoreApplication::processEvents();
+    drainEvents();
     QCOMPARE(ran, 2);
 }
 

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -74,6 +75,8 @@ void TstFirstActivation::withoutApprenticeTheSplashIsModal()
     int apprenticesDuringSplash = -1;
     int apprenticesAfterComingBack = -1;
     bool cameBack = false;
+    bool arrived = false;
+    QObject watching; // ends the watch with the test
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
         if (!FormSplash->isVisible())
@@ -81,12 +84,15 @@ void TstFirstActivation::withoutApprenticeTheSplashIsModal()
         poll.stop();
         modal = QApplication::activeModalWidget() == FormSplash;
         apprenticesDuringSplash = DMData1->ABSTableBenutzer->recordCount();
-        // Coming back to the main window meanwhile adds no apprentice.
-        FormMain->activateWindow();
-        QTimer::singleShot(20, this, [&] {
-            cameBack = QGuiApplication::focusWindow() == FormMain->windowHandle();
+        // Coming back to the main window meanwhile adds no apprentice: counted
+        // once the window's own activation, connected first, has run.
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, &watching, [&](QWindow* window) {
+            if (window != FormMain->windowHandle() || std::exchange(arrived, true))
+                return;
+            cameBack = FormSplash->isVisible();
             apprenticesAfterComingBack = DMData1->ABSTableBenutzer->recordCount();
         });
+        FormMain->activateWindow();
     });
     poll.start(1);
     FormMain->show();
@@ -96,7 +102,10 @@ void TstFirstActivation::withoutApprenticeTheSplashIsModal()
     QCOMPARE(apprenticesAfterComingBack, 0);
     QVERIFY(cameBack);
     QVERIFY(!FormSplash->isVisible());
-    QTest::qWait(50);
+    // Later activations add nobody: the last may come once the modal
+    // apprentice form has closed.
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    drainEvents();
     QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 1);
 }
 

@@ -109,7 +109,10 @@ void TstMainForm::firstStartCreatesExactlyOneApprentice()
     QVERIFY(FormMain->isMaximized());
     // The smallest size is the outer one, the window's frame included.
     QCOMPARE(FormMain->minimumSize().grownBy(FormMain->windowHandle()->frameMargins()), QSize(1024, 768));
-    QTest::qWait(50); // later activations must not add a second apprentice
+    // Later activations must not add a second apprentice: the last may come
+    // once the modal splash and apprentice form have closed.
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    drainEvents();
     QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 1);
     QCOMPARE(DMData1->ABSTableBenutzerUaName->asString(), u"<Neuer Benutzer>"_s);
 
@@ -534,7 +537,7 @@ void TstMainForm::startReadsOnlyTheFirstApprenticesReports()
     QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 3);
     QCOMPARE(FrameBerichte->OvcDbTableBerichte->model()->rowCount(), 156);
     QCOMPARE(FrameFachberichte->OvcDbTableFachberichte->model()->rowCount(), 25);
-    QCoreApplication::processEvents();
+    drainEvents();
 
     const QStringList statements = trace.statements();
     int keyReads = 0;
@@ -599,8 +602,10 @@ void TstMainForm::technicalListAskedForBeforeThePaint()
     QVERIFY(!designation.isEmpty());
     QCOMPARE(FrameFachberichte->LabelBezeichnung->text(), designation);
 
-    // The rest of the start makes no second list and leaves this one in front.
-    QTest::qWait(50);
+    // The rest of the start, which the first expose sets off, makes no second
+    // list and leaves this one in front.
+    QVERIFY(QTest::qWaitForWindowExposed(FormMain));
+    drainEvents();
     QCOMPARE(FormMain->findChildren<TFrameFachberichte*>().size(), 1);
     QVERIFY(FrameFachberichte->isVisible());
     QVERIFY(!FrameBerichte->isVisible());
@@ -691,7 +696,8 @@ void TstMainForm::descriptionWrapsInsideItsPanel()
     const QModelIndex row = grid->model()->index(longest, 5);
     grid->scrollTo(row);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(row).center());
-    QTest::qWait(20);
+    // The label's new text is laid out through posted events.
+    drainEvents();
 
     QLabel* label = FrameBerichte->LabelBeschreibung;
     const QString text = label->text();

@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <QElapsedTimer>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -205,7 +206,9 @@ void TstOnlineVersion::fetch()
     QSignalSpy finished(&fetch, &VersionFileFetch::finished);
     fetch.start();
     QVERIFY(finished.wait(4000));
-    QTest::qWait(20); // nothing comes twice
+    // Nothing comes twice: not from the reply, once it is gone, nor from anything still queued.
+    QTRY_VERIFY(fetch.findChildren<QNetworkReply*>().isEmpty());
+    drainEvents();
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toString(), expected);
     // Qt's transport may ask again when a connection ends before or instead of
@@ -228,17 +231,22 @@ void TstOnlineVersion::slowServerTimesOut()
 
     VersionFileFetch fetch;
     QSignalSpy finished(&fetch, &VersionFileFetch::finished);
-    // The event loop goes on while the server keeps silent.
-    int ticks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
-    ticker.start(10);
+    // The event loop goes on while the server keeps silent: a timer due
+    // halfway through the time-out fires while the fetch still waits. Qt fires
+    // due timers in the order they fell due, and the time-out, a coarse timer
+    // started after this one, is at most 5 % early.
+    bool waitingHalfway = false;
+    QTimer halfway;
+    halfway.setSingleShot(true);
+    halfway.setTimerType(Qt::PreciseTimer);
+    connect(&halfway, &QTimer::timeout, this, [&] { waitingHalfway = fetch.running() && finished.isEmpty(); });
     QElapsedTimer clock;
     clock.start();
+    halfway.start(150);
     fetch.start();
     QVERIFY(finished.wait(4000));
     QVERIFY(clock.elapsed() >= 270); // a coarse timer may be 5 % early
-    QVERIFY(ticks >= 10);
+    QVERIFY(waitingHalfway);
     QCOMPARE(finished.at(0).at(0).toString(), u"0.0.0.0"_s);
     QCOMPARE(server.requests(), 1);
 }
@@ -254,7 +262,10 @@ void TstOnlineVersion::abortedFetchSaysNothing()
     QTRY_COMPARE(server.requests(), 1);
     fetch.abort();
     QVERIFY(!fetch.running());
-    QVERIFY(!finished.wait(300));
+    // Neither the reply, once gone, nor the time-out says anything.
+    QTRY_VERIFY(fetch.findChildren<QNetworkReply*>().isEmpty());
+    waitPast(VersionFileFetch::kTimeoutMs);
+    QVERIFY(finished.isEmpty());
 }
 
 ORVIK_TEST_GUILESS_MAIN(TstOnlineVersion)

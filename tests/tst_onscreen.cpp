@@ -18,6 +18,7 @@
 #include "ui/reports/fachberichtForm.h"
 #include "ui/reports/richtextForm.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -45,6 +46,9 @@
 
 namespace {
 
+// How long a step may take on a loaded machine; a condition met returns at once.
+constexpr int kPatience = 60000;
+
 // What the screen shows where the widget's window lies, the frame left out.
 QImage onScreen(QWidget* widget)
 {
@@ -61,7 +65,7 @@ template <typename Reply> using XcbReply = std::unique_ptr<Reply, decltype(&std:
 // server has it now: Qt hears of a frame only through events, which a running
 // operation does not take. Waits (without taking events) until the window
 // manager has framed the window and shows the frame; an empty rectangle when
-// it does not within ten seconds.
+// it does not in time.
 QRect frameOnScreen(const QWidget* widget)
 {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -69,7 +73,7 @@ QRect frameOnScreen(const QWidget* widget)
         return {};
     xcb_connection_t* connection = x11->connection();
     const auto client = xcb_window_t(widget->winId());
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(kPatience);
     do {
         // The frame is the window's ancestor just below the root.
         xcb_window_t frame = client;
@@ -96,6 +100,23 @@ QRect frameOnScreen(const QWidget* widget)
         QThread::msleep(5);
     } while (!deadline.hasExpired());
     return {};
+}
+
+// Where the window lies for the X server and for Qt, for a failure's message.
+QString placement(const QWidget* widget)
+{
+    const auto text = [](const QRect& r) {
+        return u"%1,%2 %3x%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    const QMargins frame = widget->windowHandle()->frameMargins();
+    return u"frame on the screen %1, geometry %2, frame margins %3 %4 %5 %6, state %7"_s
+        .arg(text(frameOnScreen(widget)))
+        .arg(text(widget->geometry()))
+        .arg(frame.left())
+        .arg(frame.top())
+        .arg(frame.right())
+        .arg(frame.bottom())
+        .arg(int(widget->windowState()));
 }
 
 // The 32-bit values of a property of the widget's window as the X server holds
@@ -149,6 +170,98 @@ QImage iconOnScreen(const QWidget* widget)
             image.setPixel(x, y, values[2 + y * image.width() + x]);
     return image;
 }
+
+// Waits until the window manager and the X server have nothing more for the
+// program. The window manager takes the X events one after the other and
+// answers a request for a window's frame extents by setting a property on
+// that window; the program hears of it after everything the server sent it
+// before, the consequences of whatever the window manager did before it
+// included. Rounds of that, each with the program's event loop drained after
+// the answer, until a round brings nothing but the answer.
+class WindowManagerBarrier : public QAbstractNativeEventFilter
+{
+public:
+    WindowManagerBarrier()
+    {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        m_connection = x11->connection();
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_root = screen->root;
+        m_request = atom("_NET_REQUEST_FRAME_EXTENTS");
+        m_extents = atom("_NET_FRAME_EXTENTS");
+        // Never mapped: it asks, and it is where the answer lands.
+        m_window = xcb_generate_id(m_connection);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, m_root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+        xcb_flush(m_connection);
+        qApp->installNativeEventFilter(this);
+    }
+    ~WindowManagerBarrier() override
+    {
+        qApp->removeNativeEventFilter(this);
+        xcb_destroy_window(m_connection, m_window);
+        xcb_flush(m_connection);
+    }
+    WindowManagerBarrier(const WindowManagerBarrier&) = delete;
+    WindowManagerBarrier& operator=(const WindowManagerBarrier&) = delete;
+
+    // False when the window manager did not come to rest within the time.
+    bool atRest(int timeout)
+    {
+        const QDeadlineTimer deadline(timeout);
+        while (!deadline.hasExpired()) {
+            m_answered = false;
+            m_others = 0;
+            xcb_client_message_event_t request{};
+            request.response_type = XCB_CLIENT_MESSAGE;
+            request.format = 32;
+            request.window = m_window;
+            request.type = m_request;
+            xcb_send_event(m_connection, 0, m_root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&request));
+            xcb_flush(m_connection);
+            if (!QTest::qWaitFor([this] { return m_answered; }, int(std::max<qint64>(deadline.remainingTime(), 1))))
+                return false;
+            drainEvents();
+            if (m_answered && m_others == 0)
+                return true;
+        }
+        return false;
+    }
+
+protected:
+    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        // The window manager sets more than the extents while it answers.
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && property->window == m_window)
+            m_answered = m_answered || property->atom == m_extents;
+        else
+            ++m_others;
+        return false;
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        const XcbReply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name),
+                                  nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    xcb_window_t m_window = XCB_WINDOW_NONE;
+    xcb_atom_t m_request = XCB_ATOM_NONE;
+    xcb_atom_t m_extents = XCB_ATOM_NONE;
+    bool m_answered = false;
+    int m_others = 0;
+};
 
 // What the widget holds now, drawn off the screen.
 QImage drawn(QWidget* widget)
@@ -246,8 +359,10 @@ private slots:
 
 private:
     void start();
+    void settle();
     void chooseReport(int row);
 
+    std::unique_ptr<WindowManagerBarrier> m_windowManager;
     std::unique_ptr<TestProgramFolder> m_folder;
     QTimer m_closeApprenticeForm;
     // The frame of a window that is neither maximised nor minimised.
@@ -262,9 +377,10 @@ void TstOnScreen::initTestCase()
     QWidget probe;
     probe.resize(200, 100);
     probe.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&probe));
-    QTRY_VERIFY_WITH_TIMEOUT(probe.windowHandle()->frameMargins().top() > 0, 10000);
+    QVERIFY(QTest::qWaitForWindowExposed(&probe, kPatience));
+    QTRY_VERIFY_WITH_TIMEOUT(probe.windowHandle()->frameMargins().top() > 0, kPatience);
     m_normalFrame = probe.windowHandle()->frameMargins();
+    m_windowManager = std::make_unique<WindowManagerBarrier>();
     // The apprentice form opens modally for every new apprentice: the user closes it.
     connect(&m_closeApprenticeForm, &QTimer::timeout, this, [] {
         if (FormBenutzer && FormBenutzer->isVisible())
@@ -296,13 +412,18 @@ void TstOnScreen::start()
 {
     QVERIFY(createObjects());
     FormMain->show();
-    QTRY_VERIFY(FrameBerichte != nullptr);
-    QTRY_VERIFY(!DMData1->ABSTableBenutzer->isEmpty());
-    QTRY_VERIFY(QGuiApplication::focusWindow() == FormMain->windowHandle());
-    QTRY_VERIFY(FormMain->isMaximized());
-    // Let the window manager's last moves settle.
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(FrameBerichte != nullptr, kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(!DMData1->ABSTableBenutzer->isEmpty(), kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == FormMain->windowHandle(), kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(FormMain->isMaximized(), kPatience);
+    // The window manager's last moves.
+    settle();
     FrameBerichte->OvcDbTableBerichte->syncNow();
+}
+
+void TstOnScreen::settle()
+{
+    QVERIFY2(m_windowManager->atRest(kPatience), "the window manager did not come to rest");
 }
 
 void TstOnScreen::chooseReport(int row)
@@ -391,7 +512,8 @@ void TstOnScreen::progressDialogIsCentredEachTime()
     });
     for (int i = 0; i < 2; ++i) {
         QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButtonBenutzerPlus"_s), Qt::LeftButton);
-        QTest::qWait(100);
+        // The dialog and the apprentice form gone from the screen before the next showing.
+        settle();
     }
     disconnect(FormProgress->ProgressBar2, nullptr, this, nullptr);
     QCOMPARE(frames.size(), 2);
@@ -431,12 +553,14 @@ void TstOnScreen::closingAMenuKeepsTheChosenReport()
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(fileMenu).center());
         menu = fileMenu->menu();
     }
-    QVERIFY(QTest::qWaitForWindowExposed(menu));
-    QTest::qWait(200);
+    QVERIFY(QTest::qWaitForWindowExposed(menu, kPatience));
+    // Every focus change that opening the menu brings comes first.
+    settle();
     QTest::keyClick(menu, Qt::Key_Escape);
-    QTRY_VERIFY(!menu->isVisible());
-    QTRY_VERIFY(QGuiApplication::focusWindow() == FormMain->windowHandle());
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == FormMain->windowHandle(), kPatience);
+    // Every focus change that closing the menu brings has come.
+    settle();
     QCOMPARE(DMData1->ABSTableBerichte->recNo(), 10);
     QCOMPARE(DMData1->ABSTableFachberichte->recNo(), 4);
     FrameBerichte->OvcDbTableBerichte->syncNow();
@@ -450,11 +574,11 @@ void TstOnScreen::anotherWindowIsAnActivation()
     QDialog other(FormMain);
     other.setWindowTitle(u"Anderes Fenster"_s);
     other.show();
-    QTRY_VERIFY(QGuiApplication::focusWindow() == other.windowHandle());
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == other.windowHandle(), kPatience);
     QCOMPARE(DMData1->ABSTableBerichte->recNo(), 10);
     other.close();
-    QTRY_VERIFY(QGuiApplication::focusWindow() == FormMain->windowHandle());
-    QTRY_COMPARE(DMData1->ABSTableBerichte->recNo(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == FormMain->windowHandle(), kPatience);
+    QTRY_COMPARE_WITH_TIMEOUT(DMData1->ABSTableBerichte->recNo(), 1, kPatience);
 }
 
 void TstOnScreen::maximisedWindowFitsTheScreen()
@@ -480,16 +604,19 @@ void TstOnScreen::minimumIsTheOuterSize()
 {
     start();
     FormMain->showNormal();
-    QTRY_VERIFY(!FormMain->isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(!FormMain->isMaximized(), kPatience);
     // The window manager gives the restored window its frame when it gets round
     // to it, and Qt may hear of the new frame only after the move that came with
     // it: the minimum follows at the next resize, as when the user drags an edge.
-    QTRY_VERIFY_WITH_TIMEOUT(FormMain->windowHandle()->frameMargins() == m_normalFrame, 10000);
-    QTRY_VERIFY([] {
-        FormMain->resize(600, 400);
-        return FormMain->frameGeometry().size() == QSize(1024, 768);
-    }());
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(FormMain->windowHandle()->frameMargins() == m_normalFrame, kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [] {
+            FormMain->resize(600, 400);
+            return FormMain->frameGeometry().size() == QSize(1024, 768);
+        }(),
+        kPatience);
+    // Nothing the window manager still had to do makes it smaller.
+    settle();
     QCOMPARE(FormMain->frameGeometry().size(), QSize(1024, 768));
 }
 
@@ -498,7 +625,7 @@ void TstOnScreen::mainWindowAndApprenticeFormShowTheIcon()
     start();
     m_closeApprenticeForm.stop();
     FormBenutzer->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FormBenutzer));
+    QVERIFY(QTest::qWaitForWindowExposed(FormBenutzer, kPatience));
     const QImage expected = QImage(u":/images/berichtsheft.png"_s).convertToFormat(QImage::Format_ARGB32);
     QVERIFY(!expected.isNull());
     QCOMPARE(iconOnScreen(FormMain), expected);
@@ -511,11 +638,12 @@ void TstOnScreen::restoredWindowKeepsItsTitleBarOnTheScreen()
     start();
     const QRect area = FormMain->screen()->availableGeometry();
     FormMain->showNormal();
-    QTRY_VERIFY(!FormMain->isMaximized());
-    QTRY_VERIFY_WITH_TIMEOUT(FormMain->windowHandle()->frameMargins() == m_normalFrame, 10000);
-    // The window manager and the window settle; then the whole frame is on the screen.
-    QTRY_VERIFY_WITH_TIMEOUT(area.contains(frameOnScreen(FormMain)), 5000);
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(!FormMain->isMaximized(), kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(FormMain->windowHandle()->frameMargins() == m_normalFrame, kPatience);
+    // The window manager and the window settle; then the whole frame is on the
+    // screen, and stays there once both have done all they had to do.
+    QTRY_VERIFY2_WITH_TIMEOUT(area.contains(frameOnScreen(FormMain)), qPrintable(placement(FormMain)), kPatience);
+    settle();
     const QRect frame = frameOnScreen(FormMain);
     QVERIFY2(frame.top() >= area.top() && area.contains(frame),
              qPrintable(u"frame %1,%2 %3x%4"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
@@ -539,7 +667,7 @@ void TstOnScreen::dialogsHaveAFixedSizeAndTheirPlace()
     QList<QRect> frames;
     for (int opening = 0; opening < 2; ++opening) {
         dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, kPatience));
         frames << frameOnScreen(dialog);
         // The window manager is told: no smaller and no larger than it is.
         const auto [minimum, maximum] = sizeHintsOnScreen(dialog);
@@ -547,7 +675,7 @@ void TstOnScreen::dialogsHaveAFixedSizeAndTheirPlace()
         QCOMPARE(minimum, maximum);
         QCOMPARE(minimum, dialog->size());
         dialog->close();
-        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), kPatience);
     }
     // The first opening lies where the later ones do: its frame at the place
     // the main window's size gives (the main window fills the 1024 x 768 screen).
@@ -573,20 +701,21 @@ void TstOnScreen::sheetOpensAtItsTopWithTheFocusOnItsFirstField()
         window == u"FormBerichtNeu"_s ? static_cast<QDialog*>(FormBerichtNeu) : static_cast<QDialog*>(FormFachbericht);
     for (int opening = 0; opening < 3; ++opening) {
         sheet->show();
-        QVERIFY(QTest::qWaitForWindowActive(sheet));
-        QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), first);
+        QVERIFY(QTest::qWaitForWindowActive(sheet, kPatience));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+                                  first, kPatience);
         auto* box = sheet->findChild<QScrollArea*>(u"ScrollBoxSheet"_s);
         QCOMPARE(box->verticalScrollBar()->value(), 0);
         QCOMPARE(box->horizontalScrollBar()->value(), 0);
         // Left in the running number, scrolled to the foot.
         if (auto* number = sheet->findChild<QLineEdit*>(u"EditLfdNr"_s)) {
             QTest::mouseClick(number, Qt::LeftButton);
-            QTRY_COMPARE(QApplication::focusWidget(), number);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), number, kPatience);
         }
         box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
         QVERIFY(box->verticalScrollBar()->value() > 0);
         sheet->close();
-        QTRY_VERIFY(!sheet->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isVisible(), kPatience);
     }
 }
 

@@ -154,7 +154,7 @@ void TstOvcDbTable::showGrid()
 {
     grid->show();
     QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
-    QCoreApplication::processEvents();
+    drainEvents();
 }
 
 void TstOvcDbTable::showsOnlyVisibleColumns()
@@ -230,7 +230,7 @@ void TstOvcDbTable::tableMoveMovesActiveRow()
     QSignalSpy cellChanged(grid.get(), &TOvcDbTable::activeCellChanged);
     QCOMPARE(grid->currentIndex().row(), 0);
     table->setRecNo(5);
-    QCoreApplication::processEvents();
+    drainEvents();
     QCOMPARE(grid->currentIndex().row(), 4);
     QCOMPARE(cellChanged.count(), 1);
     QCOMPARE(cellChanged.last().at(0).toInt(), 5);
@@ -248,7 +248,7 @@ void TstOvcDbTable::loopOverTableMovesGridOnce()
     for (table->first(); !table->eof(); table->next())
         QCOMPARE(grid->currentIndex().row(), 0);
     QCOMPARE(cellChanged.count(), 0);
-    QCoreApplication::processEvents();
+    drainEvents();
     QCOMPARE(cellChanged.count(), 1);
     QCOMPARE(grid->currentIndex().row(), kReports - 1);
 }
@@ -297,14 +297,14 @@ void TstOvcDbTable::burstOfPostsResetsOnce()
         write(100 + i);
     QCOMPARE(resets.count(), 0);
     QCOMPARE(cellChanged.count(), 0);
-    QCoreApplication::processEvents();
+    drainEvents();
     QCOMPARE(resets.count(), 1);
     QCOMPARE(grid->model()->rowCount(), kReports + 200);
     // The last posted record is current, in the grid too.
     QCOMPARE(table->recNo(), kReports + 200);
     QCOMPARE(grid->currentIndex().row(), kReports + 199);
     QCOMPARE(grid->model()->data(grid->model()->index(kReports + 199, 2)).toInt(), 299);
-    QCoreApplication::processEvents();
+    drainEvents();
     QCOMPARE(resets.count(), 1);
 }
 
@@ -319,27 +319,27 @@ void TstOvcDbTable::followsFilter()
     QCOMPARE(grid->currentIndex().row(), 0);
 
     table->setFilter(u"AiNrBericht = 99"_s);
-    QCoreApplication::processEvents();
+    drainEvents();
     QCOMPARE(grid->model()->rowCount(), 0);
     QVERIFY(!grid->currentIndex().isValid());
     QCOMPARE(grid->activeRecNo(), 0);
 
     table->setFiltered(false);
-    QCoreApplication::processEvents();
+    drainEvents();
     QCOMPARE(grid->model()->rowCount(), kReports);
 }
 
 void TstOvcDbTable::closedAndDeletedTable()
 {
     table->close();
-    QCoreApplication::processEvents();
+    drainEvents();
     QCOMPARE(grid->model()->rowCount(), 0);
     table->open();
-    QCoreApplication::processEvents();
+    drainEvents();
     QCOMPARE(grid->model()->rowCount(), kReports);
     delete table;
     table = nullptr;
-    QCoreApplication::processEvents();
+    drainEvents();
     QCOMPARE(grid->model()->rowCount(), 0);
     showGrid(); // paints without a table
 }
@@ -381,7 +381,7 @@ void TstOvcDbTable::paintsAlternatingRowsByRecord()
 
     // Scrolled by one row, each record keeps its colour.
     grid->verticalScrollBar()->setValue(1);
-    QCoreApplication::processEvents();
+    drainEvents();
     QCOMPARE(grid->rowAt(1), 1);
     image = grid->grab().toImage();
     QCOMPARE(pixelIn(image, 1), ovcRowColour(2));

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextList>
+#include <QTextTable>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +36,8 @@ private slots:
     void keepWithNextMovesTheRunWhole_data();
     void keepWithNextMovesTheRunWhole();
     void listMarkersSitOnTheLine();
+    void splitParagraphsPrintOnce_data();
+    void splitParagraphsPrintOnce();
 };
 
 namespace {
@@ -339,6 +343,107 @@ void TstPageRenderer::listMarkersSitOnTheLine()
     const double box = point.yMax - point.yMin;
     QVERIFY2(middle > point.yMin + box * 0.35 && middle < point.yMax - box * 0.25,
              qPrintable(u"%1 in %2..%3"_s.arg(middle).arg(point.yMin).arg(point.yMax)));
+}
+
+void TstPageRenderer::splitParagraphsPrintOnce_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("paragraphs") << u"paragraphs"_s;
+    QTest::newRow("numbered list") << u"list"_s;
+    QTest::newRow("shaded paragraphs") << u"shaded"_s;
+    QTest::newRow("pictures in the lines") << u"pictures"_s;
+    QTest::newRow("table cells") << u"table"_s;
+}
+
+// A paragraph that a page's end splits prints each of its lines once: the
+// lines before the break on the one page, the others on the next, and
+// nothing of it again, hidden, in the next page's text (which a search or a
+// copy of the PDF would find twice).
+void TstPageRenderer::splitParagraphsPrintOnce()
+{
+    QFETCH(QString, shape);
+    for (const char* tool : {"pdftotext", "pdfimages"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP("poppler's tools are not installed");
+    }
+    RichTextDocument document;
+    QTextDocument& body = *document.body().document;
+    body.setDefaultFont(QFont(u"Arial"_s, 10));
+    // A header puts the body's top well inside the page, as on the sheets.
+    QTextCursor(document.addBlock(BlockKind::Header).document.get())
+        .insertText(u"Kopfzeile\nKopfzeile\nKopfzeile\nKopfzeile"_s);
+    QTextCursor cursor(&body);
+    // Every word its own, paragraphs of 4 to 9 lines, so that each line can be
+    // found once and most page ends split one.
+    const int paragraphs = shape == u"table"_s ? 8 : 36;
+    QStringList words;
+    QList<QStringList> paragraphWords;
+    QTextTable* table = nullptr;
+    if (shape == u"table"_s)
+        table = cursor.insertTable(paragraphs / 2, 2);
+    int pictures = 0;
+    for (int p = 1; p <= paragraphs; ++p) {
+        const int count = (shape == u"table"_s ? 280 : 60) + 13 * (p % 5);
+        const QStringList own = richtexttests::ownWords(p, count);
+        if (table) {
+            cursor = table->cellAt((p - 1) / 2, (p - 1) % 2).firstCursorPosition();
+        } else if (shape == u"shaded"_s) {
+            QTextBlockFormat format;
+            format.setBackground(QColor(230, 230, 255));
+            if (p > 1)
+                cursor.insertBlock(format);
+            cursor.setBlockFormat(format);
+        } else if (p > 1) {
+            cursor.insertBlock();
+        }
+        if (shape == u"list"_s && p == 1) {
+            QTextListFormat numbered;
+            numbered.setStyle(QTextListFormat::ListDecimal);
+            cursor.createList(numbered);
+        }
+        if (shape == u"pictures"_s) {
+            cursor.insertText(own.mid(0, count / 2).join(u' ') + u' ');
+            // 80 x 40 points: a line of its own height amid the text.
+            QVERIFY(insertPicture(cursor, richtexttests::imageBytes(QSize(40, 20), Qt::darkGreen, "PNG"),
+                                  QSize(1600, 800)));
+            cursor.insertText(u' ' + own.mid(count / 2).join(u' '));
+            ++pictures;
+        } else {
+            cursor.insertText(own.join(u' '));
+        }
+        words << own;
+        paragraphWords << own;
+        if (shape == u"list"_s)
+            words << u"%1."_s.arg(p);
+    }
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"umbruch.pdf"_s);
+    int pages = 0;
+    {
+        QPdfWriter writer(file);
+        pages = printDocument(document, &writer);
+    }
+    QVERIFY(pages >= 3);
+    const QList<PdfWord> printed = pdfWords(file);
+    QHash<QString, int> times;
+    QHash<QString, int> pageOf;
+    for (const PdfWord& word : printed) {
+        if (word.text == u"Kopfzeile"_s)
+            continue;
+        ++times[word.text];
+        pageOf[word.text] = word.page;
+    }
+    for (const QString& word : words)
+        QVERIFY2(times.value(word) == 1, qPrintable(u"%1 printed %2 times"_s.arg(word).arg(times.value(word))));
+    QCOMPARE(printed.size(), words.size() + 4 * pages);
+    QCOMPARE(pdfPageTexts(file).size(), pages);
+    // The fixture does what it is for: page ends split paragraphs.
+    int split = 0;
+    for (const QStringList& own : std::as_const(paragraphWords))
+        split += pageOf.value(own.first()) != pageOf.value(own.last());
+    QVERIFY2(split >= 2, qPrintable(QString::number(split)));
+    QCOMPARE(pdfImageSizes(file).size(), pictures);
 }
 
 ORVIK_TEST_MAIN(TstPageRenderer)

@@ -120,7 +120,7 @@ void TstPrintPreview::noDocumentOpensNothing()
         }
     });
     showPrintPreview(nullptr);
-    QTest::qWait(10);
+    drainEvents(); // the look for a modal window has run, and nothing opens later
     QVERIFY(!opened);
 }
 

@@ -239,7 +239,7 @@ void TstProgressForm::repaintsAtOnceWhileCounting()
     form->ProgressBar1->setVisible(false);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QCoreApplication::processEvents();
+    drainEvents();
 
     LabelPaints counter;
     form->LabelState->installEventFilter(&counter);
@@ -248,7 +248,7 @@ void TstProgressForm::repaintsAtOnceWhileCounting()
 
     form->pInitialisieren(kTitle, u"Ohne Zähler"_s, 52, 1, 156, 1);
     form->ZaehlerModus = 0;
-    QCoreApplication::processEvents();
+    drainEvents();
     counter.count = 0;
     form->pSchritt(2);
     QCOMPARE(counter.count, 0);

@@ -2,6 +2,7 @@
 #include "data/msysdat1.h"
 #include "helpers/widgets/dialogs.h"
 #include "jpegdecodes.h"
+#include "pdftext.h"
 #include "platform/ovcdbtable.h"
 #include "programwindows.h"
 #include "richtext/editoperations.h"
@@ -27,11 +28,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextTable>
@@ -89,6 +93,7 @@ private slots:
     void storesOnlyWhatChanged();
     void fullSizeRoundTripStoresOnlyAChange();
     void printDecodesEachPhotoOnce();
+    void longReportPrintsEachLineOnce();
     void listsOpenTheSheetAndKeepTheirPlace_data();
     void listsOpenTheSheetAndKeepTheirPlace();
     void refusedOpenKeepsTheReport_data();
@@ -1160,6 +1165,72 @@ void TstReportSheets::printDecodesEachPhotoOnce()
     QCOMPARE(jpegDecodes() - before, 3);
     FormBerichtNeu->close();
     QVERIFY(m_program->shown.isEmpty());
+}
+
+// A report of several pages printed from its sheet through the preview into
+// a PDF: each line of the text once in the PDF's text, also where a page's
+// end splits a paragraph or a table cell; the remarks once; every page
+// numbered.
+void TstReportSheets::longReportPrintsEachLineOnce()
+{
+    for (const char* tool : {"pdftotext", "pdfimages"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP("poppler's tools are not installed");
+    }
+    DMData1->ABSTableBerichte->setRecNo(10);
+    // Every word its own.
+    QStringList words;
+    const auto paragraph = [&words](int number, int length) {
+        const QStringList own = richtexttests::ownWords(number, length);
+        words << own;
+        return own.join(u' ');
+    };
+    richtext::RichTextDocument document;
+    QTextCursor cursor(document.body().document.get());
+    for (int p = 1; p <= 24; ++p) {
+        if (p > 1)
+            cursor.insertBlock();
+        cursor.insertText(paragraph(p, 50 + 11 * (p % 6)));
+        if (p == 12) {
+            cursor.insertText(u" "_s);
+            QVERIFY(richtext::insertPicture(cursor, richtexttests::imageBytes(QSize(80, 40), Qt::darkBlue, "PNG"),
+                                            QSize(2400, 1200)));
+        }
+    }
+    cursor.insertBlock();
+    QTextTable* table = cursor.insertTable(1, 2);
+    table->cellAt(0, 0).firstCursorPosition().insertText(paragraph(25, 250));
+    table->cellAt(0, 1).firstCursorPosition().insertText(paragraph(26, 120));
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(paragraph(27, 40));
+    setStored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s,
+              QString::fromLatin1(richtext::save(document, richtext::Format::Rtf)));
+
+    const QString file = m_files.filePath(u"bericht.pdf"_s);
+    m_atPreview = [&file] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(file);
+        dialog->findChild<QPrintPreviewWidget*>()->print();
+    };
+    FormBerichtNeu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FormBerichtNeu));
+    QTest::mouseClick(FormBerichtNeu->findChild<QToolButton*>(u"SpeedButtonBerichtDrucken"_s), Qt::LeftButton);
+    QCOMPARE(m_previews, QStringList{u"Druckvorschau"_s});
+    FormBerichtNeu->close();
+
+    const QStringList pages = pdfPageTexts(file);
+    QVERIFY2(pages.size() >= 3, qPrintable(QString::number(pages.size())));
+    QHash<QString, int> times;
+    for (const PdfWord& word : pdfWords(file))
+        ++times[word.text];
+    for (const QString& word : std::as_const(words))
+        QVERIFY2(times.value(word) == 1, qPrintable(u"%1 printed %2 times"_s.arg(word).arg(times.value(word))));
+    QCOMPARE(pages.join(QString()).count(u"Besondere Bemerkungen"_s), 1);
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        QVERIFY2(pages[i].contains(u"Seite %1 von %2"_s.arg(i + 1).arg(pages.size())), qPrintable(pages[i]));
+    QCOMPARE(pdfImageSizes(file).size(), 1);
+    QVERIFY2(m_program->shown.isEmpty(), qPrintable(m_program->shown.join(u'\n')));
 }
 
 void TstReportSheets::listsOpenTheSheetAndKeepTheirPlace_data()

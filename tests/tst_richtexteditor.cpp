@@ -387,7 +387,7 @@ void TstRichTextEditor::pastedDeepTablesAreFlattened()
     mime->setText(u"nur Text"_s);
     QApplication::clipboard()->setMimeData(mime);
     editor.paste();
-    QCoreApplication::processEvents();
+    drainEvents();
     QCOMPARE(richtexttests::tableDepth(editor.document()->rootFrame()), 4);
     QStringList words{u"Bericht: vorher"_s};
     for (int i = 0; i < 30; ++i)

@@ -56,10 +56,8 @@ private slots:
     void drawingObjectsAndNotes_data();
     void drawingObjectsAndNotes();
     void libreOfficeObjects();
-    void damagedInput_data();
-    void damagedInput();
-    void hostileNumbers_data();
-    void hostileNumbers();
+    void hostileInput_data();
+    void hostileInput();
     void extremeCellEdgesKeepEveryCell();
     void cellsBeyondTheGridKeepTheirText();
     void notRtf();
@@ -412,11 +410,12 @@ void TstRtfReader::libreOfficeObjects()
     QVERIFY(raised);
 }
 
-void TstRtfReader::damagedInput_data()
+void TstRtfReader::hostileInput_data()
 {
     QTest::addColumn<QByteArray>("rtf");
     QTest::addColumn<QStringList>("words"); // what the text read must hold, in order
 
+    // Damaged structure.
     QTest::newRow("unclosed groups") << QByteArray("{\\rtf1 a{\\b b{\\i c") << QStringList{u"abc"_s};
     QTest::newRow("extra closing braces") << QByteArray("{\\rtf1 a}}}}") << QStringList{u"a"_s};
     QTest::newRow("huge \\bin") << QByteArray("{\\rtf1 a\\bin999999999999 xyz}") << QStringList{u"a"_s};
@@ -443,24 +442,8 @@ void TstRtfReader::damagedInput_data()
         << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel{\\leveltext\\'ff;}}\\listid-1}}"
                       "{\\*\\listoverridetable{\\listoverride\\listid-1\\ls0}}\\ls0\\ilvl99 a\\par\\ls-5 b}")
         << QStringList{u"a"_s, u"b"_s};
-}
 
-void TstRtfReader::damagedInput()
-{
-    QFETCH(QByteArray, rtf);
-    QFETCH(QStringList, words);
-    RichTextDocument doc;
-    QString error;
-    QVERIFY2(readRtf(rtf, doc, &error), qPrintable(error));
-    const QString text = doc.body().document->toPlainText();
-    QVERIFY2(containsInOrder(text, words), qPrintable(text));
-}
-
-void TstRtfReader::hostileNumbers_data()
-{
-    QTest::addColumn<QByteArray>("rtf");
-    QTest::addColumn<QStringList>("words"); // what the text read must hold, in order
-
+    // Numbers at and beyond the ends of every range.
     const QByteArray png = fixture(u"picture.png"_s).toHex();
     QTest::newRow("\\cellx near 2^31")
         << QByteArray("{\\rtf1\\trowd\\cellx2147483647\\cellx5\\pard\\intbl a\\cell b\\cell\\row}")
@@ -523,7 +506,7 @@ void TstRtfReader::hostileNumbers_data()
     QTest::newRow("thirty digits") << QByteArray("{\\rtf1\\li123456789012345678901234567890 a}") << QStringList{u"a"_s};
 }
 
-void TstRtfReader::hostileNumbers()
+void TstRtfReader::hostileInput()
 {
     QFETCH(QByteArray, rtf);
     QFETCH(QStringList, words);

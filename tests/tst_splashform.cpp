@@ -308,7 +308,8 @@ void TstSplashForm::escWhileFadingInChecksNothing()
     QVERIFY(*std::max_element(after.begin(), after.end()) < 250);
     QCOMPARE(after.last(), 0);
     QVERIFY(!m_alpha.contains(255));
-    QTest::qWait(100);
+    // Never opaque, it never began the check; nothing queued begins one now.
+    drainEvents();
     QCOMPARE(m_server->requests(), 0);
     QCOMPARE(m_noticeShown, 0);
     QVERIFY(m_shown.isEmpty()); // not the question of the main window

@@ -94,6 +94,14 @@ int pageOf(qreal y, qreal pageHeight)
     return int(std::floor(y / pageHeight));
 }
 
+// Where the lines of a laid-out block are measured from in the document (in
+// a table cell too). The corner of the block's bounding rectangle is its
+// layout's position, also when its first line was moved down to a new page.
+QPointF linesOrigin(const QTextBlock& block)
+{
+    return block.document()->documentLayout()->blockBoundingRect(block).topLeft();
+}
+
 bool keepsWithNext(const QTextFrame::iterator& item)
 {
     if (QTextFrame* frame = item.currentFrame()) {
@@ -108,7 +116,6 @@ bool keepsWithNext(const QTextFrame::iterator& item)
 // starts a new page. A run taller than a page is split where it falls.
 void keepRunsTogether(QTextDocument& document, qreal pageHeight)
 {
-    QAbstractTextDocumentLayout* layout = document.documentLayout();
     const auto start = [](const QTextFrame::iterator& item) {
         return item.currentFrame() ? item.currentFrame()->firstPosition() : item.currentBlock().position();
     };
@@ -134,11 +141,10 @@ void keepRunsTogether(QTextDocument& document, qreal pageHeight)
         bool any = false;
         for (QTextBlock block = document.findBlock(start(first)); block.isValid() && block.position() <= end(last);
              block = block.next()) {
-            const QRectF rect = layout->blockBoundingRect(block); // lays the block out first
+            const qreal origin = linesOrigin(block).y(); // lays the block out first
             const QTextLayout* lines = block.layout();
             if (lines->lineCount() == 0)
                 continue;
-            const qreal origin = rect.top() - lines->boundingRect().top();
             const QTextLine firstLine = lines->lineAt(0);
             const QTextLine lastLine = lines->lineAt(lines->lineCount() - 1);
             if (!any) {
@@ -165,6 +171,50 @@ void keepRunsTogether(QTextDocument& document, qreal pageHeight)
         }
         if (!it.atEnd())
             ++it;
+    }
+}
+
+// A line counts on a page where more of it than this (in device pixels)
+// stands on it.
+constexpr qreal kPageEdge = 1;
+
+// The blocks that began on an earlier page and that Qt draws again on the
+// page of `slice` (document coordinates): it draws a paragraph that reaches
+// into the page from the last line wholly above the page's top, and one that
+// ends right on the top from its last two lines. Clipped away or not, their
+// text lands in a PDF page's text layer a second time, with a list number.
+QList<QTextBlock> continuedBlocks(const QTextDocument& document, const QRectF& slice)
+{
+    QList<QTextBlock> continued;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* lines = block.layout();
+        if (!block.isVisible() || lines->lineCount() == 0)
+            continue;
+        const QPointF origin = linesOrigin(block);
+        const QRectF drawn = lines->boundingRect().translated(origin);
+        // Beyond the layout's rounding of the page height: a paragraph moved
+        // whole to the page's top has begun on it.
+        if (origin.y() + lines->lineAt(0).y() < slice.top() - kPageEdge && drawn.bottom() >= slice.top())
+            continued.append(block);
+    }
+    return continued;
+}
+
+// Draws what of a block continued from an earlier page belongs on the page
+// of `slice`: its background, and each line that counts on the page (a
+// line taller than a page goes on where it was cut). The painter clips to
+// the page.
+void drawContinuedBlock(QPainter* painter, const QTextBlock& block, const QRectF& slice)
+{
+    const QTextLayout* lines = block.layout();
+    const QPointF origin = linesOrigin(block);
+    if (const QBrush background = block.blockFormat().background(); background.style() != Qt::NoBrush)
+        painter->fillRect(lines->boundingRect().translated(origin), background);
+    for (int i = 0; i < lines->lineCount(); ++i) {
+        const QTextLine line = lines->lineAt(i);
+        const qreal top = origin.y() + line.y();
+        if (std::min(top + line.height(), slice.bottom()) - std::max(top, slice.top()) > kPageEdge)
+            line.draw(painter, origin);
     }
 }
 
@@ -281,7 +331,16 @@ void PageRenderer::paintPage(QPainter* painter, int pageIndex) const
     // The layout also draws a line that starts right on the slice's lower
     // edge; clipped or not, its text would land in the page's text layer.
     context.clip = slice.adjusted(0, 0, 0, -1);
+    // Hidden blocks keep their layout: the layout only skips them.
+    const QList<QTextBlock> continued = continuedBlocks(*m_bodyDocument, slice);
+    for (QTextBlock block : continued)
+        block.setVisible(false);
     m_bodyDocument->documentLayout()->draw(painter, context);
+    painter->setPen(context.palette.color(QPalette::Text));
+    for (QTextBlock block : continued) {
+        block.setVisible(true);
+        drawContinuedBlock(painter, block, slice);
+    }
     painter->restore();
 }
 

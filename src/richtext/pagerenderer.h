@@ -21,7 +21,9 @@ class PictureCache;
 // page fields (PageField) filled: "Seite 2 von 3". Paragraphs marked to keep
 // with the next one (ParagraphKeepWithNext) are not split by a page's end
 // unless they fill more than a page, and list markers take their paragraph's
-// font, as on screen. The document itself is not changed. Its pictures are
+// font, as on screen. A line of text is drawn on the one page it stands on,
+// also where a page's end splits its paragraph, so that a PDF's text holds it
+// once. The document itself is not changed. Its pictures are
 // decoded once each, all side by side, at the size the device draws them (at
 // kPrintedPictureDpi at least), and kept in `pictures` (a print cache of the
 // renderer's own when none is given).

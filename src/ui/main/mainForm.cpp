@@ -1,11 +1,7 @@
 #include "ui/main/mainForm.h"
 
-#include "data/backuparchive.h"
-#include "data/filterexpression.h"
 #include "helpers/sysco.h"
-#include "helpers/timeseam.h"
 #include "helpers/widgets/alerts.h"
-#include "helpers/widgets/dialogs.h"
 #include "helpers/widgets/images.h"
 #include "helpers/widgets/msystas.h"
 #include "helpers/widgets/panellook.h"
@@ -16,14 +12,15 @@
 #include "ui/main/LehrplanFormNeu.h"
 #include "ui/main/benutzerForm.h"
 #include "ui/main/berichtslisteFrame.h"
+#include "ui/main/databaseCommands.h"
 #include "ui/main/documentsMenu.h"
+#include "ui/main/reportFilters.h"
 #include "ui_mainForm.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QRadioButton>
@@ -503,58 +500,14 @@ void TFormMain::SpeedButtonDokumenteClick()
     PopupAnMausposition(PopupMenuDokumente);
 }
 
-namespace {
-
-// What the user has typed into an open form is stored before the database
-// closes for a backup, a restore or a repair; closing would drop it.
-void storePendingEdits()
-{
-    for (DataSetTable* table :
-         {DMData1->ABSTableBenutzer, DMData1->ABSTableAbschnitte, DMData1->ABSTableBerichte, DMData1->ABSTableLehrplan,
-          DMData1->ABSTableThemen, DMData1->ABSTableCounter, DMData1->ABSTableFragen, DMData1->ABSTableFachberichte}) {
-        if (table->state() == DataSetTable::State::Edit || table->state() == DataSetTable::State::Insert)
-            table->post();
-    }
-}
-
-} // namespace
-
 void TFormMain::MenuDateiDasiClick()
 {
-    const QString folder = VerzeichnisWaehlen(u"-"_s);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return;
-    storePendingEdits();
-    const DataSetTable::Bookmark current = DMData1->ABSTableBenutzer->bookmark();
-    DMData1->pDatenbankSchliessen();
-    try {
-        writeBackupArchive(DMData1->OrvikDB->fileName(), folder + backupArchiveName(currentDateTime()));
-    } catch (const OrvikError&) {
-        // The program goes on with the database open again; the error box says what failed.
-        if (reopenDatabase(current))
-            throw;
-        return;
-    }
-    // Opened again before the message: nothing may find the database closed while the box is up.
-    if (!reopenDatabase(current))
-        return;
-    ::AlertInfo(u"Ihre Daten wurden erfolgreich gesichert."_s);
+    backUpDatabase();
 }
 
 void TFormMain::MenuDateiDatenruecksicherungClick()
 {
-    const QString file =
-        dialogs::openFile(this, u"Datensicherung öffnen"_s, EigeneDateienPfad(), u"Datensicherung (*.zip)"_s);
-    if (file.isEmpty() || !QFileInfo(file).isFile())
-        return;
-    storePendingEdits();
-    // Extracted and checked beside the working file while that stays open and untouched.
-    const QString extracted = extractBackupDatabase(file, DMData1->datenbankPfad());
-    if (extracted.isEmpty()) {
-        ::AlertInfo(u"Die Datei \"%1\" ist keine Orvik 2 Datensicherung!"_s.arg(file));
-        return;
-    }
-    if (!DMData1->replaceDatabase(extracted))
+    if (!restoreDatabase(this))
         return;
     // Opened as at start, and the lists show the first apprentice's reports.
     makeEveryApprenticesFolders();
@@ -565,24 +518,12 @@ void TFormMain::MenuDateiDatenruecksicherungClick()
 
 void TFormMain::Reorganisation1Click()
 {
-    if (!AlertFrage(u"Datenbank reorganisieren ?"_s))
+    if (!reorganiseDatabase())
         return;
-    storePendingEdits();
-    DMData1->pDatenbankReorganisieren();
     // The database stays closed from here on: nothing may run on it until the program has ended.
     m_ended = true;
     ::AlertInfo(u"Reorganisation abgeschlossen. Programm muss neu gestartet werden und beendet sich jetzt."_s);
     close();
-}
-
-bool TFormMain::reopenDatabase(DataSetTable::Bookmark apprentice)
-{
-    if (!DMData1->pDatenbankOeffnen())
-        return false;
-    // The same apprentice stays current, so the lists still show his reports.
-    if (DMData1->ABSTableBenutzer->bookmarkValid(apprentice))
-        DMData1->ABSTableBenutzer->gotoBookmark(apprentice);
-    return true;
 }
 
 void TFormMain::MenuDateiBeendenClick()
@@ -595,53 +536,24 @@ int TFormMain::selectedSection() const
     return m_yearSection->checkedId();
 }
 
-namespace {
-
-// The filter text for an item of the year-section choice; empty for no item.
-QString sectionFilter(int item, const QString& id)
-{
-    static const QList<std::pair<QString, QString>> sections = {
-        {u"1. Hälfte"_s, u"A"_s},
-        {u"1. Hälfte"_s, u"B"_s},
-        {u"2. Hälfte"_s, u"A"_s},
-        {u"2. Hälfte"_s, u"B"_s},
-    };
-    if (item == 0)
-        return FilterText().number(u"SiNrBenutzer"_s, id).toString();
-    if (item < 1 || item > 4)
-        return {};
-    const auto& [half, part] = sections.at(item - 1);
-    return FilterText().text(u"SiNrBenutzer"_s, id).text(u"AaAbschnitt"_s, half).text(u"AaTeil"_s, part).toString();
-}
-
-void setSectionFilter(DataSetTable* table, int item)
-{
-    // An empty apprentice table reads its key as the empty text.
-    const QString text = sectionFilter(item, DMData1->ABSTableBenutzerSiNrBenutzer->asString());
-    if (!text.isEmpty())
-        table->setFilter(text);
-}
-
-} // namespace
-
 void TFormMain::pBenutzerFilterSetzen()
 {
     // The apprentice filter is the choice "Alle", and the radio group says so:
     // it never shows a filter that is not in force.
-    setSectionFilter(DMData1->ABSTableBerichte, 0);
-    setSectionFilter(DMData1->ABSTableFachberichte, 0);
+    setReportFilter(DMData1->ABSTableBerichte, 0);
+    setReportFilter(DMData1->ABSTableFachberichte, 0);
     ui->RadioGroupJahresabschnittItem0->setChecked(true);
     m_lastSection = 0;
 }
 
 void TFormMain::pFilter()
 {
-    setSectionFilter(DMData1->ABSTableBerichte, selectedSection());
+    setReportFilter(DMData1->ABSTableBerichte, selectedSection());
 }
 
 void TFormMain::pFilterFachberichte()
 {
-    setSectionFilter(DMData1->ABSTableFachberichte, selectedSection());
+    setReportFilter(DMData1->ABSTableFachberichte, selectedSection());
 }
 
 void TFormMain::RadioGroupJahresabschnittClick()

@@ -103,7 +103,6 @@ private:
     int selectedSection() const;
     void onFocusWindowChanged(QWindow* window);
     void setupUserList();
-    bool reopenDatabase(DataSetTable::Bookmark apprentice);
 
     std::unique_ptr<Ui::TFormMain> ui;
     QButtonGroup* m_yearSection = nullptr;
