@@ -28,6 +28,7 @@ private slots:
     void fullDiskLeavesNoHalfArchive();
     void leftoversOfAnInterruptedBackupGoWithTheNext();
     void readsWindowsNames();
+    void readsADatabaseWhoseEndNeedsNoMoreData();
     void refusesHarmfulArchives_data();
     void refusesHarmfulArchives();
     void extractChecksTheDatabase_data();
@@ -283,6 +284,24 @@ void TstBackupArchive::readsWindowsNames()
     sink.open(QIODevice::WriteOnly);
     QCOMPARE(readBackupArchive(archive, sink), BackupRead::Database);
     QCOMPARE(sink.data(), database);
+}
+
+// Zeros a little past 256 KiB pack so that the last bytes of the archive carry
+// the output that follows a full chunk; some of these sizes end just so.
+void TstBackupArchive::readsADatabaseWhoseEndNeedsNoMoreData()
+{
+    for (qsizetype tail = 1; tail <= 300; ++tail) {
+        const QByteArray database(256 * 1024 + tail, '\0');
+        QByteArray zip = makeZip({{kMember, database}});
+        QBuffer archive(&zip);
+        archive.open(QIODevice::ReadOnly);
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        BackupRead read{};
+        QVERIFY_THROWS_NO_EXCEPTION(read = readBackupArchive(archive, sink));
+        QCOMPARE(read, BackupRead::Database);
+        QCOMPARE(sink.data().size(), database.size());
+    }
 }
 
 void TstBackupArchive::refusesHarmfulArchives_data()

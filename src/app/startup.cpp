@@ -15,15 +15,11 @@
 #include "ui/reports/richtextForm.h"
 
 #include <QDir>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLockFile>
-#include <QSqlDatabase>
 #include <QStandardPaths>
 #include <QTranslator>
-
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -105,15 +101,6 @@ int runOrvik(int argc, char** argv)
 
 bool createObjects()
 {
-    // The font list and the database driver take the longest to come up and
-    // need no window: they are read meanwhile, while the main window is built,
-    // and are there when it first asks for them.
-    const std::jthread fonts([] { QFontDatabase::families(); });
-    const std::jthread driver([] {
-        const QString name = u"orvik-driver"_s;
-        QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        QSqlDatabase::removeDatabase(name);
-    });
     // Every window shows the program's icon, also the dialogs without a parent.
     loadImages();
     QApplication::setWindowIcon(QIcon(u":/images/berichtsheft.png"_s));

@@ -20,25 +20,15 @@
 #include <unzip.h>
 #include <zlib.h>
 
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#endif
-
-#include <condition_variable>
 #include <future>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr qint64 kChunk = 256 * 1024;
-constexpr int kRingChunks = 8;
-constexpr qint64 kSendToDiskEvery = 4 * 1024 * 1024;
 constexpr int kDeflateLevel = 6;
 constexpr int kDeflated = 8; // the ZIP method number of deflate
 constexpr quint16 kEncryptedFlag = 0x0001;
@@ -99,140 +89,6 @@ const QString kBackupNames = u"Datensicherung_Orvik_Datum_\\d{4}-\\d{2}-\\d{2}_U
 
 const QString kDamaged = u"Die Datensicherung ist beschädigt: Ihre Datenbank lässt sich nicht fehlerfrei entpacken."_s;
 
-// Chunks handed from the thread that unpacks to the thread that checks and
-// writes them, so that unpacking never waits for the disk: a fixed ring of
-// buffers, each filled whole before it is handed on.
-class ChunkRing
-{
-public:
-    ChunkRing(int count, qsizetype size) : m_sizes(count, 0), m_chunkSize(size)
-    {
-        m_chunks.reserve(count);
-        for (int i = 0; i < count; ++i)
-            m_chunks.emplace_back(std::make_unique<char[]>(size_t(size)));
-    }
-    qsizetype chunkSize() const { return m_chunkSize; }
-
-    // The next empty chunk, once the writer is done with it; nullptr when the
-    // writer has given up.
-    char* emptyChunk()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_stopped || m_filled - m_written < count(); });
-        return m_stopped ? nullptr : m_chunks[size_t(m_filled % count())].get();
-    }
-    void filled(qsizetype bytes)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_sizes[size_t(m_filled % count())] = bytes;
-            ++m_filled;
-        }
-        m_changed.notify_all();
-    }
-    // No chunk follows: the writer ends after the last one.
-    void finish()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_finished = true;
-        }
-        m_changed.notify_all();
-    }
-    // Either side gives up; the other stops at its next step.
-    void stop()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopped = true;
-        }
-        m_changed.notify_all();
-    }
-
-    // The writer's side: the next full chunk, or false when there is none.
-    bool fullChunk(const char** data, qsizetype* bytes)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_stopped || m_finished || m_written < m_filled; });
-        if (m_stopped || m_written == m_filled)
-            return false;
-        *data = m_chunks[size_t(m_written % count())].get();
-        *bytes = m_sizes[size_t(m_written % count())];
-        return true;
-    }
-    void written()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            ++m_written;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    qint64 count() const { return qint64(m_chunks.size()); }
-
-    std::vector<std::unique_ptr<char[]>> m_chunks;
-    std::vector<qsizetype> m_sizes;
-    const qsizetype m_chunkSize;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    qint64 m_filled = 0;
-    qint64 m_written = 0;
-    bool m_finished = false;
-    bool m_stopped = false;
-};
-
-// Checks and writes the chunks of the ring until it ends: the CRC over every
-// byte, the count, and whether the device took them all.
-struct ChunkWriter
-{
-    ChunkRing& ring;
-    QIODevice& device;
-    quint32 crc = quint32(crc32_z(0, nullptr, 0));
-    qint64 total = 0;
-    bool failed = false;
-    // Where the device is a file, the disk takes what is written while the rest
-    // is still unpacked, so that the sync at the end has little left to wait for.
-    int file = -1;
-    qint64 start = 0;
-    qint64 sentToDisk = 0;
-
-    ChunkWriter(ChunkRing& r, QIODevice& d) : ring(r), device(d)
-    {
-        if (const auto* f = qobject_cast<QFileDevice*>(&device))
-            file = f->handle();
-        start = device.pos();
-    }
-
-    void sendToDisk()
-    {
-#ifdef Q_OS_LINUX
-        if (file >= 0 && total - sentToDisk >= kSendToDiskEvery) {
-            ::sync_file_range(file, start + sentToDisk, total - sentToDisk, SYNC_FILE_RANGE_WRITE);
-            sentToDisk = total;
-        }
-#endif
-    }
-
-    void operator()()
-    {
-        const char* data = nullptr;
-        qsizetype bytes = 0;
-        while (ring.fullChunk(&data, &bytes)) {
-            crc = quint32(crc32_z(crc, reinterpret_cast<const Bytef*>(data), z_size_t(bytes)));
-            total += bytes;
-            if (device.write(data, bytes) != bytes) {
-                failed = true;
-                ring.stop();
-                return;
-            }
-            ring.written();
-            sendToDisk();
-        }
-    }
-};
-
 // The bytes of the member as they stand in the archive, read in pieces.
 class MemberBytes
 {
@@ -254,63 +110,8 @@ private:
     qint64 m_left;
 };
 
-// Fills the chunks of the ring with the member's bytes, unpacked; returns the
-// number of bytes unpacked. Stops early when the writer gave up.
-qint64 unpackInto(ChunkRing& ring, MemberBytes& packed, bool deflated, qint64 declared)
-{
-    qint64 total = 0;
-    if (!deflated) {
-        while (!packed.atEnd()) {
-            char* chunk = ring.emptyChunk();
-            if (!chunk)
-                return total;
-            qint64 used = 0;
-            while (used < ring.chunkSize() && !packed.atEnd())
-                used += packed.read(chunk + used, ring.chunkSize() - used);
-            total += used;
-            if (total > declared)
-                throw BackupError(kDamaged);
-            ring.filled(used);
-        }
-        return total;
-    }
-
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-        throw BackupError(kDamaged);
-    const std::unique_ptr<z_stream, int (*)(z_stream*)> end(&stream, inflateEnd);
-    QByteArray input(int(kChunk), Qt::Uninitialized);
-    for (bool streamEnded = false; !streamEnded;) {
-        char* chunk = ring.emptyChunk();
-        if (!chunk)
-            return total;
-        stream.next_out = reinterpret_cast<Bytef*>(chunk);
-        stream.avail_out = uInt(ring.chunkSize());
-        while (stream.avail_out > 0 && !streamEnded) {
-            if (stream.avail_in == 0) {
-                if (packed.atEnd())
-                    throw BackupError(kDamaged); // the data end before the stream does
-                stream.next_in = reinterpret_cast<Bytef*>(input.data());
-                stream.avail_in = uInt(packed.read(input.data(), input.size()));
-            }
-            const int result = inflate(&stream, Z_NO_FLUSH);
-            if (result == Z_STREAM_END)
-                streamEnded = true;
-            else if (result != Z_OK)
-                throw BackupError(kDamaged);
-        }
-        const qsizetype used = ring.chunkSize() - qsizetype(stream.avail_out);
-        total += used;
-        if (total > declared)
-            throw BackupError(kDamaged);
-        ring.filled(used);
-    }
-    return total;
-}
-
-// Unpacks the member at `start` of the archive into the device while a second
-// thread checks and writes what is unpacked. Every byte counts towards the CRC
-// and the size, which must be those the archive gives.
+// Unpacks the member at `start` of the archive into the device. Every byte
+// counts towards the CRC and the size, which must be those the archive gives.
 void copyMember(QIODevice& archive, qint64 start, const QuaZipFileInfo64& member, qint64 declared, QIODevice& database)
 {
     const bool deflated = member.method == kDeflated;
@@ -322,24 +123,47 @@ void copyMember(QIODevice& archive, qint64 start, const QuaZipFileInfo64& member
         throw BackupError(kDamaged);
     MemberBytes packed(archive, packedSize);
 
-    ChunkRing ring(kRingChunks, kChunk);
-    ChunkWriter writer(ring, database);
-    std::thread writing(std::ref(writer));
-    qint64 unpacked = 0;
-    try {
-        unpacked = unpackInto(ring, packed, deflated, declared);
-        ring.finish();
-    } catch (...) {
-        ring.stop();
-        writing.join();
-        throw;
+    auto crc = quint32(crc32_z(0, nullptr, 0));
+    qint64 total = 0;
+    const auto write = [&](const char* data, qint64 bytes) {
+        total += bytes;
+        if (total > declared)
+            throw BackupError(kDamaged);
+        crc = quint32(crc32_z(crc, reinterpret_cast<const Bytef*>(data), z_size_t(bytes)));
+        if (database.write(data, bytes) != bytes)
+            throw BackupError(u"Die Datenbank aus der Datensicherung konnte nicht gespeichert werden; vielleicht "
+                              "ist der Datenträger voll."_s,
+                              database.errorString());
+    };
+    QByteArray output(int(kChunk), Qt::Uninitialized);
+    if (!deflated) {
+        while (!packed.atEnd()) {
+            const qint64 got = packed.read(output.data(), output.size());
+            write(output.constData(), got);
+        }
+    } else {
+        z_stream stream{};
+        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+            throw BackupError(kDamaged);
+        const std::unique_ptr<z_stream, int (*)(z_stream*)> end(&stream, inflateEnd);
+        QByteArray input(int(kChunk), Qt::Uninitialized);
+        for (int result = Z_OK; result != Z_STREAM_END;) {
+            // With all data read, zlib may still hold output that found no room in
+            // the last chunk; only when it can make no progress (Z_BUF_ERROR) do
+            // the data end before the stream does.
+            if (stream.avail_in == 0 && !packed.atEnd()) {
+                stream.next_in = reinterpret_cast<Bytef*>(input.data());
+                stream.avail_in = uInt(packed.read(input.data(), input.size()));
+            }
+            stream.next_out = reinterpret_cast<Bytef*>(output.data());
+            stream.avail_out = uInt(output.size());
+            result = inflate(&stream, Z_NO_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END)
+                throw BackupError(kDamaged);
+            write(output.constData(), output.size() - qsizetype(stream.avail_out));
+        }
     }
-    writing.join();
-    if (writer.failed)
-        throw BackupError(u"Die Datenbank aus der Datensicherung konnte nicht gespeichert werden; vielleicht "
-                          "ist der Datenträger voll."_s,
-                          database.errorString());
-    if (unpacked != declared || writer.total != declared || writer.crc != member.crc)
+    if (total != declared || crc != member.crc)
         throw BackupError(kDamaged);
 }
 

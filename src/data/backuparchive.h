@@ -62,8 +62,6 @@ struct BackupReadLimits
 // or that is a link, no or more than one database member, an encrypted one, one
 // larger than the limits allow or than it claims, damaged data, a device that
 // cannot take the data. Member names written with "\" count as with "/".
-// `database` is written from a worker thread while the archive is read here: a
-// device without a thread of its own (a file, a buffer), left alone until this returns.
 BackupRead readBackupArchive(QIODevice& archive, QIODevice& database, const BackupReadLimits& limits = {});
 
 // Extracts the database of the backup file into a new file in `folder` and

@@ -105,43 +105,8 @@ bool fieldTypeFromSql(const QString& declared, bool primaryKey, FieldDef& out)
 
 namespace {
 
-// Dates are stored as "yyyy-MM-dd". Written and read by hand: a report has
-// three of them, and format strings are parsed anew on every call.
-QString isoDate(const QDate& date)
-{
-    const int year = date.year();
-    if (year < 1 || year > 9999)
-        return date.toString(u"yyyy-MM-dd"_s);
-    QString text(10, u'-');
-    const auto put = [&text](qsizetype at, int value, int digits) {
-        for (int i = digits - 1; i >= 0; --i, value /= 10)
-            text[at + i] = QChar(u'0' + value % 10);
-    };
-    put(0, year, 4);
-    put(5, date.month(), 2);
-    put(8, date.day(), 2);
-    return text;
-}
-
-QDate fromIsoDate(QStringView text)
-{
-    const auto number = [&text](qsizetype at, qsizetype digits) {
-        int value = 0;
-        for (qsizetype i = at; i < at + digits; ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < u'0' || c > u'9')
-                return -1;
-            value = value * 10 + (c - u'0');
-        }
-        return value;
-    };
-    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
-        return {};
-    const int year = number(0, 4);
-    const int month = number(5, 2);
-    const int day = number(8, 2);
-    return year > 0 && month > 0 && day > 0 ? QDate(year, month, day) : QDate();
-}
+// Dates are stored as "yyyy-MM-dd"; only that form is read back as a date.
+const QString kIsoDate = u"yyyy-MM-dd"_s;
 
 QVariant storedNull()
 {
@@ -168,7 +133,7 @@ QDate toDate(const QVariant& value)
     case QMetaType::QString: {
         const QString text = value.toString().trimmed();
         const QDate written = QDate::fromString(text, QLatin1String(kDateTextFormat));
-        return written.isValid() ? written : fromIsoDate(text);
+        return written.isValid() ? written : QDate::fromString(text, kIsoDate);
     }
     default:
         return {};
@@ -232,7 +197,7 @@ QVariant toSql(FieldType type, const QVariant& value)
     }
     case FieldType::Date: {
         const QDate date = toDate(value);
-        return date.isValid() ? QVariant(isoDate(date)) : storedNull();
+        return date.isValid() ? QVariant(date.toString(kIsoDate)) : storedNull();
     }
     case FieldType::String: {
         const QString text = value.toString();
@@ -264,7 +229,7 @@ QVariant fromSql(FieldType type, const QVariant& stored)
     case FieldType::Boolean:
         return stored.toInt() != 0;
     case FieldType::Date:
-        return fromIsoDate(stored.toString());
+        return QDate::fromString(stored.toString(), kIsoDate);
     case FieldType::String:
         return stored.toString();
     case FieldType::Memo:

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
-#include <QThreadPool>
 
 #include <filesystem>
 #include <system_error>
@@ -76,19 +75,8 @@ void syncFolderToDisk(const QString& folder)
 
 bool replaceFile(const QString& from, const QString& to, QString* error)
 {
-#ifdef Q_OS_LINUX
-    // The rename gives the replaced file's disk space back while it runs, tens of
-    // milliseconds for a database. Held across it (by a handle that only names the
-    // file, never opens it), the old file is freed when that handle closes, which a
-    // worker does afterwards.
-    const int replaced = ::open(QFile::encodeName(to).constData(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
-#endif
     std::error_code code;
     std::filesystem::rename(fsPath(from), fsPath(to), code);
-#ifdef Q_OS_LINUX
-    if (replaced >= 0)
-        QThreadPool::globalInstance()->start([replaced] { ::close(replaced); });
-#endif
     if (code && error)
         *error = QString::fromLocal8Bit(code.message());
     return !code;
