@@ -51,15 +51,15 @@ Seed& seed()
 // program has it: the report tables filtered to the apprentice to be removed.
 struct Run : OpenDataModule
 {
-    int benutzer = 0;
+    int apprentice = 0;
 
     Run() : OpenDataModule(seed().file)
     {
         host.setBase(folder.root() + u"/data"_s);
         dm->ABSTableBenutzer->setRecNo(kRemoved);
-        benutzer = dm->ABSTableBenutzerSiNrBenutzer->asInteger();
+        apprentice = dm->ABSTableBenutzerSiNrBenutzer->asInteger();
         dm->pBenutzerVerzeichnisseAnlegen();
-        const QString filter = u"SiNrBenutzer = %1"_s.arg(benutzer);
+        const QString filter = u"SiNrBenutzer = %1"_s.arg(apprentice);
         for (DataSetTable* t : {dm->ABSTableBerichte, dm->ABSTableFachberichte}) {
             t->setFilter(filter);
             t->setFiltered(true);
@@ -67,8 +67,8 @@ struct Run : OpenDataModule
     }
 };
 
-double g_loeschen = 0;
-double g_roh = 0;
+double g_delete = 0;
+double g_raw = 0;
 
 void BM_BenutzerLoeschen(benchmark::State& state)
 {
@@ -84,7 +84,7 @@ void BM_BenutzerLoeschen(benchmark::State& state)
         if (run.dm->ABSTableBenutzer->recordCount() != kApprentices - 1)
             state.SkipWithError("not removed");
     }
-    g_loeschen = total / double(state.iterations());
+    g_delete = total / double(state.iterations());
 }
 BENCHMARK(BM_BenutzerLoeschen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -104,7 +104,7 @@ void BM_RawDelete(benchmark::State& state)
               u"DELETE FROM Benutzer WHERE SiNrBenutzer = ?"_s}) {
             QSqlQuery q(db);
             q.prepare(sql);
-            q.addBindValue(run.benutzer);
+            q.addBindValue(run.apprentice);
             q.exec();
         }
         db.commit();
@@ -112,7 +112,7 @@ void BM_RawDelete(benchmark::State& state)
         state.SetIterationTime(seconds);
         total += seconds;
     }
-    g_roh = total / double(state.iterations());
+    g_raw = total / double(state.iterations());
 }
 BENCHMARK(BM_RawDelete)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -125,9 +125,9 @@ int main(int argc, char** argv)
     seed();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_loeschen > 0 && g_roh > 0)
+    if (g_delete > 0 && g_raw > 0)
         std::cout << std::fixed << std::setprecision(2) << "Removing one apprentice among " << kApprentices << ": "
-                  << g_loeschen * 1e3 << " ms, raw: " << g_roh * 1e3 << " ms, ratio " << g_loeschen / g_roh
+                  << g_delete * 1e3 << " ms, raw: " << g_raw * 1e3 << " ms, ratio " << g_delete / g_raw
                   << " (at most 3)" << std::endl;
     setProgramFileForTesting(QString());
     return 0;

@@ -30,24 +30,24 @@ namespace {
 constexpr int kApprentices = 100;
 constexpr int kReports = 156;
 
-// Connects `db` to a copy of the template database in `dir`.
-void connectToTemplateCopy(const QTemporaryDir& dir, DataSetDatabase& db)
+// Opens `db` on a copy of the template database in `dir`.
+void openTemplateCopy(const QTemporaryDir& dir, DataSetDatabase& db)
 {
     const QString file = dir.filePath(u"Orvik.abs"_s);
     QFile::copy(QString::fromUtf8(ORVIK_TEMPLATE_DB), file);
     QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     db.setFileName(file);
-    db.connect();
+    db.open();
 }
 
 // The weekly-report table of the database, its fields declared.
 std::unique_ptr<DataSetTable> weeklyReports(DataSetDatabase& db)
 {
-    auto berichte = std::make_unique<DataSetTable>(&db, u"Berichte"_s);
+    auto reports = std::make_unique<DataSetTable>(&db, u"Berichte"_s);
     for (const FieldDef& f : orvikTable(u"Berichte"_s).fields)
-        berichte->addField(f);
-    berichte->open();
-    return berichte;
+        reports->addField(f);
+    reports->open();
+    return reports;
 }
 
 // A database of its own with 100 apprentices' weekly reports.
@@ -55,11 +55,11 @@ struct Fixture
 {
     QTemporaryDir dir;
     DataSetDatabase db;
-    std::unique_ptr<DataSetTable> berichte;
+    std::unique_ptr<DataSetTable> reports;
 
     Fixture()
     {
-        connectToTemplateCopy(dir, db);
+        openTemplateCopy(dir, db);
         db.beginTransaction();
         QSqlQuery insert(db.sql());
         insert.prepare(u"INSERT INTO Berichte (SiNrAbschnitt, SiNrBenutzer, AiNrBericht, AaAbschnitt, "
@@ -79,9 +79,9 @@ struct Fixture
             }
         }
         db.commit();
-        berichte = weeklyReports(db);
-        berichte->setIndexName(kPrimaryIndexName);
-        berichte->setFiltered(true);
+        reports = weeklyReports(db);
+        reports->setIndexName(kPrimaryIndexName);
+        reports->setFiltered(true);
     }
 };
 
@@ -116,8 +116,8 @@ void BM_FilterAndWalk(benchmark::State& state)
 {
     Fixture layerData;
     Fixture plainData;
-    DataSetTable& t = *layerData.berichte;
-    const DataSetField& nr = t.fieldByName(u"AiNrBericht"_s);
+    DataSetTable& t = *layerData.reports;
+    const DataSetField& number = t.fieldByName(u"AiNrBericht"_s);
     const DataSetField& text = t.fieldByName(u"AaTeilAusbildungsberuf"_s);
     QSqlQuery q(plainData.db.sql());
     q.setForwardOnly(true);
@@ -129,7 +129,7 @@ void BM_FilterAndWalk(benchmark::State& state)
             t.setFilter(u"SiNrBenutzer = %1"_s.arg(apprentice));
             long sum = 0;
             for (t.first(); !t.eof(); t.next())
-                sum += nr.asInteger() + text.asString().size();
+                sum += number.asInteger() + text.asString().size();
             benchmark::DoNotOptimize(sum);
         },
         [&](int apprentice) {
@@ -147,7 +147,7 @@ void BM_FilterAndCount(benchmark::State& state)
 {
     Fixture layerData;
     Fixture plainData;
-    DataSetTable& t = *layerData.berichte;
+    DataSetTable& t = *layerData.reports;
     QSqlQuery q(plainData.db.sql());
     q.setForwardOnly(true);
     q.prepare(
@@ -174,18 +174,18 @@ struct TextFixture
 {
     QTemporaryDir dir;
     DataSetDatabase db;
-    std::unique_ptr<DataSetTable> berichte;
+    std::unique_ptr<DataSetTable> reports;
     qint64 key = 0;
 
     TextFixture()
     {
-        connectToTemplateCopy(dir, db);
+        openTemplateCopy(dir, db);
         QSqlQuery insert(db.sql());
         insert.exec(u"INSERT INTO Berichte (SiNrBenutzer, SiNrAbschnitt, AiNrBericht, AbGeschrieben) "
                     "VALUES (1, 1, 1, 1)"_s);
         key = insert.lastInsertId().toLongLong();
-        berichte = weeklyReports(db);
-        berichte->first();
+        reports = weeklyReports(db);
+        reports->first();
     }
 };
 
@@ -220,9 +220,9 @@ void BM_StoreReportText(benchmark::State& state)
         const QByteArray& text = reportText(which++);
         QElapsedTimer t;
         t.start();
-        layerData.berichte->edit();
-        layerData.berichte->fieldByName(u"AaInhaltBerichtsheft"_s).setValue(text);
-        layerData.berichte->post();
+        layerData.reports->edit();
+        layerData.reports->fieldByName(u"AaInhaltBerichtsheft"_s).setValue(text);
+        layerData.reports->post();
         layerTimes.push_back(double(t.nsecsElapsed()) / 1e6);
 
         // Plain Qt: the text as a string, bound as QSqlQuery binds it (UTF-16).

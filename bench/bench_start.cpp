@@ -130,7 +130,7 @@ bool programPaintedComplete(QObject* watched)
 {
     if (!FrameBerichte || watched != FrameBerichte->OvcDbTableBerichte->viewport())
         return false;
-    const DataSetTable* reports = DMData1->ABSTableBerichte;
+    DataSetTable* reports = DMData1->ABSTableBerichte;
     return reports->filtered() && FrameBerichte->OvcDbTableBerichte->model()->rowCount() == reports->rowCount() &&
            reports->rowCount() > 0 && FrameBerichte->PanelMainBottom->isVisible();
 }

@@ -30,18 +30,18 @@ struct SheetFixture : OpenDataModule
             QFile::copy(templates.filePath(name), folder.root() + u"/dbBase/"_s + name);
         DMData1 = dm.get();
         dm->ABSTableBenutzer->first();
-        DataSetTable* berichte = dm->ABSTableBerichte;
-        berichte->setFilter(u"SiNrBenutzer = %1"_s.arg(dm->ABSTableBenutzerSiNrBenutzer->asInteger()));
-        berichte->setFiltered(true);
-        berichte->setRecNo(3);
-        berichte->edit();
+        DataSetTable* reports = dm->ABSTableBerichte;
+        reports->setFilter(u"SiNrBenutzer = %1"_s.arg(dm->ABSTableBenutzerSiNrBenutzer->asInteger()));
+        reports->setFiltered(true);
+        reports->setRecNo(3);
+        reports->edit();
         dm->ABSTableBerichteAaInhaltBerichtsheft->setValue(text);
         dm->ABSTableBerichteAbGeschrieben->setValue(true);
         for (DataSetField* place :
              {dm->ABSTableBerichteAbBetrieb, dm->ABSTableBerichteAbBerufsschule, dm->ABSTableBerichteAbUEBA})
             place->setValue(false);
-        berichte->post();
-        report = berichte->bookmark();
+        reports->post();
+        report = reports->bookmark();
         mainWindow = std::make_unique<QWidget>();
         mainWindow->resize(1280, 1024);
         sheet = std::make_unique<TFormBerichtNeu>(mainWindow.get());
@@ -55,10 +55,10 @@ struct SheetFixture : OpenDataModule
     // table comes to the record from another one and reads it from the file.
     void selectReport()
     {
-        DataSetTable* berichte = dm->ABSTableBerichte;
-        berichte->setRecNo(4);
+        DataSetTable* reports = dm->ABSTableBerichte;
+        reports->setRecNo(4);
         benchmark::DoNotOptimize(dm->ABSTableBerichteAiNrBericht->asInteger());
-        berichte->gotoBookmark(report);
+        reports->gotoBookmark(report);
     }
 };
 

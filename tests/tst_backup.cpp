@@ -66,7 +66,7 @@ const QString kMember = QString::fromLatin1(kBackupDatabaseMember);
 
 bool databaseOpen()
 {
-    if (!DMData1->OrvikDB->connected())
+    if (!DMData1->OrvikDB->isOpen())
         return false;
     for (DataSetTable* t :
          {DMData1->ABSTableBenutzer, DMData1->ABSTableAbschnitte, DMData1->ABSTableBerichte, DMData1->ABSTableLehrplan,
@@ -495,7 +495,7 @@ void TstBackup::reorganisationRepairsAndEnds()
                           u"Reorganisation abgeschlossen. Programm muss neu gestartet werden und beendet "
                           "sich jetzt."_s}));
     QVERIFY(FormMain->programEnded());
-    QVERIFY(!DMData1->OrvikDB->connected());
+    QVERIFY(!DMData1->OrvikDB->isOpen());
     QVERIFY(!FormMain->isVisible());
     destroyObjects();
     QVERIFY(execOn(m_program->folder().databaseFile(), {u"SELECT UaTelefon FROM Benutzer"_s}));

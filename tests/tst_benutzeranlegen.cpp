@@ -132,9 +132,9 @@ void TstBenutzerAnlegen::weeks()
 
     // Week after week, without a gap, through both halves.
     QDate monday = firstMonday;
-    int nr = 0;
+    int number = 0;
     for (b.first(); !b.eof(); b.next()) {
-        QCOMPARE(m_dm->ABSTableBerichteAiNrBericht->asInteger(), ++nr);
+        QCOMPARE(m_dm->ABSTableBerichteAiNrBericht->asInteger(), ++number);
         QCOMPARE(m_dm->ABSTableBerichteAdVon->asDate(), monday);
         QCOMPARE(m_dm->ABSTableBerichteAiNrWoche->asInteger(), monday.weekNumber());
         monday = monday.addDays(7);
@@ -146,7 +146,7 @@ void TstBenutzerAnlegen::wholeRecordBook()
 {
     createOn(QDate(2016, 4, 13));
     TDMData1& dm = *m_dm;
-    const int benutzer = dm.ABSTableBenutzerSiNrBenutzer->asInteger();
+    const int apprentice = dm.ABSTableBenutzerSiNrBenutzer->asInteger();
     QCOMPARE(dm.ABSTableBenutzerUaName->asString(), u"<Neuer Benutzer>"_s);
     QVERIFY(dm.ABSTableBenutzerUaAusbilder->isNull());
     QCOMPARE(count(dm, u"SELECT count(*) FROM Abschnitte"_s), 2);
@@ -186,7 +186,7 @@ void TstBenutzerAnlegen::wholeRecordBook()
         QCOMPARE(q.value(4).toInt(), 1);
         QCOMPARE(q.value(5).toInt(), 1);
     }
-    QCOMPARE(count(dm, u"SELECT count(*) FROM Berichte WHERE SiNrBenutzer <> %1"_s.arg(benutzer)), 0);
+    QCOMPARE(count(dm, u"SELECT count(*) FROM Berichte WHERE SiNrBenutzer <> %1"_s.arg(apprentice)), 0);
     // Technical reports swap the two curriculum texts.
     QCOMPARE(count(dm, u"SELECT count(*) FROM Fachberichte f JOIN Lehrplan l ON l.SiNrAusbildungsplan = "
                        "f.SiNrLehrplan WHERE f.AaBezeichnung = l.AaTeilAusbildungsberufsbilder AND "
@@ -227,7 +227,7 @@ void TstBenutzerAnlegen::sortValue()
 void TstBenutzerAnlegen::failureLeavesNothingHalfMade()
 {
     createOn(QDate(2020, 2, 3));
-    const int ersterBenutzer = m_dm->ABSTableBenutzerSiNrBenutzer->asInteger();
+    const int firstApprentice = m_dm->ABSTableBenutzerSiNrBenutzer->asInteger();
     QSqlQuery trigger(m_dm->OrvikDB->sql());
     QVERIFY(trigger.exec(u"CREATE TRIGGER voll BEFORE INSERT ON Berichte WHEN (SELECT count(*) FROM "
                          "Berichte) >= 200 BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"_s));
@@ -239,7 +239,7 @@ void TstBenutzerAnlegen::failureLeavesNothingHalfMade()
     QVERIFY(m_host.progress.calls.endsWith(u"close"_s));
     // The tables no longer point at the rolled-back records.
     QCOMPARE(m_dm->ABSTableBenutzer->recordCount(), 1);
-    QCOMPARE(m_dm->ABSTableBenutzerSiNrBenutzer->asInteger(), ersterBenutzer);
+    QCOMPARE(m_dm->ABSTableBenutzerSiNrBenutzer->asInteger(), firstApprentice);
     QCOMPARE(m_dm->ABSTableBenutzer->state(), DataSetTable::State::Browse);
     QCOMPARE(m_dm->ABSTableBerichte->state(), DataSetTable::State::Browse);
 }

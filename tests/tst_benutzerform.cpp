@@ -43,7 +43,7 @@ QLineEdit* field(const QString& name)
 }
 
 const QString kName = u"OvcDbSimpleFieldNameAuszubildender"_s;
-const QString kAusbilder = u"OvcDbSimpleFieldAusbilder"_s;
+const QString kTrainer = u"OvcDbSimpleFieldAusbilder"_s;
 
 } // namespace
 
@@ -77,11 +77,11 @@ private slots:
 
 private:
     void start();
-    QString stored(const QString& field, int benutzer);
+    QString stored(const QString& field, int apprentice);
     int count(const QString& sql);
-    QString folderOf(int benutzer) const
+    QString folderOf(int apprentice) const
     {
-        return m_program->folder().path(u"data/Benutzer_%1"_s.arg(benutzer, 3, 10, QChar(u'0')));
+        return m_program->folder().path(u"data/Benutzer_%1"_s.arg(apprentice, 3, 10, QChar(u'0')));
     }
 
     std::unique_ptr<ProgramWindows> m_program;
@@ -128,11 +128,11 @@ void TstBenutzerForm::start()
     FormMain->OvcDbTableBenutzer->syncNow();
 }
 
-QString TstBenutzerForm::stored(const QString& field, int benutzer)
+QString TstBenutzerForm::stored(const QString& field, int apprentice)
 {
     QSqlQuery q(DMData1->OrvikDB->sql());
     q.prepare(u"SELECT %1 FROM Benutzer WHERE SiNrBenutzer = ?"_s.arg(field));
-    q.addBindValue(benutzer);
+    q.addBindValue(apprentice);
     return q.exec() && q.next() ? q.value(0).toString() : u"?"_s;
 }
 
@@ -150,7 +150,7 @@ void TstBenutzerForm::firstStartEndsInTheApprenticeForm()
         caption = FormBenutzer->windowTitle();
         id = field(u"OvcDbPictureFieldID"_s)->text();
         type(field(kName), u"Jan Ruß"_s);
-        type(field(kAusbilder), u"Meister O'Kehr \\ 100%"_s);
+        type(field(kTrainer), u"Meister O'Kehr \\ 100%"_s);
         type(field(u"OvcDbSimpleFieldPLZOrtAzubi"_s), u"12345 Rußheim"_s);
         QTest::mouseClick(FormBenutzer->findChild<QToolButton*>(u"SpeedButtonAbbruch"_s), Qt::LeftButton);
     };
@@ -158,16 +158,16 @@ void TstBenutzerForm::firstStartEndsInTheApprenticeForm()
 
     QCOMPARE(caption, u"Orvik - Benutzerangaben"_s);
     QCOMPARE(DMData1->ABSTableBenutzer->recordCount(), 1);
-    const int benutzer = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
-    QCOMPARE(id, QString::number(benutzer));
+    const int apprentice = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
+    QCOMPARE(id, QString::number(apprentice));
     // The form opens with "<Neuer Benutzer>" selected: the name typed replaces it.
-    QCOMPARE(stored(u"UaName"_s, benutzer), u"Jan Ruß"_s);
-    QCOMPARE(stored(u"UaAusbilder"_s, benutzer), u"Meister O'Kehr \\ 100%"_s);
-    QCOMPARE(stored(u"UaPLZOrtAzubi"_s, benutzer), u"12345 Rußheim"_s);
-    QCOMPARE(stored(u"UdAusbildungsbeginn"_s, benutzer), u"2016-04-13"_s);
+    QCOMPARE(stored(u"UaName"_s, apprentice), u"Jan Ruß"_s);
+    QCOMPARE(stored(u"UaAusbilder"_s, apprentice), u"Meister O'Kehr \\ 100%"_s);
+    QCOMPARE(stored(u"UaPLZOrtAzubi"_s, apprentice), u"12345 Rußheim"_s);
+    QCOMPARE(stored(u"UdAusbildungsbeginn"_s, apprentice), u"2016-04-13"_s);
     QVERIFY(!FormBenutzer->NeuerBenutzer);
-    QVERIFY(QFileInfo(folderOf(benutzer) + u"/1. Hälfte"_s).isDir());
-    QVERIFY(QFileInfo(folderOf(benutzer) + u"/2. Hälfte"_s).isDir());
+    QVERIFY(QFileInfo(folderOf(apprentice) + u"/1. Hälfte"_s).isDir());
+    QVERIFY(QFileInfo(folderOf(apprentice) + u"/2. Hälfte"_s).isDir());
     // The list shows the name as stored, literally.
     QCOMPARE(FormMain->OvcDbTableBenutzer->model()->index(0, 2).data().toString(), u"Jan Ruß"_s);
 }
@@ -202,8 +202,8 @@ void TstBenutzerForm::windowAsDescribed()
 
     // Six entry fields of 40 characters in this tab order.
     const QStringList order = {
-        kName,      u"OvcDbSimpleFieldStrasseHausnummerAzubi"_s,     u"OvcDbSimpleFieldPLZOrtAzubi"_s,
-        kAusbilder, u"OvcDbSimpleFieldStrasseHausnummerAusbilder"_s, u"OvcDbSimpleFieldPLZOrtAusbilder"_s};
+        kName,    u"OvcDbSimpleFieldStrasseHausnummerAzubi"_s,     u"OvcDbSimpleFieldPLZOrtAzubi"_s,
+        kTrainer, u"OvcDbSimpleFieldStrasseHausnummerAusbilder"_s, u"OvcDbSimpleFieldPLZOrtAusbilder"_s};
     FormMain->OvcDbTableBenutzerDblClick();
     QTRY_VERIFY(FormBenutzer->isVisible());
     field(kName)->setFocus();
@@ -218,7 +218,7 @@ void TstBenutzerForm::windowAsDescribed()
             w = w->nextInFocusChain();
     }
     QCOMPARE(visited, order);
-    QCOMPARE(field(kAusbilder)->toolTip(), u"Bitte geben sie hier den Namen ihres Ausbilders ein."_s);
+    QCOMPARE(field(kTrainer)->toolTip(), u"Bitte geben sie hier den Namen ihres Ausbilders ein."_s);
 
     // Longer input is cut at 40 characters.
     field(kName)->selectAll();
@@ -239,27 +239,27 @@ void TstBenutzerForm::everyCloseStores()
 {
     QFETCH(QString, way);
     start();
-    const int benutzer = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
+    const int apprentice = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
     QTest::mouseClick(FormMain->findChild<QToolButton*>(u"SpeedButton3"_s), Qt::LeftButton);
     QTRY_VERIFY(FormBenutzer->isVisible());
     QVERIFY(!FormBenutzer->isModal());
-    QLineEdit* strasse = field(u"OvcDbSimpleFieldStrasseHausnummerAusbilder"_s);
-    strasse->setFocus();
-    type(strasse, u"Kaminweg 3"_s);
-    QCOMPARE(stored(u"UaStrasseHausnummerAusbilder"_s, benutzer), QString());
+    QLineEdit* street = field(u"OvcDbSimpleFieldStrasseHausnummerAusbilder"_s);
+    street->setFocus();
+    type(street, u"Kaminweg 3"_s);
+    QCOMPARE(stored(u"UaStrasseHausnummerAusbilder"_s, apprentice), QString());
 
     if (way == u"button"_s)
         QTest::mouseClick(FormBenutzer->findChild<QToolButton*>(u"SpeedButtonAbbruch"_s), Qt::LeftButton);
     else if (way == u"esc"_s)
-        QTest::keyClick(strasse, Qt::Key_Escape);
+        QTest::keyClick(street, Qt::Key_Escape);
     else
         FormBenutzer->windowHandle()->close();
 
     QTRY_VERIFY(!FormBenutzer->isVisible());
-    QCOMPARE(stored(u"UaStrasseHausnummerAusbilder"_s, benutzer), u"Kaminweg 3"_s);
+    QCOMPARE(stored(u"UaStrasseHausnummerAusbilder"_s, apprentice), u"Kaminweg 3"_s);
     QCOMPARE(DMData1->ABSTableBenutzer->state(), DataSetTable::State::Browse);
     // An existing apprentice keeps his training start; the form opens again as it was left.
-    QCOMPARE(stored(u"UdAusbildungsbeginn"_s, benutzer), u"2016-04-13"_s);
+    QCOMPARE(stored(u"UdAusbildungsbeginn"_s, apprentice), u"2016-04-13"_s);
     FormMain->OvcDbTableBenutzerDblClick();
     QTRY_VERIFY(FormBenutzer->isVisible());
     QCOMPARE(field(u"OvcDbSimpleFieldStrasseHausnummerAusbilder"_s)->text(), u"Kaminweg 3"_s);
@@ -271,8 +271,8 @@ void TstBenutzerForm::eachOpeningStartsInTheName()
     // The form used once and left in another field.
     FormMain->OvcDbTableBenutzerDblClick();
     QTRY_VERIFY(FormBenutzer->isVisible());
-    field(kAusbilder)->setFocus(Qt::TabFocusReason);
-    type(field(kAusbilder), u"Herr Ruß"_s);
+    field(kTrainer)->setFocus(Qt::TabFocusReason);
+    type(field(kTrainer), u"Herr Ruß"_s);
     FormBenutzer->close();
     QTRY_VERIFY(!FormBenutzer->isVisible());
 
@@ -316,7 +316,7 @@ void TstBenutzerForm::onlyPrintableTextIsStored()
     QFETCH(QString, input);
     QFETCH(QString, expected);
     start();
-    const int benutzer = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
+    const int apprentice = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
     FormMain->OvcDbTableBenutzerDblClick();
     QTRY_VERIFY(FormBenutzer->isVisible());
 
@@ -327,31 +327,31 @@ void TstBenutzerForm::onlyPrintableTextIsStored()
     QTest::keyClick(name, Qt::Key_Backspace);
     type(name, input);
     // Pasted.
-    QLineEdit* ausbilder = field(kAusbilder);
-    ausbilder->setFocus();
+    QLineEdit* trainer = field(kTrainer);
+    trainer->setFocus();
     QGuiApplication::clipboard()->setText(input);
-    QTest::keyClick(ausbilder, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(trainer, Qt::Key_V, Qt::ControlModifier);
     // Committed as a whole by an input method, into the middle of a text.
-    QLineEdit* ort = field(u"OvcDbSimpleFieldPLZOrtAusbilder"_s);
-    ort->setFocus();
-    type(ort, u"<>"_s);
-    ort->setCursorPosition(1);
+    QLineEdit* town = field(u"OvcDbSimpleFieldPLZOrtAusbilder"_s);
+    town->setFocus();
+    type(town, u"<>"_s);
+    town->setCursorPosition(1);
     QInputMethodEvent commit;
     commit.setCommitString(input);
-    QCoreApplication::sendEvent(ort, &commit);
-    const int caret = ort->cursorPosition();
-    type(ort, u"!"_s);
+    QCoreApplication::sendEvent(town, &commit);
+    const int caret = town->cursorPosition();
+    type(town, u"!"_s);
 
     FormBenutzer->close();
     QTRY_VERIFY(!FormBenutzer->isVisible());
-    QCOMPARE(stored(u"UaName"_s, benutzer), expected);
-    QCOMPARE(stored(u"UaAusbilder"_s, benutzer), expected);
-    QCOMPARE(stored(u"UaPLZOrtAusbilder"_s, benutzer), u"<"_s + expected + u"!>"_s);
+    QCOMPARE(stored(u"UaName"_s, apprentice), expected);
+    QCOMPARE(stored(u"UaAusbilder"_s, apprentice), expected);
+    QCOMPARE(stored(u"UaPLZOrtAusbilder"_s, apprentice), u"<"_s + expected + u"!>"_s);
     QCOMPARE(caret, 1 + expected.size()); // the caret stood right after what came in
     // What the entries show is what was stored.
     QCOMPARE(name->text(), expected);
-    QCOMPARE(ausbilder->text(), expected);
-    QCOMPARE(ort->text(), u"<"_s + expected + u"!>"_s);
+    QCOMPARE(trainer->text(), expected);
+    QCOMPARE(town->text(), u"<"_s + expected + u"!>"_s);
 }
 
 void TstBenutzerForm::fieldsFollowTheSelectedApprentice()
@@ -374,8 +374,8 @@ void TstBenutzerForm::fieldsFollowTheSelectedApprentice()
     QCOMPARE(field(u"OvcDbPictureFieldID"_s)->text(), QString::number(second));
 
     // Typing, then picking the other apprentice in the list while the field is still being edited.
-    field(kAusbilder)->setFocus();
-    type(field(kAusbilder), u"Frau Zug"_s);
+    field(kTrainer)->setFocus();
+    type(field(kTrainer), u"Frau Zug"_s);
     TOvcDbTable* list = FormMain->OvcDbTableBenutzer;
     list->syncNow();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 2)).center());
@@ -383,7 +383,7 @@ void TstBenutzerForm::fieldsFollowTheSelectedApprentice()
     QCOMPARE(DMData1->ABSTableBenutzerSiNrBenutzer->asInteger(), first);
     QCOMPARE(stored(u"UaAusbilder"_s, second), u"Frau Zug"_s);
     QCOMPARE(field(kName)->text(), u"<Neuer Benutzer>"_s);
-    QCOMPARE(field(kAusbilder)->text(), QString());
+    QCOMPARE(field(kTrainer)->text(), QString());
     QCOMPARE(field(u"OvcDbPictureFieldID"_s)->text(), QString::number(first));
     QCOMPARE(stored(u"UaAusbilder"_s, first), QString());
 }
@@ -430,7 +430,7 @@ void TstBenutzerForm::newApprenticeWhileTheFormIsOpen()
 void TstBenutzerForm::endingTheProgramStoresTheOpenForm()
 {
     start();
-    const int benutzer = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
+    const int apprentice = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
     FormMain->OvcDbTableBenutzerDblClick();
     QTRY_VERIFY(FormBenutzer->isVisible());
     type(field(u"OvcDbSimpleFieldPLZOrtAusbilder"_s), u"79100 Freiburg"_s);
@@ -441,7 +441,7 @@ void TstBenutzerForm::endingTheProgramStoresTheOpenForm()
     TDMData1 data(&host);
     QVERIFY(data.pDatenbankOeffnen());
     QSqlQuery q(data.OrvikDB->sql());
-    QVERIFY(q.exec(u"SELECT UaPLZOrtAusbilder FROM Benutzer WHERE SiNrBenutzer = %1"_s.arg(benutzer)) && q.next());
+    QVERIFY(q.exec(u"SELECT UaPLZOrtAusbilder FROM Benutzer WHERE SiNrBenutzer = %1"_s.arg(apprentice)) && q.next());
     QCOMPARE(q.value(0).toString(), u"79100 Freiburg"_s);
 }
 
@@ -462,11 +462,11 @@ void TstBenutzerForm::newApprenticeStartsToday()
     FormBenutzer = nullptr;
     QCOMPARE(m_modalShows, 1);
     QCOMPARE(data->ABSTableBenutzerUdAusbildungsbeginn->asDate(), QDate(2016, 4, 18));
-    DataSetTable& berichte = *data->ABSTableBerichte;
-    berichte.first();
+    DataSetTable& reports = *data->ABSTableBerichte;
+    reports.first();
     QCOMPARE(data->ABSTableBerichteAdVon->asDate(), QDate(2016, 4, 18));
     QCOMPARE(data->ABSTableBerichteAiNrWoche->asInteger(), 16);
-    berichte.last();
+    reports.last();
     QCOMPARE(data->ABSTableBerichteAdVon->asDate(), QDate(2016, 4, 18).addDays(7 * 155));
 
     // Opened again for him as an existing apprentice, the form leaves the date alone.

@@ -33,11 +33,11 @@ private slots:
 private:
     void sql(const QString& statement, const QVariantList& values = {});
     int count(const QString& statement, const QVariantList& values = {});
-    QStringList rowsOf(int benutzer);
+    QStringList rowsOf(int apprentice);
     int createApprentice();
-    QString folderOf(int benutzer) const
+    QString folderOf(int apprentice) const
     {
-        return m_folder->path(u"data/Benutzer_%1"_s.arg(benutzer, 3, 10, QChar(u'0')));
+        return m_folder->path(u"data/Benutzer_%1"_s.arg(apprentice, 3, 10, QChar(u'0')));
     }
     void touch(const QString& path);
 
@@ -82,7 +82,7 @@ int TstBenutzerLoeschen::count(const QString& statement, const QVariantList& val
 }
 
 // Every record that hangs on the apprentice, as text.
-QStringList TstBenutzerLoeschen::rowsOf(int benutzer)
+QStringList TstBenutzerLoeschen::rowsOf(int apprentice)
 {
     QStringList rows;
     const QStringList selects = {
@@ -97,7 +97,7 @@ QStringList TstBenutzerLoeschen::rowsOf(int benutzer)
     for (const QString& select : selects) {
         QSqlQuery q(m_dm->OrvikDB->sql());
         q.prepare(select);
-        q.addBindValue(benutzer);
+        q.addBindValue(apprentice);
         q.exec();
         while (q.next()) {
             QStringList values;
@@ -113,18 +113,18 @@ int TstBenutzerLoeschen::createApprentice()
 {
     m_dm->pBenutzerAnlegen();
     m_dm->pBenutzerVerzeichnisseAnlegen();
-    const int benutzer = m_dm->ABSTableBenutzerSiNrBenutzer->asInteger();
+    const int apprentice = m_dm->ABSTableBenutzerSiNrBenutzer->asInteger();
     // A topic on his first report, counters, and a report file in each half.
     sql(u"INSERT INTO Themen (SiNrBericht, AaThemenZeile1) SELECT SiNrBericht, 'Kehrarbeiten' FROM Berichte "
         "WHERE SiNrBenutzer = ? AND AiNrBericht = 1"_s,
-        {benutzer});
+        {apprentice});
     sql(u"INSERT INTO Counter (SiNrBenutzer, SiNrAusbildungsplan, UiAnzahlVergeben) VALUES (?, 1, 3), (?, 2, 4)"_s,
-        {benutzer, benutzer});
-    touch(folderOf(benutzer) + u"/1. Hälfte/Bericht_01.rtf"_s);
-    touch(folderOf(benutzer) + u"/2. Hälfte/Bericht_80.rtf"_s);
+        {apprentice, apprentice});
+    touch(folderOf(apprentice) + u"/1. Hälfte/Bericht_01.rtf"_s);
+    touch(folderOf(apprentice) + u"/2. Hälfte/Bericht_80.rtf"_s);
     for (DataSetTable* t : {m_dm->ABSTableThemen, m_dm->ABSTableCounter})
         t->refresh();
-    return benutzer;
+    return apprentice;
 }
 
 void TstBenutzerLoeschen::touch(const QString& path)
@@ -168,10 +168,10 @@ void TstBenutzerLoeschen::reportsOfNoHalfGo()
 {
     QFETCH(bool, withHalves);
     const int other = createApprentice();
-    const int benutzer = createApprentice();
+    const int apprentice = createApprentice();
     if (!withHalves)
-        sql(u"DELETE FROM Abschnitte WHERE SiNrBenutzer = ?"_s, {benutzer});
-    sql(u"INSERT INTO Berichte (SiNrBenutzer, AiNrBericht, UaThema) VALUES (?, 999, 'ohne Hälfte')"_s, {benutzer});
+        sql(u"DELETE FROM Abschnitte WHERE SiNrBenutzer = ?"_s, {apprentice});
+    sql(u"INSERT INTO Berichte (SiNrBenutzer, AiNrBericht, UaThema) VALUES (?, 999, 'ohne Hälfte')"_s, {apprentice});
     sql(u"INSERT INTO Themen (SiNrBericht, AaThemenZeile1) SELECT SiNrBericht, 'ohne' FROM Berichte WHERE "
         "AiNrBericht = 999"_s);
     const QStringList otherRows = rowsOf(other);
@@ -180,26 +180,26 @@ void TstBenutzerLoeschen::reportsOfNoHalfGo()
 
     m_dm->pBenutzerLoeschen();
 
-    QCOMPARE(count(u"SELECT count(*) FROM Berichte WHERE SiNrBenutzer = ?"_s, {benutzer}), 0);
+    QCOMPARE(count(u"SELECT count(*) FROM Berichte WHERE SiNrBenutzer = ?"_s, {apprentice}), 0);
     QCOMPARE(count(u"SELECT count(*) FROM Themen WHERE AaThemenZeile1 = 'ohne'"_s), 0);
     QCOMPARE(rowsOf(other), otherRows);
 }
 
 void TstBenutzerLoeschen::foldersThatAreNotEmptyStay()
 {
-    const int benutzer = createApprentice();
+    const int apprentice = createApprentice();
     const int second = createApprentice();
-    touch(folderOf(benutzer) + u"/1. Hälfte/notiz.txt"_s);
-    QVERIFY(QDir().mkdir(folderOf(benutzer) + u"/2. Hälfte/Bilder"_s));
+    touch(folderOf(apprentice) + u"/1. Hälfte/notiz.txt"_s);
+    QVERIFY(QDir().mkdir(folderOf(apprentice) + u"/2. Hälfte/Bilder"_s));
     m_dm->ABSTableBenutzer->first();
 
     m_dm->pBenutzerLoeschen();
 
-    QCOMPARE(rowsOf(benutzer), QStringList());
-    QVERIFY(!QFile::exists(folderOf(benutzer) + u"/1. Hälfte/Bericht_01.rtf"_s));
-    QVERIFY(!QFile::exists(folderOf(benutzer) + u"/2. Hälfte/Bericht_80.rtf"_s));
-    QVERIFY(QFile::exists(folderOf(benutzer) + u"/1. Hälfte/notiz.txt"_s));
-    QVERIFY(QFileInfo::exists(folderOf(benutzer) + u"/2. Hälfte/Bilder"_s));
+    QCOMPARE(rowsOf(apprentice), QStringList());
+    QVERIFY(!QFile::exists(folderOf(apprentice) + u"/1. Hälfte/Bericht_01.rtf"_s));
+    QVERIFY(!QFile::exists(folderOf(apprentice) + u"/2. Hälfte/Bericht_80.rtf"_s));
+    QVERIFY(QFile::exists(folderOf(apprentice) + u"/1. Hälfte/notiz.txt"_s));
+    QVERIFY(QFileInfo::exists(folderOf(apprentice) + u"/2. Hälfte/Bilder"_s));
     QVERIFY(m_host.infos.isEmpty() && m_host.plain.isEmpty());
 
     // Folders that are not there are no failure either.
@@ -232,15 +232,15 @@ void TstBenutzerLoeschen::failureKeepsEverything()
 
 void TstBenutzerLoeschen::lastOneResetsToTheTemplate()
 {
-    const int benutzer = createApprentice();
-    const QString datenbank = m_folder->path(u"data/Datenbank/"_s);
-    touch(datenbank + u"alt.bak"_s);
-    QVERIFY(QDir().mkdir(datenbank + u"Archiv"_s));
-    touch(datenbank + u"Archiv/behalten.abs"_s);
+    const int apprentice = createApprentice();
+    const QString databaseFolder = m_folder->path(u"data/Datenbank/"_s);
+    touch(databaseFolder + u"alt.bak"_s);
+    QVERIFY(QDir().mkdir(databaseFolder + u"Archiv"_s));
+    touch(databaseFolder + u"Archiv/behalten.abs"_s);
     touch(m_folder->path(u"data/behalten.txt"_s));
     touch(m_folder->path(u"hilfe/Ziel.pdf"_s));
-    QVERIFY(QFile::link(m_folder->path(u"hilfe/Ziel.pdf"_s), datenbank + u"Verweis.pdf"_s));
-    const int lehrplan = m_dm->ABSTableLehrplan->recordCount();
+    QVERIFY(QFile::link(m_folder->path(u"hilfe/Ziel.pdf"_s), databaseFolder + u"Verweis.pdf"_s));
+    const int curriculum = m_dm->ABSTableLehrplan->recordCount();
 
     m_dm->pBenutzerLoeschen();
 
@@ -250,14 +250,14 @@ void TstBenutzerLoeschen::lastOneResetsToTheTemplate()
         QVERIFY(t->active());
         QCOMPARE(t->recordCount(), 0);
     }
-    QCOMPARE(m_dm->ABSTableLehrplan->recordCount(), lehrplan);
+    QCOMPARE(m_dm->ABSTableLehrplan->recordCount(), curriculum);
     QCOMPARE(count(u"SELECT count(*) FROM Berichte"_s), 0);
-    QVERIFY(!QFileInfo::exists(folderOf(benutzer)));
+    QVERIFY(!QFileInfo::exists(folderOf(apprentice)));
     // Only the files of the database folder itself went.
-    QVERIFY(!QFile::exists(datenbank + u"alt.bak"_s));
-    QVERIFY(!QFileInfo(datenbank + u"Verweis.pdf"_s).isSymLink());
+    QVERIFY(!QFile::exists(databaseFolder + u"alt.bak"_s));
+    QVERIFY(!QFileInfo(databaseFolder + u"Verweis.pdf"_s).isSymLink());
     QVERIFY(QFile::exists(m_folder->path(u"hilfe/Ziel.pdf"_s)));
-    QVERIFY(QFile::exists(datenbank + u"Archiv/behalten.abs"_s));
+    QVERIFY(QFile::exists(databaseFolder + u"Archiv/behalten.abs"_s));
     QVERIFY(QFile::exists(m_folder->path(u"data/behalten.txt"_s)));
     QVERIFY(QFile::exists(m_folder->templateFile()));
 

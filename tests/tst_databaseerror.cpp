@@ -85,7 +85,7 @@ void TstDatabaseError::causes()
         f.write(QByteArray(100, 'Z'));
         f.close();
         fail = [&] {
-            dm.OrvikDB->connect();
+            dm.OrvikDB->open();
             dm.ABSTableBenutzer->open();
         };
     }

@@ -62,7 +62,7 @@ private slots:
 
 private:
     std::unique_ptr<DataSetTable> table(const QString& name);
-    void addReport(int benutzer, int abschnitt, int nr, const QString& half, const QString& part);
+    void addReport(int apprentice, int section, int number, const QString& half, const QString& part);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DataSetDatabase> m_db;
@@ -82,7 +82,7 @@ void TstDataSet::init()
     QSqlDatabase::removeDatabase(u"setup"_s);
     m_db = std::make_unique<DataSetDatabase>();
     m_db->setFileName(file);
-    m_db->connect();
+    m_db->open();
 
     // Two apprentices; reports inserted out of order so that index order shows.
     addReport(1, 10, 2, u"1. Hälfte"_s, u"A"_s);
@@ -98,14 +98,14 @@ void TstDataSet::cleanup()
     m_dir.reset();
 }
 
-void TstDataSet::addReport(int benutzer, int abschnitt, int nr, const QString& half, const QString& part)
+void TstDataSet::addReport(int apprentice, int section, int number, const QString& half, const QString& part)
 {
     QSqlQuery q(m_db->sql());
     q.prepare(u"INSERT INTO Berichte (SiNrBenutzer, SiNrAbschnitt, AiNrBericht, AaAbschnitt, AaTeil) "
               "VALUES (?, ?, ?, ?, ?)"_s);
-    q.addBindValue(benutzer);
-    q.addBindValue(abschnitt);
-    q.addBindValue(nr);
+    q.addBindValue(apprentice);
+    q.addBindValue(section);
+    q.addBindValue(number);
     q.addBindValue(half);
     q.addBindValue(part);
     QVERIFY(q.exec());
@@ -247,11 +247,11 @@ void TstDataSet::dateFilterFindsStoredDate()
     // Weeks posted through the table, as the creation of an apprentice does.
     const QHash<int, QDate> weeks = {{2, QDate(2016, 4, 11)}, {4, QDate(2016, 4, 18)}, {3, QDate(2016, 4, 25)}};
     for (t->first(); !t->eof(); t->next()) {
-        const int nr = t->fieldByName(u"AiNrBericht"_s).asInteger();
-        if (!weeks.contains(nr) || t->fieldByName(u"SiNrBenutzer"_s).asInteger() != 1)
+        const int number = t->fieldByName(u"AiNrBericht"_s).asInteger();
+        if (!weeks.contains(number) || t->fieldByName(u"SiNrBenutzer"_s).asInteger() != 1)
             continue;
         t->edit();
-        t->fieldByName(u"AdVon"_s).setValue(weeks.value(nr));
+        t->fieldByName(u"AdVon"_s).setValue(weeks.value(number));
         t->post();
     }
     t->setFilter(filter);
@@ -443,7 +443,7 @@ void TstDataSet::missingFileIsNotCreated()
     DataSetDatabase db;
     const QString file = m_dir->filePath(u"missing.abs"_s);
     db.setFileName(file);
-    QVERIFY_THROWS_EXCEPTION(DataSetError, db.connect());
+    QVERIFY_THROWS_EXCEPTION(DataSetError, db.open());
     QVERIFY(!QFile::exists(file));
 }
 

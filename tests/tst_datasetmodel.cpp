@@ -29,9 +29,9 @@ enum Column
     Part,
 };
 
-QString part(int nr)
+QString part(int number)
 {
-    return u"Teil %1"_s.arg(nr, 2, 10, QChar(u'0'));
+    return u"Teil %1"_s.arg(number, 2, 10, QChar(u'0'));
 }
 
 QString messageOf(const std::exception_ptr& error)
@@ -68,7 +68,7 @@ private slots:
     void failedCountLeavesNoRows();
 
 private:
-    void write(int nr);
+    void write(int number);
     void damageFile();
     void repairFile();
 
@@ -88,14 +88,14 @@ void TstDataSetModel::init()
     empty.close();
     m_db = std::make_unique<DataSetDatabase>();
     m_db->setFileName(file);
-    m_db->connect();
+    m_db->open();
     createOrvikSchema(m_db->sql());
 
     m_table = new DataSetTable(m_db.get(), u"Berichte"_s, m_db.get());
     m_table->setIndexName(kPrimaryIndexName);
     m_table->open();
-    for (int nr : kWritingOrder)
-        write(nr);
+    for (int number : kWritingOrder)
+        write(number);
     m_table->first();
 
     m_model = std::make_unique<DataSetModel>();
@@ -117,17 +117,17 @@ void TstDataSetModel::cleanup()
     m_dir.reset();
 }
 
-// Report nr of the first half; its week is empty for report 1, 0 for report 2, nr otherwise.
-void TstDataSetModel::write(int nr)
+// Report number of the first half; its week is empty for report 1, 0 for report 2, number otherwise.
+void TstDataSetModel::write(int number)
 {
     m_table->append();
     m_table->fieldByName(u"SiNrAbschnitt"_s).setValue(1);
     m_table->fieldByName(u"SiNrBenutzer"_s).setValue(1);
-    m_table->fieldByName(u"AiNrBericht"_s).setValue(nr);
-    if (nr > 1)
-        m_table->fieldByName(u"AiNrWoche"_s).setValue(nr == 2 ? 0 : nr);
+    m_table->fieldByName(u"AiNrBericht"_s).setValue(number);
+    if (number > 1)
+        m_table->fieldByName(u"AiNrWoche"_s).setValue(number == 2 ? 0 : number);
     m_table->fieldByName(u"AaAbschnitt"_s).setValue(u"1. Hälfte"_s);
-    m_table->fieldByName(u"AaTeilAusbildungsberuf"_s).setValue(part(nr));
+    m_table->fieldByName(u"AaTeilAusbildungsberuf"_s).setValue(part(number));
     m_table->post();
 }
 

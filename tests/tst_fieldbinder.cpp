@@ -41,7 +41,7 @@ private slots:
     void unreadableRecordShowsNothing();
 
 private:
-    QString stored(int benutzer, const QString& field);
+    QString stored(int apprentice, const QString& field);
 
     std::unique_ptr<TestProgramFolder> m_folder;
     RecordingHost m_host;
@@ -83,11 +83,11 @@ void TstFieldBinder::cleanup()
     m_folder.reset();
 }
 
-QString TstFieldBinder::stored(int benutzer, const QString& field)
+QString TstFieldBinder::stored(int apprentice, const QString& field)
 {
     QSqlQuery q(m_dm->OrvikDB->sql());
     q.prepare(u"SELECT %1 FROM Benutzer WHERE SiNrBenutzer = ?"_s.arg(field));
-    q.addBindValue(benutzer);
+    q.addBindValue(apprentice);
     return q.exec() && q.next() ? q.value(0).toString() : u"?"_s;
 }
 

@@ -219,7 +219,7 @@ void TstMsysdat1::closeTwiceIsHarmless()
     QVERIFY(dm.pDatenbankOeffnen());
     dm.pDatenbankSchliessen();
     dm.pDatenbankSchliessen();
-    QVERIFY(!dm.OrvikDB->connected());
+    QVERIFY(!dm.OrvikDB->isOpen());
     QVERIFY(host.infos.isEmpty());
 }
 
@@ -374,7 +374,7 @@ void TstMsysdat1::unwritableDatabaseIsNamedAtStart()
         QSKIP("another user's file needs root to be made");
     TestProgramFolder folder;
     const QString data = folder.path(u"data"_s);
-    const QString datenbank = folder.path(u"data/Datenbank"_s);
+    const QString databaseFolder = folder.path(u"data/Datenbank"_s);
     QVERIFY(QDir().mkpath(data));
     const QStringList parts = layout.split(u' ');
     auto unixMode = [](uint bits) {
@@ -397,12 +397,12 @@ void TstMsysdat1::unwritableDatabaseIsNamedAtStart()
     };
     const uint bits = parts.at(1).toUInt(nullptr, 8);
     if (parts.first() != u"data"_s)
-        QVERIFY(QDir().mkpath(datenbank));
+        QVERIFY(QDir().mkpath(databaseFolder));
     if (parts.first() == u"file"_s || parts.first() == u"folder"_s) {
         QVERIFY(QFile::copy(folder.templateFile(), folder.databaseFile()));
         QVERIFY(QFile::setPermissions(folder.databaseFile(), unixMode(parts.first() == u"file"_s ? bits : 0666)));
     }
-    const QString restricted = parts.first() == u"data"_s ? data : datenbank;
+    const QString restricted = parts.first() == u"data"_s ? data : databaseFolder;
     const bool folderRestricted = parts.first() != u"file"_s;
     QVERIFY(QFile::setPermissions(restricted, unixMode(folderRestricted ? bits : 0777)));
     // Put back what the folder's removal needs.

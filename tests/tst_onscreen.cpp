@@ -549,9 +549,9 @@ void TstOnScreen::closingAMenuKeepsTheChosenReport()
         menu = FrameBerichte->PopupMenuBerichte;
     } else {
         QMenuBar* bar = FormMain->menuBar();
-        QAction* datei = bar->actions().constFirst();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(datei).center());
-        menu = datei->menu();
+        QAction* fileMenu = bar->actions().constFirst();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(fileMenu).center());
+        menu = fileMenu->menu();
     }
     QVERIFY(QTest::qWaitForWindowExposed(menu, kPatience));
     // Every focus change that opening the menu brings comes first.

@@ -19,12 +19,12 @@ namespace {
 
 // Weekly reports of one section, written in an order that their index does not
 // have, so that the grid must show the index order.
-constexpr int kBerichte = 10;
-const QList<int> kSchreibReihenfolge{7, 2, 9, 1, 10, 4, 3, 8, 5, 6};
+constexpr int kReports = 10;
+const QList<int> kWritingOrder{7, 2, 9, 1, 10, 4, 3, 8, 5, 6};
 
-QString part(int nr)
+QString part(int number)
 {
-    return u"Teil %1"_s.arg(nr, 2, 10, QChar(u'0'));
+    return u"Teil %1"_s.arg(number, 2, 10, QChar(u'0'));
 }
 
 } // namespace
@@ -62,9 +62,9 @@ private slots:
     void failingTableLeavesTheGridDrawable();
 
 private:
-    void schreibe(int nr);
-    QList<OvcColumn> berichtsSpalten() const;
-    void zeigen();
+    void write(int number);
+    QList<OvcColumn> reportColumns() const;
+    void showGrid();
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<DataSetDatabase> db;
@@ -84,14 +84,14 @@ void TstOvcDbTable::init()
     empty.close();
     db = std::make_unique<DataSetDatabase>();
     db->setFileName(file);
-    db->connect();
+    db->open();
     createOrvikSchema(db->sql());
 
     table = new DataSetTable(db.get(), u"Berichte"_s, db.get());
     table->setIndexName(kPrimaryIndexName);
     table->open();
-    for (int nr : kSchreibReihenfolge)
-        schreibe(nr);
+    for (int number : kWritingOrder)
+        write(number);
     table->first();
     source = new DataSource(table, db.get());
 
@@ -99,7 +99,7 @@ void TstOvcDbTable::init()
     drawnData.clear();
     grid = std::make_unique<TOvcDbTable>();
     grid->setObjectName(u"OvcDbTableBerichte"_s);
-    grid->setColumns(berichtsSpalten());
+    grid->setColumns(reportColumns());
     grid->setDataSource(source);
     grid->resize(400, 300);
 }
@@ -113,21 +113,21 @@ void TstOvcDbTable::cleanup()
     dir.reset();
 }
 
-void TstOvcDbTable::schreibe(int nr)
+void TstOvcDbTable::write(int number)
 {
     table->append();
     table->fieldByName(u"SiNrAbschnitt"_s).setValue(1);
     table->fieldByName(u"SiNrBenutzer"_s).setValue(1);
-    table->fieldByName(u"AiNrBericht"_s).setValue(nr);
+    table->fieldByName(u"AiNrBericht"_s).setValue(number);
     table->fieldByName(u"AaAbschnitt"_s).setValue(u"1. Hälfte"_s);
-    table->fieldByName(u"AaTeilAusbildungsberuf"_s).setValue(part(nr));
+    table->fieldByName(u"AaTeilAusbildungsberuf"_s).setValue(part(number));
     table->post();
 }
 
-QList<OvcColumn> TstOvcDbTable::berichtsSpalten() const
+QList<OvcColumn> TstOvcDbTable::reportColumns() const
 {
-    const auto zeichnen = [this](const OvcCell& sender, QPainter& canvas, const QRect& rect, int rowNum, int,
-                                 const QVariant& data, bool& doneIt) {
+    const auto paint = [this](const OvcCell& sender, QPainter& canvas, const QRect& rect, int rowNum, int,
+                              const QVariant& data, bool& doneIt) {
         auto* self = const_cast<TstOvcDbTable*>(this);
         self->drawnRows << rowNum;
         self->drawnData << data;
@@ -136,21 +136,21 @@ QList<OvcColumn> TstOvcDbTable::berichtsSpalten() const
     return {
         {u"SiNrAbschnitt"_s, 82, true, u"a"_s, {}, {}},
         {u"SiNrBericht"_s, 40, true, u"c"_s, {}, {}},
-        {u"AiNrBericht"_s, 40, false, u"Nr.:"_s, {u"OvcTCNumericFieldAiNr"_s, OvcCellKind::Numeric}, zeichnen},
+        {u"AiNrBericht"_s, 40, false, u"Nr.:"_s, {u"OvcTCNumericFieldAiNr"_s, OvcCellKind::Numeric}, paint},
         {u"AiNrtTA"_s, 64, true, u"f"_s, {}, {}},
-        {u"AaAbschnitt"_s, 75, false, u"Abschnitt:"_s, {u"OvcTCStringAiHaelfte"_s, OvcCellKind::String}, zeichnen},
+        {u"AaAbschnitt"_s, 75, false, u"Abschnitt:"_s, {u"OvcTCStringAiHaelfte"_s, OvcCellKind::String}, paint},
         {u"AaInhaltBerichtsheft"_s, 124, true, u"j"_s, {}, {}},
         {u"AaTeilAusbildungsberuf"_s,
          3004,
          false,
          u"Bezeichnung:"_s,
          {u"OvcTCStringAaBezeichnung"_s, OvcCellKind::String},
-         zeichnen},
+         paint},
         {u"AaBezeichnung"_s, 3004, true, u"Bezeichnung:"_s, {}, {}},
     };
 }
 
-void TstOvcDbTable::zeigen()
+void TstOvcDbTable::showGrid()
 {
     grid->show();
     QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
@@ -182,9 +182,9 @@ void TstOvcDbTable::columnsDeclaredAfterBinding()
     TOvcDbTable other;
     other.setDataSource(source);
     table->setRecNo(3);
-    other.setColumns(berichtsSpalten());
+    other.setColumns(reportColumns());
     other.syncNow();
-    QCOMPARE(other.model()->rowCount(), kBerichte);
+    QCOMPARE(other.model()->rowCount(), kReports);
     QVERIFY(other.isColumnHidden(0));
     QVERIFY(!other.isColumnHidden(6));
     QCOMPARE(other.model()->data(other.model()->index(2, 6)).toString(), part(3));
@@ -198,8 +198,8 @@ void TstOvcDbTable::columnsDeclaredAfterBinding()
 
 void TstOvcDbTable::showsRecordsInIndexOrder()
 {
-    QCOMPARE(grid->model()->rowCount(), kBerichte);
-    for (int row = 0; row < kBerichte; ++row) {
+    QCOMPARE(grid->model()->rowCount(), kReports);
+    for (int row = 0; row < kReports; ++row) {
         QCOMPARE(grid->model()->data(grid->model()->index(row, 2)).toString(), QString::number(row + 1));
         QCOMPARE(grid->model()->data(grid->model()->index(row, 6)).toString(), part(row + 1));
     }
@@ -209,7 +209,7 @@ void TstOvcDbTable::showsRecordsInIndexOrder()
 
 void TstOvcDbTable::clickMakesRecordCurrent()
 {
-    zeigen();
+    showGrid();
     QSignalSpy clicked(grid.get(), &TOvcDbTable::tableClicked);
     QSignalSpy cellChanged(grid.get(), &TOvcDbTable::activeCellChanged);
     const QRect cell = grid->visualRect(grid->model()->index(2, 4));
@@ -225,7 +225,7 @@ void TstOvcDbTable::clickMakesRecordCurrent()
 
 void TstOvcDbTable::tableMoveMovesActiveRow()
 {
-    zeigen();
+    showGrid();
     QSignalSpy clicked(grid.get(), &TOvcDbTable::tableClicked);
     QSignalSpy cellChanged(grid.get(), &TOvcDbTable::activeCellChanged);
     QCOMPARE(grid->currentIndex().row(), 0);
@@ -236,21 +236,21 @@ void TstOvcDbTable::tableMoveMovesActiveRow()
     QCOMPARE(cellChanged.last().at(0).toInt(), 5);
     table->last();
     grid->syncNow();
-    QCOMPARE(grid->currentIndex().row(), kBerichte - 1);
-    QCOMPARE(table->recNo(), kBerichte);
+    QCOMPARE(grid->currentIndex().row(), kReports - 1);
+    QCOMPARE(table->recNo(), kReports);
     QVERIFY(clicked.isEmpty());
 }
 
 void TstOvcDbTable::loopOverTableMovesGridOnce()
 {
-    zeigen();
+    showGrid();
     QSignalSpy cellChanged(grid.get(), &TOvcDbTable::activeCellChanged);
     for (table->first(); !table->eof(); table->next())
         QCOMPARE(grid->currentIndex().row(), 0);
     QCOMPARE(cellChanged.count(), 0);
     drainEvents();
     QCOMPARE(cellChanged.count(), 1);
-    QCOMPARE(grid->currentIndex().row(), kBerichte - 1);
+    QCOMPARE(grid->currentIndex().row(), kReports - 1);
 }
 
 void TstOvcDbTable::keyboardMoveActsLikeClick_data()
@@ -260,7 +260,7 @@ void TstOvcDbTable::keyboardMoveActsLikeClick_data()
 
     QTest::newRow("down") << int(Qt::Key_Down) << 5;
     QTest::newRow("up") << int(Qt::Key_Up) << 3;
-    QTest::newRow("end") << int(Qt::Key_End) << kBerichte;
+    QTest::newRow("end") << int(Qt::Key_End) << kReports;
     QTest::newRow("home") << int(Qt::Key_Home) << 1;
 }
 
@@ -268,7 +268,7 @@ void TstOvcDbTable::keyboardMoveActsLikeClick()
 {
     QFETCH(int, key);
     QFETCH(int, expectedRecNo);
-    zeigen();
+    showGrid();
     table->setRecNo(4);
     QSignalSpy clicked(grid.get(), &TOvcDbTable::tableClicked);
     QTest::keyClick(grid.get(), Qt::Key(key),
@@ -279,7 +279,7 @@ void TstOvcDbTable::keyboardMoveActsLikeClick()
 
 void TstOvcDbTable::doubleClick()
 {
-    zeigen();
+    showGrid();
     QSignalSpy clicked(grid.get(), &TOvcDbTable::tableClicked);
     QSignalSpy doubleClicked(grid.get(), &TOvcDbTable::tableDoubleClicked);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(6, 6)).center());
@@ -290,20 +290,20 @@ void TstOvcDbTable::doubleClick()
 
 void TstOvcDbTable::burstOfPostsResetsOnce()
 {
-    zeigen();
+    showGrid();
     QSignalSpy resets(grid->model(), &QAbstractItemModel::modelReset);
     QSignalSpy cellChanged(grid.get(), &TOvcDbTable::activeCellChanged);
     for (int i = 0; i < 200; ++i)
-        schreibe(100 + i);
+        write(100 + i);
     QCOMPARE(resets.count(), 0);
     QCOMPARE(cellChanged.count(), 0);
     drainEvents();
     QCOMPARE(resets.count(), 1);
-    QCOMPARE(grid->model()->rowCount(), kBerichte + 200);
+    QCOMPARE(grid->model()->rowCount(), kReports + 200);
     // The last posted record is current, in the grid too.
-    QCOMPARE(table->recNo(), kBerichte + 200);
-    QCOMPARE(grid->currentIndex().row(), kBerichte + 199);
-    QCOMPARE(grid->model()->data(grid->model()->index(kBerichte + 199, 2)).toInt(), 299);
+    QCOMPARE(table->recNo(), kReports + 200);
+    QCOMPARE(grid->currentIndex().row(), kReports + 199);
+    QCOMPARE(grid->model()->data(grid->model()->index(kReports + 199, 2)).toInt(), 299);
     drainEvents();
     QCOMPARE(resets.count(), 1);
 }
@@ -326,7 +326,7 @@ void TstOvcDbTable::followsFilter()
 
     table->setFiltered(false);
     drainEvents();
-    QCOMPARE(grid->model()->rowCount(), kBerichte);
+    QCOMPARE(grid->model()->rowCount(), kReports);
 }
 
 void TstOvcDbTable::closedAndDeletedTable()
@@ -336,25 +336,25 @@ void TstOvcDbTable::closedAndDeletedTable()
     QCOMPARE(grid->model()->rowCount(), 0);
     table->open();
     drainEvents();
-    QCOMPARE(grid->model()->rowCount(), kBerichte);
+    QCOMPARE(grid->model()->rowCount(), kReports);
     delete table;
     table = nullptr;
     drainEvents();
     QCOMPARE(grid->model()->rowCount(), 0);
-    zeigen(); // paints without a table
+    showGrid(); // paints without a table
 }
 
 void TstOvcDbTable::ownerDrawGetsRecordNumbers()
 {
     table->setRecNo(6);
-    zeigen();
+    showGrid();
     drawnRows.clear();
     drawnData.clear();
     grid->grab();
     QVERIFY(!drawnRows.isEmpty());
     for (int i = 0; i < drawnRows.size(); ++i) {
         const int recNo = drawnRows[i];
-        QVERIFY(recNo >= 1 && recNo <= kBerichte);
+        QVERIFY(recNo >= 1 && recNo <= kReports);
         const QVariant& data = drawnData[i];
         QVERIFY(data == QVariant(recNo) || data == QVariant(u"1. Hälfte"_s) || data == QVariant(part(recNo)));
         QCOMPARE(grid->recordValue(recNo, u"AiNrBericht"_s).toInt(), recNo);
@@ -368,7 +368,7 @@ void TstOvcDbTable::ownerDrawGetsRecordNumbers()
 void TstOvcDbTable::paintsAlternatingRowsByRecord()
 {
     grid->resize(400, 16 + 18 * 4 + 4);
-    zeigen();
+    showGrid();
     const auto pixelIn = [this](const QImage& image, int row) {
         const QRect cell = grid->visualRect(grid->model()->index(row, 2));
         // Left part of the numeric cell: no text there.
@@ -390,14 +390,14 @@ void TstOvcDbTable::paintsAlternatingRowsByRecord()
 
 void TstOvcDbTable::handlerLeavingCellToGrid()
 {
-    QList<OvcColumn> columns = berichtsSpalten();
+    QList<OvcColumn> columns = reportColumns();
     int calls = 0;
     columns[2].ownerDraw = [&calls](const OvcCell&, QPainter&, const QRect&, int, int, const QVariant&, bool&) {
         ++calls;
     };
     grid->setColumns(columns);
     grid->setActiveCellFrame(QColor(), Qt::SolidLine);
-    zeigen();
+    showGrid();
     const QImage image = grid->grab().toImage();
     QVERIFY(calls > 0);
     const QRect cell = grid->visualRect(grid->model()->index(3, 2));
@@ -411,7 +411,7 @@ void TstOvcDbTable::activeCellFrame()
 {
     grid->setActiveCellFrame(Qt::red, Qt::SolidLine);
     table->setRecNo(2);
-    zeigen();
+    showGrid();
     QCOMPARE(grid->currentIndex().row(), 1);
     const QImage image = grid->grab().toImage();
     const QRect cell = grid->visualRect(grid->currentIndex());
@@ -452,7 +452,7 @@ void TstOvcDbTable::fittingWithoutEnoughColumnsOrGrid()
     OvcSpalteAnpassen(nullptr, 3, 1000);
     OvcSpalteAnpassen(grid.get(), 4, 1000);
     for (int c = 0; c < grid->columns().size(); ++c)
-        QCOMPARE(grid->columns().at(c).width, berichtsSpalten().at(c).width);
+        QCOMPARE(grid->columns().at(c).width, reportColumns().at(c).width);
     // A width too small leaves the column at no width at all in the view.
     OvcSpalteAnpassen(grid.get(), 3, 100);
     QCOMPARE(grid->columns().at(6).width, 100 - 115 - 18);
@@ -463,8 +463,8 @@ void TstOvcDbTable::scrollingReadsShownColumnsOnly()
 {
     // A record book's 156 reports, each with a text that no grid may read.
     DataSetTransaction writing(*db);
-    for (int nr = kBerichte + 1; nr <= 156; ++nr)
-        schreibe(nr);
+    for (int number = kReports + 1; number <= 156; ++number)
+        write(number);
     const QString text = u"{\\rtf1 "_s + QString(50000, u'x') + u'}';
     for (table->first(); !table->eof(); table->next()) {
         table->edit();
@@ -474,7 +474,7 @@ void TstOvcDbTable::scrollingReadsShownColumnsOnly()
     }
     writing.commit();
     table->first();
-    zeigen();
+    showGrid();
     grid->syncNow();
     QCOMPARE(grid->model()->rowCount(), 156);
 
@@ -509,7 +509,7 @@ void TstOvcDbTable::neverScrollsSideways_data()
 void TstOvcDbTable::neverScrollsSideways()
 {
     QFETCH(bool, fitted);
-    zeigen();
+    showGrid();
     if (fitted)
         OvcSpalteAnpassen(grid.get(), 3, grid->width() - grid->rowIndicatorWidth());
     QCOMPARE(grid->rowIndicatorWidth(), 11);
@@ -554,7 +554,7 @@ void TstOvcDbTable::failingTableLeavesTheGridDrawable()
         return QMessageBox::Ok;
     });
     // Row colours read a field no column shows, as the report lists' do.
-    QList<OvcColumn> columns = berichtsSpalten();
+    QList<OvcColumn> columns = reportColumns();
     columns[4].ownerDraw = [this](const OvcCell& sender, QPainter& canvas, const QRect& rect, int rowNum, int,
                                   const QVariant& data, bool& doneIt) {
         const QColor colour = grid->recordIsBlank(rowNum, u"AaInhaltBerichtsheft"_s) ? Qt::gray : Qt::black;
@@ -562,7 +562,7 @@ void TstOvcDbTable::failingTableLeavesTheGridDrawable()
     };
     grid->setColumns(columns);
     grid->syncNow();
-    QCOMPARE(grid->model()->rowCount(), kBerichte);
+    QCOMPARE(grid->model()->rowCount(), kReports);
 
     // Another program overwrites the file's header before the rows are first painted.
     QFile file(dir->filePath(u"Orvik.abs"_s));
@@ -573,7 +573,7 @@ void TstOvcDbTable::failingTableLeavesTheGridDrawable()
     QVERIFY(file.flush());
 
     PaintWarnings warnings;
-    zeigen();
+    showGrid();
     QVERIFY(!grid->grab().isNull());
     QCOMPARE(grid->model()->data(grid->model()->index(0, 6)), QVariant());
     QVERIFY(grid->recordIsBlank(1, u"AaInhaltBerichtsheft"_s));
@@ -591,7 +591,7 @@ void TstOvcDbTable::failingTableLeavesTheGridDrawable()
     QCOMPARE(file.write(header), 100);
     QVERIFY(file.flush());
     table->refresh();
-    QTRY_COMPARE(grid->model()->rowCount(), kBerichte);
+    QTRY_COMPARE(grid->model()->rowCount(), kReports);
     QCOMPARE(grid->model()->data(grid->model()->index(0, 6)).toString(), part(1));
     QVERIFY(!grid->grab().isNull());
     drainEvents();

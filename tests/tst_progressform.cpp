@@ -12,9 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kTitel = u"Neuer Benutzer wird angelegt... Bitte warten..."_s;
-const QString kWochenStatus = u"Bericht für Woche @2 wird angelegt..."_s;
-const QColor kHintergrund(0xD3, 0xD8, 0xF1);
+const QString kTitle = u"Neuer Benutzer wird angelegt... Bitte warten..."_s;
+const QString kWeekStatus = u"Bericht für Woche @2 wird angelegt..."_s;
+const QColor kBackground(0xD3, 0xD8, 0xF1);
 
 // The paint events a label receives, and its text at each.
 class LabelPaints : public QObject
@@ -68,7 +68,7 @@ private:
 
 void TstProgressForm::init()
 {
-    form = std::make_unique<TFormProgress>(kHintergrund);
+    form = std::make_unique<TFormProgress>(kBackground);
 }
 
 void TstProgressForm::cleanup()
@@ -83,7 +83,7 @@ void TstProgressForm::window()
     QVERIFY(form->windowFlags().testFlag(Qt::CustomizeWindowHint));
     QVERIFY(!form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QCOMPARE(form->size(), QSize(566, 103));
-    QCOMPARE(form->palette().color(QPalette::Window), kHintergrund);
+    QCOMPARE(form->palette().color(QPalette::Window), kBackground);
     QVERIFY(form->LabelText->wordWrap());
     QCOMPARE(form->LabelText->alignment(), Qt::AlignCenter);
     QCOMPARE(form->LabelState->text(), u"In Bearbeitung..."_s);
@@ -108,12 +108,12 @@ void TstProgressForm::layoutFromTopToBottom()
 
 void TstProgressForm::weeklyReportCounter()
 {
-    form->pInitialisieren(kTitel, kWochenStatus, 52, 1, 156, 1);
-    QCOMPARE(form->LabelText->text(), kTitel);
+    form->pInitialisieren(kTitle, kWeekStatus, 52, 1, 156, 1);
+    QCOMPARE(form->LabelText->text(), kTitle);
     QCOMPARE(form->LabelState->text(), u"Bericht für Woche 000/156 wird angelegt..."_s);
     QCOMPARE(form->ZaehlerFormat1, u"%.02d/%d"_s);
     QCOMPARE(form->ZaehlerFormat2, u"%.03d/%d"_s);
-    QCOMPARE(form->StatusVorlage, kWochenStatus);
+    QCOMPARE(form->StatusVorlage, kWeekStatus);
     QCOMPARE(form->ZaehlerModus, 2);
 
     form->pSchritt(2);
@@ -143,7 +143,7 @@ void TstProgressForm::counterDigits()
     QFETCH(QString, atStart);
     QFETCH(QString, afterStep);
 
-    form->pInitialisieren(kTitel, u"Schritt @1"_s, maximum, 1, 10, 1);
+    form->pInitialisieren(kTitle, u"Schritt @1"_s, maximum, 1, 10, 1);
     QCOMPARE(form->LabelState->text(), u"Schritt "_s + atStart);
     QCOMPARE(form->ZaehlerModus, 1);
     form->pSchritt(1);
@@ -152,7 +152,7 @@ void TstProgressForm::counterDigits()
 
 void TstProgressForm::plainTextIsShownUnchanged()
 {
-    form->pInitialisieren(kTitel, u"Daten werden kopiert... 100%"_s, 52, 1, 156, 1);
+    form->pInitialisieren(kTitle, u"Daten werden kopiert... 100%"_s, 52, 1, 156, 1);
     QCOMPARE(form->LabelState->text(), u"Daten werden kopiert... 100%"_s);
     QCOMPARE(form->ZaehlerModus, 0);
     form->pSchritt(1);
@@ -164,10 +164,10 @@ void TstProgressForm::plainTextIsShownUnchanged()
 
 void TstProgressForm::counterModeIsSticky()
 {
-    form->pInitialisieren(kTitel, kWochenStatus, 52, 1, 156, 1);
+    form->pInitialisieren(kTitle, kWeekStatus, 52, 1, 156, 1);
     QCOMPARE(form->ZaehlerModus, 2);
 
-    form->pInitialisieren(kTitel, u"Fertig"_s, 52, 1, 156, 1);
+    form->pInitialisieren(kTitle, u"Fertig"_s, 52, 1, 156, 1);
     QCOMPARE(form->ZaehlerModus, 2);
     form->LabelState->setText(QString());
     form->pSchritt(2);
@@ -178,7 +178,7 @@ void TstProgressForm::counterModeIsSticky()
 
 void TstProgressForm::bothMarkersExpandOnlyTheFirst()
 {
-    form->pInitialisieren(kTitel, u"Abschnitt @1, Woche @2"_s, 52, 1, 156, 1);
+    form->pInitialisieren(kTitle, u"Abschnitt @1, Woche @2"_s, 52, 1, 156, 1);
     QCOMPARE(form->LabelState->text(), u"Abschnitt 00/52, Woche @2"_s);
     QCOMPARE(form->ZaehlerModus, 1);
     form->pSchritt(2);
@@ -196,7 +196,7 @@ void TstProgressForm::stepOfOtherBarsAdvancesBoth_data()
 void TstProgressForm::stepOfOtherBarsAdvancesBoth()
 {
     QFETCH(int, bar);
-    form->pInitialisieren(kTitel, u"@2"_s, 52, 2, 156, 3);
+    form->pInitialisieren(kTitle, u"@2"_s, 52, 2, 156, 3);
     form->pSchritt(bar);
     QCOMPARE(form->ProgressBar1->value(), 2);
     QCOMPARE(form->ProgressBar2->value(), 3);
@@ -205,7 +205,7 @@ void TstProgressForm::stepOfOtherBarsAdvancesBoth()
 
 void TstProgressForm::barStartsOverPastItsMaximum()
 {
-    form->pInitialisieren(kTitel, u"@2"_s, 52, 1, 3, 2);
+    form->pInitialisieren(kTitle, u"@2"_s, 52, 1, 3, 2);
     form->pSchritt(2);
     QCOMPARE(form->LabelState->text(), u"2/3"_s);
     form->pSchritt(2);
@@ -226,16 +226,16 @@ void TstProgressForm::furtherDirectiveFails_data()
 void TstProgressForm::furtherDirectiveFails()
 {
     QFETCH(QString, status);
-    form->pInitialisieren(kTitel, kWochenStatus, 52, 1, 156, 1);
+    form->pInitialisieren(kTitle, kWeekStatus, 52, 1, 156, 1);
     QVERIFY_THROWS_EXCEPTION(EConvertError, form->pStatusSetzen(status));
-    QVERIFY_THROWS_EXCEPTION(EConvertError, form->pInitialisieren(kTitel, status, 52, 1, 156, 1));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, form->pInitialisieren(kTitle, status, 52, 1, 156, 1));
     // The template of the last good start stays.
-    QCOMPARE(form->StatusVorlage, kWochenStatus);
+    QCOMPARE(form->StatusVorlage, kWeekStatus);
 }
 
 void TstProgressForm::repaintsAtOnceWhileCounting()
 {
-    form->pInitialisieren(kTitel, kWochenStatus, 52, 1, 156, 1);
+    form->pInitialisieren(kTitle, kWeekStatus, 52, 1, 156, 1);
     form->ProgressBar1->setVisible(false);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -246,7 +246,7 @@ void TstProgressForm::repaintsAtOnceWhileCounting()
     form->pSchritt(2); // no event loop in between, as while creating an apprentice
     QVERIFY(counter.count >= 1);
 
-    form->pInitialisieren(kTitel, u"Ohne Zähler"_s, 52, 1, 156, 1);
+    form->pInitialisieren(kTitle, u"Ohne Zähler"_s, 52, 1, 156, 1);
     form->ZaehlerModus = 0;
     drainEvents();
     counter.count = 0;
@@ -267,7 +267,7 @@ void TstProgressForm::shownMeansOnScreen()
 
 void TstProgressForm::firstAndLastCountArePainted()
 {
-    form->pInitialisieren(kTitel, kWochenStatus, 52, 1, 156, 1);
+    form->pInitialisieren(kTitle, kWeekStatus, 52, 1, 156, 1);
     form->ProgressBar1->setVisible(false);
     form->show();
     LabelPaints painted;

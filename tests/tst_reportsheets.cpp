@@ -378,18 +378,18 @@ void TstReportSheets::weeklyPositions()
     QFETCH(QString, second);
     QFETCH(QString, half);
     QFETCH(QString, of);
-    DataSetTable* berichte = DMData1->ABSTableBerichte;
+    DataSetTable* reports = DMData1->ABSTableBerichte;
     // Another half shown before must not stay for a position without one.
-    goToReport(berichte, u"AiLaufenderBericht"_s, 12);
+    goToReport(reports, u"AiLaufenderBericht"_s, 12);
     FormBerichtNeu->show();
     FormBerichtNeu->close();
 
     if (position == 18 || position == 1) {
         // The generated curriculum may give no report this position: make one.
-        berichte->setRecNo(3);
+        reports->setRecNo(3);
         setStored(u"Berichte"_s, u"AiLaufenderBericht"_s, position);
     } else {
-        goToReport(berichte, u"AiLaufenderBericht"_s, position);
+        goToReport(reports, u"AiLaufenderBericht"_s, position);
     }
     setStored(u"Berichte"_s, u"SiNrLaufendeAnzahl"_s, 3);
     FormBerichtNeu->show();
@@ -402,7 +402,7 @@ void TstReportSheets::weeklyPositions()
     QCOMPARE(FormBerichtNeu->BerichtsForm1LabelNachweisVon->text(), of);
     QCOMPARE(FormBerichtNeu->BerichtsForm1LabelNachweisaktuell->text(), u"3"_s);
     QCOMPARE(FormBerichtNeu->BerichtsForm1NeuLabelLfdNrBis->text(), u"156"_s);
-    QCOMPARE(FormBerichtNeu->EditLfdNr->text(), berichte->fieldByName(u"AiNrBericht"_s).asString());
+    QCOMPARE(FormBerichtNeu->EditLfdNr->text(), reports->fieldByName(u"AiNrBericht"_s).asString());
     QCOMPARE(FormBerichtNeu->BerichtsForm1NeuLabelNameAuszubildenden->text(), u"<Neuer Benutzer>"_s);
     QCOMPARE(FormBerichtNeu->BerichtsForm1LabelAzubi2->text(), u"<Neuer Benutzer>"_s);
 
@@ -448,8 +448,8 @@ void TstReportSheets::emptiedReportIsStoredAsNotWritten()
 
 void TstReportSheets::unchangedReportIsStoredAgainAsRtf()
 {
-    DataSetTable* berichte = DMData1->ABSTableBerichte;
-    berichte->setRecNo(7);
+    DataSetTable* reports = DMData1->ABSTableBerichte;
+    reports->setRecNo(7);
     // Stored by the print step, in the native format.
     FormBerichtNeu->show();
     typeInto(FormBerichtNeu->WPRichTextBerichtstext, u"Schornstein gekehrt"_s);
@@ -478,7 +478,7 @@ void TstReportSheets::unchangedReportIsStoredAgainAsRtf()
         QVERIFY(other.open());
         QSqlQuery q(other);
         q.prepare(u"SELECT AaInhaltBerichtsheft FROM Berichte WHERE SiNrBericht = ?"_s);
-        q.addBindValue(berichte->bookmark());
+        q.addBindValue(reports->bookmark());
         QVERIFY(q.exec() && q.next());
         QCOMPARE(q.value(0).toByteArray(), text);
     }
@@ -543,10 +543,10 @@ void TstReportSheets::refusedNumberKeepsSheetOpenButStoresPlaces()
 
 void TstReportSheets::numberIsStoredAsTyped()
 {
-    DataSetTable* berichte = DMData1->ABSTableBerichte;
-    berichte->setRecNo(1);
+    DataSetTable* reports = DMData1->ABSTableBerichte;
+    reports->setRecNo(1);
     const int taken = DMData1->ABSTableBerichteAiNrBericht->asInteger();
-    berichte->setRecNo(2);
+    reports->setRecNo(2);
     FormBerichtNeu->show();
     FormBerichtNeu->EditLfdNr->setText(QString::number(taken));
     FormBerichtNeu->close();
@@ -577,13 +577,13 @@ void TstReportSheets::technicalSheetMarksAndSections()
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(QString, section);
-    DataSetTable* fach = DMData1->ABSTableFachberichte;
+    DataSetTable* technical = DMData1->ABSTableFachberichte;
     QSqlQuery q(DMData1->OrvikDB->sql());
     q.prepare(u"SELECT f.SiNrFachbericht, l.AiLfdNr, l.AaBezeichnung FROM Fachberichte f JOIN Lehrplan l "
               "ON l.SiNrAusbildungsplan = f.SiNrLehrplan WHERE l.AaTeil = ? ORDER BY f.SiNrFachbericht"_s);
     q.addBindValue(part);
     QVERIFY(q.exec() && q.next());
-    goToReport(fach, u"SiNrFachbericht"_s, q.value(0));
+    goToReport(technical, u"SiNrFachbericht"_s, q.value(0));
     setStored(u"Fachberichte"_s, u"AaAbschnitt"_s, half);
 
     FormFachbericht->show();
@@ -600,8 +600,8 @@ void TstReportSheets::technicalSheetMarksAndSections()
 
 void TstReportSheets::technicalSheetStoresOwnerAndNumber()
 {
-    DataSetTable* fach = DMData1->ABSTableFachberichte;
-    fach->setRecNo(3);
+    DataSetTable* technical = DMData1->ABSTableFachberichte;
+    technical->setRecNo(3);
     const int owner = DMData1->ABSTableBenutzerSiNrBenutzer->asInteger();
     setStored(u"Fachberichte"_s, u"AiLfdNrFachbericht"_s, 99);
     FormFachbericht->show();

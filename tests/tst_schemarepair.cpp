@@ -127,8 +127,8 @@ void TstSchemaRepair::addsTemplateFieldsByPosition()
     TDMData1 dm(&host);
     QVERIFY(dm.pDatenbankOeffnen());
     dm.pDatenbankReorganisieren();
-    QVERIFY(!dm.OrvikDB->connected()); // the program ends next; nothing reopens it
-    dm.pDatenbankReorganisieren();     // a second repair adds nothing twice
+    QVERIFY(!dm.OrvikDB->isOpen()); // the program ends next; nothing reopens it
+    dm.pDatenbankReorganisieren();  // a second repair adds nothing twice
 
     QCOMPARE(columns(folder.databaseFile(), u"Benutzer"_s),
              (before + QList<Column>{{u"UaTelefon"_s, u"VARCHAR(30)"_s}, {u"AiKinder"_s, u"INTEGER"_s}}));
@@ -211,7 +211,7 @@ void TstSchemaRepair::tablesInOrderAndAFailureStopsThere()
     }
 
     // Open again, and every table before the failing one repaired, none after it.
-    QVERIFY(dm.OrvikDB->connected());
+    QVERIFY(dm.OrvikDB->isOpen());
     QVERIFY(dm.ABSTableBerichte->active() && dm.ABSTableLehrplan->active());
     QCOMPARE(dm.ABSTableBenutzerUaName->asString(), u"Anna"_s);
     const qsizetype at = kOrder.indexOf(failing);

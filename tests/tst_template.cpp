@@ -115,9 +115,9 @@ void TstTemplate::curriculumRows()
         ++key;
         QCOMPARE(q.value(u"SiNrAusbildungsplan"_s).toInt(), key);
         QCOMPARE(q.value(u"AaTeil"_s).toString(), key <= 17 ? u"A"_s : u"B"_s);
-        const int jahresabschnitt = q.value(u"AiJahresabschnitt"_s).toInt();
-        QCOMPARE(jahresabschnitt == 0, key >= 18 && key <= 21);
-        half[jahresabschnitt] += q.value(u"AiAnzahl"_s).toInt();
+        const int yearHalf = q.value(u"AiJahresabschnitt"_s).toInt();
+        QCOMPARE(yearHalf == 0, key >= 18 && key <= 21);
+        half[yearHalf] += q.value(u"AiAnzahl"_s).toInt();
         for (int i = 0; i < header.size(); ++i) {
             QString expected = cells.at(i);
             expected.replace(u"\\n"_s, u"\n"_s);

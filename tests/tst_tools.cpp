@@ -31,17 +31,17 @@ private slots:
 
 namespace {
 
-const QColor kWeiss(Qt::white);
+const QColor kWhite(Qt::white);
 
-QImage leeresBild()
+QImage blankImage()
 {
     QImage image(120, 24, QImage::Format_RGB32);
-    image.fill(kWeiss);
+    image.fill(kWhite);
     return image;
 }
 
 // Columns, left to right, in which some pixel differs from the background colour.
-std::pair<int, int> textSpalten(const QImage& image, const QColor& background)
+std::pair<int, int> textColumns(const QImage& image, const QColor& background)
 {
     int first = -1;
     int last = -1;
@@ -154,20 +154,21 @@ void TstTools::columnWidth_data()
     QTest::addColumn<int>("column"); // -1: nothing to fit
     QTest::addColumn<int>("expected");
 
-    const QList<int> drei{40, 75, 3004};
-    const QList<bool> alleSichtbar{false, false, false};
+    const QList<int> threeWidths{40, 75, 3004};
+    const QList<bool> noneHidden{false, false, false};
     const int vertical = int(OvcScrollBars::Vertical);
-    QTest::newRow("vertical bar at 96 ppi") << drei << alleSichtbar << 3 << 1000 << vertical << 96 << 2 << 867;
-    QTest::newRow("vertical bar at 120 ppi") << drei << alleSichtbar << 3 << 1000 << vertical << 120 << 2 << 865;
-    QTest::newRow("no scroll bars") << drei << alleSichtbar << 3 << 1000 << int(OvcScrollBars::None) << 96 << 2 << 885;
+    QTest::newRow("vertical bar at 96 ppi") << threeWidths << noneHidden << 3 << 1000 << vertical << 96 << 2 << 867;
+    QTest::newRow("vertical bar at 120 ppi") << threeWidths << noneHidden << 3 << 1000 << vertical << 120 << 2 << 865;
+    QTest::newRow("no scroll bars") << threeWidths << noneHidden << 3 << 1000 << int(OvcScrollBars::None) << 96 << 2
+                                    << 885;
     QTest::newRow("hidden columns count for nothing")
         << QList<int>{82, 40, 76, 75, 999, 3004, 64} << QList<bool>{true, false, true, false, true, false, true} << 3
         << 1000 << vertical << 96 << 5 << 867;
     QTest::newRow("columns after the target count")
-        << drei << alleSichtbar << 1 << 1000 << vertical << 96 << 0 << 1000 - 75 - 3004 - 18;
+        << threeWidths << noneHidden << 1 << 1000 << vertical << 96 << 0 << 1000 - 75 - 3004 - 18;
     QTest::newRow("fewer visible columns than n")
-        << drei << QList<bool>{false, true, false} << 3 << 1000 << vertical << 96 << -1 << 0;
-    QTest::newRow("n of 0") << drei << alleSichtbar << 0 << 1000 << vertical << 96 << -1 << 0;
+        << threeWidths << QList<bool>{false, true, false} << 3 << 1000 << vertical << 96 << -1 << 0;
+    QTest::newRow("n of 0") << threeWidths << noneHidden << 0 << 1000 << vertical << 96 << -1 << 0;
 }
 
 void TstTools::columnWidth()
@@ -211,7 +212,7 @@ void TstTools::paintsRowColourWithoutText()
     QFETCH(QVariant, data);
     QFETCH(int, rowNumber);
 
-    QImage image = leeresBild();
+    QImage image = blankImage();
     const QRect cell(10, 2, 60, 18);
     bool doneIt = false;
     {
@@ -221,13 +222,13 @@ void TstTools::paintsRowColourWithoutText()
     QVERIFY(doneIt);
     for (int x = 0; x < image.width(); ++x) {
         for (int y = 0; y < image.height(); ++y)
-            QCOMPARE(image.pixelColor(x, y), cell.contains(x, y) ? ovcRowColour(rowNumber) : kWeiss);
+            QCOMPARE(image.pixelColor(x, y), cell.contains(x, y) ? ovcRowColour(rowNumber) : kWhite);
     }
 }
 
 void TstTools::numericTextEndsThreePixelsBeforeRightEdge()
 {
-    QImage image = leeresBild();
+    QImage image = blankImage();
     const QRect cell(10, 2, 60, 18);
     bool doneIt = false;
     {
@@ -237,7 +238,7 @@ void TstTools::numericTextEndsThreePixelsBeforeRightEdge()
     }
     QVERIFY(doneIt);
     const QImage inside = image.copy(cell);
-    const auto [first, last] = textSpalten(inside, ovcRowColour(1));
+    const auto [first, last] = textColumns(inside, ovcRowColour(1));
     QVERIFY(first > cell.width() / 2);     // right-aligned
     QVERIFY(last <= cell.width() - 3 - 1); // ends before the margin
     QVERIFY(last >= cell.width() - 3 - 4); // and close to it
@@ -246,7 +247,7 @@ void TstTools::numericTextEndsThreePixelsBeforeRightEdge()
 
 void TstTools::stringTextIsClippedToCell()
 {
-    QImage image = leeresBild();
+    QImage image = blankImage();
     const QRect cell(10, 2, 30, 18);
     bool doneIt = false;
     {
@@ -255,18 +256,18 @@ void TstTools::stringTextIsClippedToCell()
                          QVariant(u"Wartung von Feuerungsanlagen und Abgasanlagen"_s), Qt::blue, doneIt);
     }
     QVERIFY(doneIt);
-    const auto [first, last] = textSpalten(image.copy(cell), ovcRowColour(2));
+    const auto [first, last] = textColumns(image.copy(cell), ovcRowColour(2));
     QVERIFY(first >= 3 && first <= 5);
     QCOMPARE(last, cell.width() - 1); // reaches the cell's edge
     for (int x = cell.right() + 1; x < image.width(); ++x) {
         for (int y = 0; y < image.height(); ++y)
-            QCOMPARE(image.pixelColor(x, y), kWeiss);
+            QCOMPARE(image.pixelColor(x, y), kWhite);
     }
 }
 
 void TstTools::otherCellIsLeftAlone()
 {
-    QImage image = leeresBild();
+    QImage image = blankImage();
     bool doneIt = false;
     {
         QPainter painter(&image);
@@ -274,7 +275,7 @@ void TstTools::otherCellIsLeftAlone()
                          QVariant(u"Nr.:"_s), Qt::black, doneIt);
     }
     QVERIFY(!doneIt);
-    QCOMPARE(textSpalten(image, kWeiss).first, -1);
+    QCOMPARE(textColumns(image, kWhite).first, -1);
 }
 
 ORVIK_TEST_MAIN(TstTools)

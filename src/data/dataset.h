@@ -1,20 +1,20 @@
 #pragma once
 
+#include "data/datasetdatabase.h"
 #include "data/dataseterror.h"
+#include "data/datasetfield.h"
+#include "data/rowcache.h"
 #include "data/schema.h"
+#include "data/tablestatements.h"
 
-#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 // A small table-component layer over SQLite: a table keeps the keys its filter
@@ -26,123 +26,6 @@
 // changes its index or its filter. Memo fields (report texts of any size) are
 // read for the current record when one of them is asked for, never for a walk
 // or a view; views read, row by row, only the fields they name.
-
-class DataSetDatabase : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit DataSetDatabase(QObject* parent = nullptr);
-    ~DataSetDatabase() override;
-
-    QString databaseName() const { return m_databaseName; }
-    void setDatabaseName(const QString& name) { m_databaseName = name; }
-    QString fileName() const { return m_fileName; }
-    void setFileName(const QString& fileName);
-
-    // Opens the existing file; never creates one.
-    void connect();
-    void disconnect();
-    bool connected() const;
-
-    QSqlDatabase& sql() { return m_db; }
-
-    void beginTransaction();
-    void commit();
-    void rollback();
-    bool inTransaction() const { return m_inTransaction; }
-
-signals:
-    void aboutToDisconnect();
-
-private:
-    QString m_connectionName;
-    QString m_databaseName;
-    QString m_fileName;
-    QSqlDatabase m_db;
-    bool m_inTransaction = false;
-};
-
-// A connection of its own to a database file beside the program's, with the
-// driver's connect options; removed again with the object. The caller opens it.
-class FileConnection
-{
-public:
-    FileConnection(const QString& file, const QString& connectOptions);
-    ~FileConnection();
-    QSqlDatabase& db() { return m_db; }
-
-    FileConnection(const FileConnection&) = delete;
-    FileConnection& operator=(const FileConnection&) = delete;
-
-private:
-    QString m_name;
-    QSqlDatabase m_db;
-};
-
-// Read-only, for a file that is only looked at (the template, a file to be
-// checked before it is put in place).
-class ReadOnlyConnection : public FileConnection
-{
-public:
-    explicit ReadOnlyConnection(const QString& file);
-};
-
-// Runs a block as one transaction: committed at commit(), rolled back when left early.
-class DataSetTransaction
-{
-public:
-    explicit DataSetTransaction(DataSetDatabase& db);
-    ~DataSetTransaction();
-    void commit();
-
-    DataSetTransaction(const DataSetTransaction&) = delete;
-    DataSetTransaction& operator=(const DataSetTransaction&) = delete;
-
-private:
-    DataSetDatabase& m_db;
-    bool m_done = false;
-};
-
-class DataSetTable;
-
-class DataSetField
-{
-public:
-    DataSetField(DataSetTable* table, int index, FieldDef def) : m_table(table), m_index(index), m_def(std::move(def))
-    {
-    }
-
-    const QString& fieldName() const { return m_def.name; }
-    FieldType type() const { return m_def.type; }
-    int width() const { return m_def.width; }
-    const FieldDef& def() const { return m_def; }
-    int index() const { return m_index; }
-    DataSetTable* table() const { return m_table; }
-
-    QVariant value() const;
-    bool isNull() const;
-    QString asString() const;
-    // The text as UTF-8, the form the file keeps it in: a memo read from the
-    // file comes without being turned into a QString and back.
-    QByteArray asUtf8() const;
-    int asInteger() const;
-    double asFloat() const;
-    bool asBoolean() const;
-    QDate asDate() const;
-
-    // Values are cut to the field's width and brought to its type here.
-    void setValue(const QVariant& value);
-    void clear() { setValue(QVariant()); }
-
-private:
-    // The value as the table holds it: a memo may be UTF-8 bytes.
-    QVariant heldValue() const;
-
-    DataSetTable* m_table;
-    int m_index;
-    FieldDef m_def;
-};
 
 class DataSetTable : public QObject
 {
@@ -191,17 +74,17 @@ public:
     void next();
     void prior();
     bool bof() const { return m_bof; }
-    bool eof() const;
-    bool isEmpty() const { return recordCount() == 0; }
-    int recordCount() const;
-    int recNo() const; // 1-based; 0 when empty
+    bool eof();
+    bool isEmpty() { return recordCount() == 0; }
+    int recordCount();
+    int recNo(); // 1-based; 0 when empty
     void setRecNo(int recNo);
 
     // Positions on the first record whose leading index fields equal the values.
     bool findKey(const QVariantList& values);
 
-    Bookmark bookmark() const;
-    bool bookmarkValid(Bookmark bookmark) const;
+    Bookmark bookmark();
+    bool bookmarkValid(Bookmark bookmark);
     bool gotoBookmark(Bookmark bookmark);
 
     void append();
@@ -214,12 +97,12 @@ public:
     // the fields that views named (addRowFields) or asked for; a memo field is
     // never among them: its value is read for that one record when asked for,
     // and whether it holds text is read without its text (isBlankAt).
-    int rowCount() const { return recordCount(); }
+    int rowCount() { return recordCount(); }
     void addRowFields(const QStringList& names);
-    QVariant valueAt(int row, int field) const;
+    QVariant valueAt(int row, int field);
     // True when the field of the row's record is empty: null, or an empty text.
-    bool isBlankAt(int row, int field) const;
-    qint64 keyAt(int row) const;
+    bool isBlankAt(int row, int field);
+    qint64 keyAt(int row);
 
     // Re-reads keys and records from the file.
     void refresh();
@@ -232,36 +115,28 @@ signals:
 private:
     friend class DataSetField;
 
-    using Record = QVector<QVariant>;
+    using Record = DataSetRecord;
 
     void requireActive() const;
+    void nameFields();
+    // Whether the file gives a column a default.
+    bool readFileSchema();
     void bindFilterText(const QString& text);
     bool filterActive() const { return m_filtered && !m_whereClause.isEmpty(); }
     void applyFilter();
-    void ensureKeys() const;
+    void ensureKeys();
     void invalidateKeys();
     void loadIndexDef(const QString& name);
-    void readFileSchema();
-    void buildStatements();
     QString orderByClause() const;
     bool isMemo(int field) const { return m_fields[std::size_t(field)]->type() == FieldType::Memo; }
 
     void setPosition(int pos);
     // Finds the current record (reading keys only where needed); false when there is none.
-    bool resolveCurrent() const;
-    QVariant currentValue(int field) const;
-    const Record& currentValues() const;
-    void loadCurrent() const;
-    void loadCurrentMemos() const;
-    Record readRecordByKey(qint64 key) const;
-    // The record (without memos) from a row that selects the fields but the memos.
-    Record recordOf(const QSqlQuery& query) const;
-    // Binds the keys of a batch of rows from this one to a statement that takes kBatch keys.
-    void bindBatchKeys(QSqlQuery& query, int from) const;
-    void readRecordBatch(int from) const;
-    Record memosOf(qint64 key) const;
-    const Record& rowValues(int row) const;
-    void extendRowFields(int field, bool presence) const;
+    bool resolveCurrent();
+    QVariant currentValue(int field);
+    const Record& currentValues();
+    void loadCurrent();
+    void loadCurrentMemos();
 
     // The value as the field stores it: cut to its width, in the form of its type.
     QVariant storedForm(int field, const QVariant& value) const;
@@ -270,8 +145,7 @@ private:
     DataSetDatabase* m_database;
     QString m_tableName;
     std::vector<std::unique_ptr<DataSetField>> m_fields;
-    mutable QHash<QString, DataSetField*> m_fieldsByName;
-    mutable std::size_t m_namedFields = 0;
+    QHash<QString, DataSetField*> m_fieldsByName; // case-folded; views look fields up for every painted cell
     bool m_declaredFields = false;
     int m_keyIndex = -1;
     State m_state = State::Inactive;
@@ -284,48 +158,26 @@ private:
 
     // While the keys are stale, the current record is m_currentKey, or when that
     // is unknown (-1) the record at position m_pos once the keys are read.
-    mutable std::vector<qint64> m_keys;
-    mutable QHash<qint64, int> m_keyPos;
-    mutable bool m_keysStale = true;
-    mutable qint64 m_currentKey = -1;
-    mutable int m_pos = 0;
+    std::vector<qint64> m_keys;
+    QHash<qint64, int> m_keyPos;
+    bool m_keysStale = true;
+    qint64 m_currentKey = -1;
+    int m_pos = 0;
     bool m_bof = true;
-    mutable bool m_eof = true;
+    bool m_eof = true;
 
     // The current record: every field but the memos, which come when asked for.
-    mutable Record m_current;
-    mutable qint64 m_currentLoadedKey = -1;
-    mutable bool m_currentMemosLoaded = false;
-    mutable int m_lastLoadedPos = -1;
-    // Whole records (without memos) read ahead for walks through the table.
-    mutable QHash<qint64, Record> m_recordCache;
-    // Rows for views: the row fields' values, and for memo fields whether they hold text.
-    mutable QList<int> m_rowFields;
-    mutable QList<int> m_presenceFields;
-    mutable QHash<qint64, Record> m_rowCache;
-    // A statement prepared when first run.
-    struct LazyStatement
-    {
-        QString text;
-        std::unique_ptr<QSqlQuery> query;
-    };
-    QSqlQuery& statement(LazyStatement& s) const;
-    mutable LazyStatement m_selectRows;
+    Record m_current;
+    qint64 m_currentLoadedKey = -1;
+    bool m_currentMemosLoaded = false;
+    int m_lastLoadedPos = -1;
     Record m_buffer;
 
-    QList<int> m_recordFields; // all but the memos
-    QList<int> m_memoFields;
-    mutable LazyStatement m_selectByKey;
-    mutable LazyStatement m_selectBatch;
-    // The memos of one record (run through SQLite itself), and their kinds.
-    QString m_selectMemos;
-    QString m_memoKinds;
-    mutable LazyStatement m_insert;
-    mutable LazyStatement m_delete;
-    // Inserts naming only the fields given, by their list.
-    mutable std::unordered_map<QString, LazyStatement> m_inserts;
-    QSqlQuery& insertStatement(const QList<int>& fields) const;
-    bool m_columnDefaults = false; // the file gives a column a default: inserts name every field
+    std::unique_ptr<TableStatements> m_statements; // while the table is open
+    // Whole records (without memos) read ahead for walks through the table.
+    RowCache m_readAhead{*this};
+    // Rows for views: the fields they name, and for memo fields whether they hold text.
+    RowCache m_rows{*this};
 };
 
 // What grids and entry fields bind to.

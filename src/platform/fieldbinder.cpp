@@ -40,7 +40,7 @@ DataSetTable* FieldBinder::table() const
 
 bool FieldBinder::editable() const
 {
-    const DataSetTable* t = table();
+    DataSetTable* t = table();
     return t && t->active() && !t->isEmpty();
 }
 

@@ -127,7 +127,7 @@ bool DataSetModel::recordIsBlank(int row, const QString& fieldName) const
     return readField(row, field ? field->index() : -1, true, &DataSetTable::isBlankAt);
 }
 
-template <class T> T DataSetModel::readField(int row, int field, T none, T (DataSetTable::*read)(int, int) const) const
+template <class T> T DataSetModel::readField(int row, int field, T none, T (DataSetTable::*read)(int, int)) const
 {
     if (m_failed || !m_table || field < 0 || row < 0 || row >= m_rowCount)
         return none;

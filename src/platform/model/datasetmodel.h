@@ -87,7 +87,7 @@ private:
     void schedule() const;
     void resolveFields();
     // One field of a row's record; `none` for no such row, and once the table has failed.
-    template <class T> T readField(int row, int field, T none, T (DataSetTable::*read)(int, int) const) const;
+    template <class T> T readField(int row, int field, T none, T (DataSetTable::*read)(int, int)) const;
 
     QPointer<DataSetTable> m_table;
     QList<OvcColumn> m_columns;

@@ -113,7 +113,7 @@ void TFormBenutzer::showEvent(QShowEvent* event)
 
 void TFormBenutzer::FormActivate()
 {
-    if (!m_data->OrvikDB->connected()) {
+    if (!m_data->OrvikDB->isOpen()) {
         // Once per opening: the box's own closing activates the form again.
         if (!m_connectionTold) {
             m_connectionTold = true;
@@ -160,7 +160,7 @@ void TFormBenutzer::FormClose()
 
 void TFormBenutzer::pBerichteAktualisieren()
 {
-    if (!isVisible() || !m_data->OrvikDB->connected() || m_data->ABSTableBenutzer->isEmpty())
+    if (!isVisible() || !m_data->OrvikDB->isOpen() || m_data->ABSTableBenutzer->isEmpty())
         return;
     // His reports were dated from today when he was created; should the day
     // have changed while the form was open, they follow the new training start.

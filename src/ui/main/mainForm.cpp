@@ -57,7 +57,7 @@ std::array<TFrameBerichtsliste*, 2> reportLists()
 // stays where he is.
 void makeEveryApprenticesFolders()
 {
-    const DataSetTable* apprentices = DMData1->ABSTableBenutzer;
+    DataSetTable* apprentices = DMData1->ABSTableBenutzer;
     const int number = DMData1->ABSTableBenutzerSiNrBenutzer->index();
     for (int row = 0; row < apprentices->rowCount(); ++row)
         DMData1->makeApprenticeFolders(apprentices->valueAt(row, number).toInt());

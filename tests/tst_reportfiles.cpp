@@ -13,7 +13,7 @@
 #include <memory>
 
 // Training start, report file names, renaming and the apprentices' folders.
-class TstBerichtsdateien : public QObject
+class TstReportFiles : public QObject
 {
     Q_OBJECT
 
@@ -41,7 +41,7 @@ private:
     std::unique_ptr<TDMData1> m_dm;
 };
 
-void TstBerichtsdateien::init()
+void TstReportFiles::init()
 {
     m_folder = std::make_unique<TestProgramFolder>();
     m_host = FolderHost();
@@ -51,14 +51,14 @@ void TstBerichtsdateien::init()
     setCurrentDateTimeForTesting(QDateTime(QDate(2015, 9, 2), QTime(10, 0)));
 }
 
-void TstBerichtsdateien::cleanup()
+void TstReportFiles::cleanup()
 {
     m_dm.reset();
     m_folder.reset();
     setCurrentDateTimeForTesting({});
 }
 
-void TstBerichtsdateien::sql(const QString& statement, const QVariantList& values)
+void TstReportFiles::sql(const QString& statement, const QVariantList& values)
 {
     QSqlQuery q(m_dm->OrvikDB->sql());
     QVERIFY(q.prepare(statement));
@@ -67,13 +67,13 @@ void TstBerichtsdateien::sql(const QString& statement, const QVariantList& value
     QVERIFY2(q.exec(), qPrintable(statement));
 }
 
-int TstBerichtsdateien::createApprentice()
+int TstReportFiles::createApprentice()
 {
     m_dm->pBenutzerAnlegen();
     return m_dm->ABSTableBenutzerSiNrBenutzer->asInteger();
 }
 
-void TstBerichtsdateien::touch(const QString& relative)
+void TstReportFiles::touch(const QString& relative)
 {
     const QString path = base() + u'/' + relative;
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -82,9 +82,9 @@ void TstBerichtsdateien::touch(const QString& relative)
     file.write("{\\rtf1 Rückseite}");
 }
 
-void TstBerichtsdateien::fileName_data()
+void TstReportFiles::fileName_data()
 {
-    QTest::addColumn<int>("benutzer");
+    QTest::addColumn<int>("apprenticeNumber");
     QTest::addColumn<QString>("section");
     QTest::addColumn<int>("report");
     QTest::addColumn<int>("week");
@@ -120,19 +120,20 @@ void TstBerichtsdateien::fileName_data()
         << u"Benutzer_001/100%d 'a\\b' %s/Bericht_01_KW01_(31-08-2015_bis_06-09-2015).rtf"_s;
 }
 
-void TstBerichtsdateien::fileName()
+void TstReportFiles::fileName()
 {
-    QFETCH(int, benutzer);
+    QFETCH(int, apprenticeNumber);
     QFETCH(QString, section);
     QFETCH(int, report);
     QFETCH(int, week);
     QFETCH(QDate, from);
     QFETCH(QString, expected);
-    sql(u"INSERT INTO Benutzer (SiNrBenutzer, UaName) VALUES (?, 'x')"_s, {benutzer});
-    sql(u"INSERT INTO Abschnitte (SiNrAbschnitt, SiNrBenutzer, AaBezeichnung) VALUES (5, ?, ?)"_s, {benutzer, section});
+    sql(u"INSERT INTO Benutzer (SiNrBenutzer, UaName) VALUES (?, 'x')"_s, {apprenticeNumber});
+    sql(u"INSERT INTO Abschnitte (SiNrAbschnitt, SiNrBenutzer, AaBezeichnung) VALUES (5, ?, ?)"_s,
+        {apprenticeNumber, section});
     sql(u"INSERT INTO Berichte (SiNrBericht, SiNrAbschnitt, SiNrBenutzer, AiNrBericht, AiNrWoche, AdVon, AdBis) "
         "VALUES (9, 5, ?, ?, ?, ?, ?)"_s,
-        {benutzer, report, week, from.toString(Qt::ISODate), from.addDays(6).toString(Qt::ISODate)});
+        {apprenticeNumber, report, week, from.toString(Qt::ISODate), from.addDays(6).toString(Qt::ISODate)});
     for (DataSetTable* t : {m_dm->ABSTableBenutzer, m_dm->ABSTableAbschnitte, m_dm->ABSTableBerichte}) {
         t->refresh();
         t->first();
@@ -140,39 +141,39 @@ void TstBerichtsdateien::fileName()
     QCOMPARE(m_dm->pRTFDateiname(), expected);
 }
 
-void TstBerichtsdateien::renaming()
+void TstReportFiles::renaming()
 {
     const int other = createApprentice();
-    const int benutzer = createApprentice();
+    const int apprenticeNumber = createApprentice();
     m_dm->pBenutzerVerzeichnisseAnlegen();
-    const QString folder = u"Benutzer_%1"_s.arg(benutzer, 3, 10, QChar(u'0'));
-    auto reportKey = [&](int apprentice, int nr) {
+    const QString folder = u"Benutzer_%1"_s.arg(apprenticeNumber, 3, 10, QChar(u'0'));
+    auto reportKey = [&](int apprentice, int number) {
         QSqlQuery q(m_dm->OrvikDB->sql());
         q.prepare(u"SELECT SiNrBericht FROM Berichte WHERE SiNrBenutzer = ? AND AiNrBericht = ?"_s);
         q.addBindValue(apprentice);
-        q.addBindValue(nr);
+        q.addBindValue(number);
         return q.exec() && q.next() ? q.value(0).toInt() : -1;
     };
-    auto setName = [&](int apprentice, int nr, const QString& name) {
-        sql(u"UPDATE Berichte SET UaRTFName = ? WHERE SiNrBericht = ?"_s, {name, reportKey(apprentice, nr)});
+    auto setName = [&](int apprentice, int number, const QString& name) {
+        sql(u"UPDATE Berichte SET UaRTFName = ? WHERE SiNrBericht = ?"_s, {name, reportKey(apprentice, number)});
     };
-    auto nameOf = [&](int apprentice, int nr) {
+    auto nameOf = [&](int apprentice, int number) {
         QSqlQuery q(m_dm->OrvikDB->sql());
         q.prepare(u"SELECT UaRTFName FROM Berichte WHERE SiNrBericht = ?"_s);
-        q.addBindValue(reportKey(apprentice, nr));
+        q.addBindValue(reportKey(apprentice, number));
         return q.exec() && q.next() ? q.value(0).toString() : u"?"_s;
     };
     // Created on Wednesday 2 September 2015: report 1 is week 36, report 105 lies in the second half.
     const QString new1 = folder + u"/1. Hälfte/Bericht_01_KW36_(31-08-2015_bis_06-09-2015).rtf"_s;
     const QString new2 = folder + u"/1. Hälfte/Bericht_02_KW37_(07-09-2015_bis_13-09-2015).rtf"_s;
     const QString new3 = folder + u"/1. Hälfte/Bericht_03_KW38_(14-09-2015_bis_20-09-2015).rtf"_s;
-    setName(benutzer, 1, folder + u"/1. Hälfte/alt_1.rtf"_s);
+    setName(apprenticeNumber, 1, folder + u"/1. Hälfte/alt_1.rtf"_s);
     touch(folder + u"/1. Hälfte/alt_1.rtf"_s);
-    setName(benutzer, 2, folder + u"/1. Hälfte/fehlt.rtf"_s);
-    setName(benutzer, 3, folder + u"/1. Hälfte/alt_3.rtf"_s);
+    setName(apprenticeNumber, 2, folder + u"/1. Hälfte/fehlt.rtf"_s);
+    setName(apprenticeNumber, 3, folder + u"/1. Hälfte/alt_3.rtf"_s);
     touch(folder + u"/1. Hälfte/alt_3.rtf"_s);
     touch(new3); // the new name is taken: the file stays and keeps its name in the record
-    setName(benutzer, 4, u"../hilfe/draussen.rtf"_s);
+    setName(apprenticeNumber, 4, u"../hilfe/draussen.rtf"_s);
     touch(u"../hilfe/draussen.rtf"_s); // outside his folder: never moved
     setName(other, 1, u"Benutzer_%1/1. Hälfte/alt_1.rtf"_s.arg(other, 3, 10, QChar(u'0')));
     for (DataSetTable* t : {m_dm->ABSTableBerichte})
@@ -180,68 +181,68 @@ void TstBerichtsdateien::renaming()
 
     m_dm->pRTFDateienUmbenennen();
 
-    QCOMPARE(nameOf(benutzer, 1), new1);
+    QCOMPARE(nameOf(apprenticeNumber, 1), new1);
     QVERIFY(QFile::exists(base() + u'/' + new1));
     QVERIFY(!QFile::exists(base() + u'/' + folder + u"/1. Hälfte/alt_1.rtf"_s));
-    QCOMPARE(nameOf(benutzer, 2), new2); // a missing file still gets the new name
-    QCOMPARE(nameOf(benutzer, 3), folder + u"/1. Hälfte/alt_3.rtf"_s);
+    QCOMPARE(nameOf(apprenticeNumber, 2), new2); // a missing file still gets the new name
+    QCOMPARE(nameOf(apprenticeNumber, 3), folder + u"/1. Hälfte/alt_3.rtf"_s);
     QVERIFY(QFile::exists(base() + u'/' + folder + u"/1. Hälfte/alt_3.rtf"_s));
-    QCOMPARE(nameOf(benutzer, 4), u"../hilfe/draussen.rtf"_s);
+    QCOMPARE(nameOf(apprenticeNumber, 4), u"../hilfe/draussen.rtf"_s);
     QVERIFY(QFile::exists(m_folder->path(u"hilfe/draussen.rtf"_s)));
-    QCOMPARE(nameOf(benutzer, 5), QString()); // no name: never touched
+    QCOMPARE(nameOf(apprenticeNumber, 5), QString()); // no name: never touched
     QCOMPARE(nameOf(other, 1), u"Benutzer_%1/1. Hälfte/alt_1.rtf"_s.arg(other, 3, 10, QChar(u'0')));
-    QCOMPARE(m_dm->ABSTableBenutzerSiNrBenutzer->asInteger(), benutzer);
+    QCOMPARE(m_dm->ABSTableBenutzerSiNrBenutzer->asInteger(), apprenticeNumber);
 }
 
-void TstBerichtsdateien::renamingLeavesTablesWhereTheyWere()
+void TstReportFiles::renamingLeavesTablesWhereTheyWere()
 {
     createApprentice();
-    const int benutzer = createApprentice();
-    DataSetTable& berichte = *m_dm->ABSTableBerichte;
-    DataSetTable& abschnitte = *m_dm->ABSTableAbschnitte;
+    const int apprenticeNumber = createApprentice();
+    DataSetTable& reports = *m_dm->ABSTableBerichte;
+    DataSetTable& sections = *m_dm->ABSTableAbschnitte;
     // As the main window leaves them: his reports of one half and part, somewhere in the middle.
-    berichte.setFilter(u"SiNrBenutzer = '%1' AND AaAbschnitt = '2. Hälfte' AND AaTeil = 'B'"_s.arg(benutzer));
-    berichte.setFiltered(true);
-    berichte.setRecNo(4);
-    abschnitte.last();
-    const auto report = berichte.bookmark();
-    const auto half = abschnitte.bookmark();
-    const int admitted = berichte.recordCount();
+    reports.setFilter(u"SiNrBenutzer = '%1' AND AaAbschnitt = '2. Hälfte' AND AaTeil = 'B'"_s.arg(apprenticeNumber));
+    reports.setFiltered(true);
+    reports.setRecNo(4);
+    sections.last();
+    const auto report = reports.bookmark();
+    const auto half = sections.bookmark();
+    const int admitted = reports.recordCount();
     sql(u"UPDATE Berichte SET UaRTFName = 'x.rtf' WHERE SiNrBenutzer = ? AND AiNrBericht IN (1, 80, 156)"_s,
-        {benutzer});
-    berichte.refresh();
+        {apprenticeNumber});
+    reports.refresh();
 
     m_dm->pRTFDateienUmbenennen();
     m_dm->pAusbildungsbeginnSetzen(QDateTime(QDate(2015, 9, 3), QTime(8, 0)));
 
-    QCOMPARE(berichte.bookmark(), report);
-    QCOMPARE(abschnitte.bookmark(), half);
-    QVERIFY(berichte.filtered());
-    QCOMPARE(berichte.recordCount(), admitted);
-    QCOMPARE(berichte.indexName(), u"idxPrimaryKey"_s);
+    QCOMPARE(reports.bookmark(), report);
+    QCOMPARE(sections.bookmark(), half);
+    QVERIFY(reports.filtered());
+    QCOMPARE(reports.recordCount(), admitted);
+    QCOMPARE(reports.indexName(), u"idxPrimaryKey"_s);
     // His reports of both halves were renamed, not only those the filter admits.
     QSqlQuery q(m_dm->OrvikDB->sql());
     QVERIFY(q.exec(u"SELECT count(*) FROM Berichte WHERE UaRTFName LIKE 'Benutzer_%'"_s) && q.next());
     QCOMPARE(q.value(0).toInt(), 3);
 }
 
-void TstBerichtsdateien::renamingWithoutFolders()
+void TstReportFiles::renamingWithoutFolders()
 {
     // Without a base folder nothing is moved (least of all at the file system's root).
     m_host.patterns = FolderPatterns();
-    const int benutzer = createApprentice();
-    sql(u"UPDATE Berichte SET UaRTFName = 'alt.rtf' WHERE SiNrBenutzer = ? AND AiNrBericht = 1"_s, {benutzer});
+    const int apprenticeNumber = createApprentice();
+    sql(u"UPDATE Berichte SET UaRTFName = 'alt.rtf' WHERE SiNrBenutzer = ? AND AiNrBericht = 1"_s, {apprenticeNumber});
     m_dm->ABSTableBerichte->refresh();
     m_dm->pRTFDateienUmbenennen();
     m_dm->pBenutzerVerzeichnisseAnlegen();
     QSqlQuery q(m_dm->OrvikDB->sql());
     QVERIFY(q.exec(u"SELECT UaRTFName FROM Berichte WHERE AiNrBericht = 1"_s) && q.next());
     QCOMPARE(q.value(0).toString(), u"Benutzer_%1/1. Hälfte/Bericht_01_KW36_(31-08-2015_bis_06-09-2015).rtf"_s.arg(
-                                        benutzer, 3, 10, QChar(u'0')));
-    QVERIFY(!QFileInfo::exists(u"/Benutzer_%1"_s.arg(benutzer, 3, 10, QChar(u'0'))));
+                                        apprenticeNumber, 3, 10, QChar(u'0')));
+    QVERIFY(!QFileInfo::exists(u"/Benutzer_%1"_s.arg(apprenticeNumber, 3, 10, QChar(u'0'))));
 }
 
-void TstBerichtsdateien::folders_data()
+void TstReportFiles::folders_data()
 {
     QTest::addColumn<QString>("baseBelow"); // below the program folder
     QTest::addColumn<QStringList>("sections");
@@ -261,7 +262,7 @@ void TstBerichtsdateien::folders_data()
         << QStringList{u"Benutzer_001"_s, u"Benutzer_001/100% sicher"_s};
 }
 
-void TstBerichtsdateien::folders()
+void TstReportFiles::folders()
 {
     QFETCH(QString, baseBelow);
     QFETCH(QStringList, sections);
@@ -289,10 +290,10 @@ void TstBerichtsdateien::folders()
     QCOMPARE(found, made);
 }
 
-void TstBerichtsdateien::trainingStartDatesHisReportsOnly()
+void TstReportFiles::trainingStartDatesHisReportsOnly()
 {
     const int other = createApprentice();
-    const int benutzer = createApprentice();
+    const int apprenticeNumber = createApprentice();
     auto weeks = [&](int apprentice) {
         QSqlQuery q(m_dm->OrvikDB->sql());
         q.prepare(u"SELECT b.AdVon, b.AdBis, b.AiNrWoche FROM Berichte b JOIN Abschnitte a ON a.SiNrAbschnitt = "
@@ -311,8 +312,8 @@ void TstBerichtsdateien::trainingStartDatesHisReportsOnly()
     m_dm->pAusbildungsbeginnSetzen(QDateTime(QDate(2016, 1, 31), QTime(23, 59)));
 
     QCOMPARE(m_dm->ABSTableBenutzerUdAusbildungsbeginn->value(), QVariant(QDate(2016, 1, 31)));
-    QCOMPARE(m_dm->ABSTableBenutzerSiNrBenutzer->asInteger(), benutzer);
-    const QStringList his = weeks(benutzer);
+    QCOMPARE(m_dm->ABSTableBenutzerSiNrBenutzer->asInteger(), apprenticeNumber);
+    const QStringList his = weeks(apprenticeNumber);
     QCOMPARE(his.size(), 156);
     QDate monday(2016, 1, 25);
     for (const QString& row : his) {
@@ -323,5 +324,5 @@ void TstBerichtsdateien::trainingStartDatesHisReportsOnly()
     QCOMPARE(weeks(other), otherBefore);
 }
 
-ORVIK_TEST_GUILESS_MAIN(TstBerichtsdateien)
-#include "tst_berichtsdateien.moc"
+ORVIK_TEST_GUILESS_MAIN(TstReportFiles)
+#include "tst_reportfiles.moc"
