@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCursor>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,6 +86,7 @@ private slots:
     void anyUnicodeTextComesBack();
     void failedStoreKeepsSheetOpenWithText();
     void unreadableStoredTextIsKept();
+    void textIsReadBesideTheOpeningSheet();
     void failedOpeningIsShownInGerman();
     void printButtonStoresThenPreviews_data();
     void printButtonStoresThenPreviews();
@@ -945,6 +947,36 @@ void TstReportSheets::unreadableStoredTextIsKept()
     QCOMPARE(richtext::plainText(back), u"Neu geschrieben"_s);
 }
 
+void TstReportSheets::textIsReadBesideTheOpeningSheet()
+{
+    DMData1->ABSTableBerichte->setRecNo(11);
+    setStored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s, u"{\\rtf1 Abgasmessung an der Therme\\par}"_s);
+    setStored(u"Berichte"_s, u"AbGeschrieben"_s, true);
+    const QString before = stored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s).toString();
+    // Posted before the open, run while the sheet reads its text: the event
+    // loop turns, under the wait cursor, and nothing closes the half-filled sheet.
+    bool turned = false;
+    bool waitCursor = false;
+    QString shownMeanwhile;
+    QTimer::singleShot(0, this, [&] {
+        turned = true;
+        waitCursor = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        shownMeanwhile = FormBerichtNeu->WPRichTextBerichtstext->plainText();
+        FormBerichtNeu->close();
+    });
+    FormBerichtNeu->show();
+    QVERIFY(turned);
+    QVERIFY(waitCursor);
+    QCOMPARE(shownMeanwhile, QString());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(FormBerichtNeu->isVisible());
+    QCOMPARE(FormBerichtNeu->WPRichTextBerichtstext->plainText(), u"Abgasmessung an der Therme"_s);
+    QCOMPARE(stored(u"Berichte"_s, u"AaInhaltBerichtsheft"_s).toString(), before);
+    FormBerichtNeu->close();
+    QVERIFY(!FormBerichtNeu->isVisible());
+    QVERIFY(m_program->shown.isEmpty());
+}
+
 void TstReportSheets::printButtonStoresThenPreviews_data()
 {
     QTest::addColumn<bool>("weekly");
@@ -1261,13 +1293,18 @@ void TstReportSheets::listsOpenTheSheetAndKeepTheirPlace()
 
     auto open = [&](const std::function<void(ReportSheet*)>& work) {
         QPointer<ReportSheet> seen;
-        QTimer::singleShot(0, this, [&] {
+        // The event loop turns while the sheet reads its text: the work waits
+        // until the sheet stands open.
+        QTimer opened;
+        connect(&opened, &QTimer::timeout, this, [&] {
             seen = qobject_cast<ReportSheet*>(QApplication::activeModalWidget());
             if (!seen)
                 return;
+            opened.stop();
             work(seen);
             seen->close();
         });
+        opened.start(0);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
         if (popup)
             frame->PopupBerichteOeffnen->trigger();

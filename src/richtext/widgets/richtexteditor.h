@@ -59,6 +59,10 @@ public:
     bool setBodyText(const QString& text, QString* error = nullptr);
     // The same for a stored text as the database file holds it, in UTF-8.
     bool setBodyText(const QByteArray& text, QString* error = nullptr);
+    // Shows `loaded` in place of the whole document; the editor keeps its
+    // paper. A document read in another thread must have been handed to this
+    // one first (RichTextDocument::moveToThread).
+    void adopt(RichTextDocument&& loaded);
 
     // A picture at the cursor as a character of the line, shown `twips` large.
     // PNG and JPEG bytes are kept as they are; other pictures go in as PNG.
@@ -82,7 +86,6 @@ protected:
 
 private:
     void showBody();
-    void adopt(RichTextDocument&& loaded);
     void applyPage();
     void paginate();
     QSizeF pageSizePixels() const;

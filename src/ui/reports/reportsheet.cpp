@@ -248,7 +248,9 @@ void ReportSheet::fillReportText()
         m_keepStoredText = false;
         return;
     }
-    // As the file holds it: a text with photos is tens of megabytes.
+    // A text with photos is tens of megabytes: reading it takes a while.
+    const WaitCursor reading;
+    // As the file holds it.
     const QByteArray stored = reportTable()->fieldByName(m_differences.textField).asUtf8();
     if (stored.isEmpty())
         m_storedText = StoredText::Empty;
@@ -256,12 +258,30 @@ void ReportSheet::fillReportText()
         m_storedText = StoredText::Rtf;
     else
         m_storedText = StoredText::Other;
-    QString error;
-    if (m_editor->setBodyText(stored, &error)) {
+    // Read beside the window into a document of its own, which the editor
+    // takes over once it is whole.
+    struct Read
+    {
+        richtext::RichTextDocument document;
+        QString error;
+        bool ok = false;
+    };
+    // Nothing may close or store the sheet while it is half filled.
+    const QScopedValueRollback<bool> busy(m_busy, true);
+    Read read = besideTheWindow([&stored] {
+        Read result;
+        result.ok = richtext::load(result.document, stored, richtext::Format::Auto, &result.error);
+        result.document.moveToThread(QCoreApplication::instance()->thread());
+        return result;
+    });
+    // An unreadable text leaves the editor empty rather than showing part of it.
+    m_editor->adopt(read.ok ? std::move(read.document) : richtext::RichTextDocument());
+    if (read.ok) {
         m_keepStoredText = false;
     } else {
         m_messages << u"Der gespeicherte Berichtstext kann nicht gelesen werden; der Bericht wird leer geöffnet. "
-                      "Der gespeicherte Text bleibt erhalten, solange Sie nichts Neues schreiben.\n\n%1"_s.arg(error);
+                      "Der gespeicherte Text bleibt erhalten, solange Sie nichts Neues schreiben.\n\n%1"_s.arg(
+                          read.error);
     }
     m_editor->document()->setModified(false);
     m_editor->moveCursor(QTextCursor::Start);
@@ -365,26 +385,35 @@ void ReportSheet::textStored(std::optional<StoredText> text)
     m_editor->document()->setModified(false);
 }
 
+void ReportSheet::storeWithText(bool native, const std::function<void(DataSetTable&)>& more)
+{
+    const bool writes = writesText();
+    const std::optional<StoredText> text = textToStore(native);
+    // A text with photos is written as RTF beside the window, but the file
+    // takes it on this thread: the wait cursor stands from first to last.
+    std::optional<WaitCursor> writing;
+    if (text)
+        writing.emplace();
+    const std::optional<QVariant> value = text ? std::optional(storedValue(*text)) : std::nullopt;
+    // One post for places and text: the record is written once, not twice.
+    storeReport([this, &value, &more](DataSetTable& table) {
+        setPlaces(table);
+        storeText(table, value);
+        if (more)
+            more(table);
+    });
+    if (writes)
+        m_keepStoredText = false;
+    textStored(text);
+}
+
 void ReportSheet::pSpeichern()
 {
     if (!m_hasReport)
         return;
     const QScopedValueRollback<bool> busy(m_busy, true);
     returnToReport();
-    const bool writes = writesText();
-    const std::optional<StoredText> text = textToStore(true);
-    const std::optional<QVariant> value = text ? std::optional(storedValue(*text)) : std::nullopt;
-    std::optional<WaitCursor> writing;
-    if (text)
-        writing.emplace();
-    // One post for places and text: the record is written once, not twice.
-    storeReport([this, &value](DataSetTable& table) {
-        setPlaces(table);
-        storeText(table, value);
-    });
-    if (writes)
-        m_keepStoredText = false;
-    textStored(text);
+    storeWithText(true, {});
 }
 
 bool ReportSheet::FormClose()
@@ -401,20 +430,7 @@ bool ReportSheet::FormClose()
             storeReport([this](DataSetTable& table) { setPlaces(table); });
             throw;
         }
-        const bool writes = writesText();
-        const std::optional<StoredText> text = textToStore(false);
-        const std::optional<QVariant> value = text ? std::optional(storedValue(*text)) : std::nullopt;
-        std::optional<WaitCursor> writing;
-        if (text)
-            writing.emplace();
-        storeReport([this, &value](DataSetTable& table) {
-            setPlaces(table);
-            storeText(table, value);
-            setClosingFields(table);
-        });
-        if (writes)
-            m_keepStoredText = false;
-        textStored(text);
+        storeWithText(false, [this](DataSetTable& table) { setClosingFields(table); });
         stored = true;
     });
     return stored;

@@ -150,6 +150,9 @@ private:
     void storeText(DataSetTable& table, const std::optional<QVariant>& value);
     // After a store step that succeeded.
     void textStored(std::optional<StoredText> text);
+    // Stores places and text (where it changed, `native` or as RTF) in one
+    // post, with what `more` sets besides.
+    void storeWithText(bool native, const std::function<void(DataSetTable&)>& more);
     bool writesText() const;
     void scaleWithScreen();
     void returnToReport();
