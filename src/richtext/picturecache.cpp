@@ -118,6 +118,8 @@ PictureCache::PictureCache(int leastDpi, qsizetype byteBudget) : m_leastDpi(leas
 
 PictureCache::~PictureCache() = default;
 
+// The names of pictures with bytes come from their content (pictureFormat):
+// one name, one picture, whatever document it stands in.
 const PictureCache::Entry* PictureCache::find(const QString& name, QSize pixels)
 {
     const auto it = std::find_if(m_entries.begin(), m_entries.end(),
@@ -138,8 +140,6 @@ void PictureCache::insert(const QString& name, QSize pixels, const QImage& image
     }
 }
 
-// The names of pictures with bytes come from their content (pictureFormat):
-// one name, one picture, whatever document it stands in.
 QSize PictureCache::decodedSize(QSizeF drawn, int layoutDpi) const
 {
     if (layoutDpi > 0 && m_leastDpi > layoutDpi)
