@@ -40,6 +40,7 @@ private slots:
     void undoRestores();
     void alignmentAndSizes();
     void colourLists();
+    void coloursKeepTheSelectionsOtherFormats();
     void tableToolsFollowTheCursor();
     void tableFromDialog();
     void protectParagraphTool();
@@ -244,6 +245,52 @@ void TstRichTextToolBar::colourLists()
     QCOMPARE(m_editor->document()->begin().blockFormat().background().color(), QColor(Qt::yellow));
     emit paragraphColour->activated(0);
     QCOMPARE(m_editor->document()->begin().blockFormat().background().style(), Qt::NoBrush);
+}
+
+// A colour set or taken off a selection of mixed runs leaves each run's
+// other attributes as they were.
+void TstRichTextToolBar::coloursKeepTheSelectionsOtherFormats()
+{
+    QTextCursor cursor(m_editor->document());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setForeground(QColor(Qt::red));
+    bold.setBackground(QColor(Qt::yellow));
+    cursor.insertText(u"fett"_s, bold);
+    QTextCharFormat plain;
+    plain.setFontPointSize(14);
+    plain.setBackground(QColor(Qt::green));
+    cursor.insertText(u"breit"_s, plain);
+    m_editor->selectAll();
+    const auto runAt = [this](int position) {
+        QTextCursor at(m_editor->document());
+        at.setPosition(position);
+        return at.charFormat();
+    };
+
+    auto* background = m_toolBar->findChild<QComboBox*>(u"comboBackgroundColor"_s);
+    emit background->activated(background->findText(u"Gelb"_s));
+    QCOMPARE(runAt(2).background().color(), QColor(Qt::yellow));
+    QCOMPARE(runAt(7).background().color(), QColor(Qt::yellow));
+    QCOMPARE(runAt(2).fontWeight(), int(QFont::Bold));
+    QCOMPARE(runAt(7).fontPointSize(), 14.0);
+
+    emit background->activated(0);
+    QVERIFY(!runAt(2).hasProperty(QTextFormat::BackgroundBrush));
+    QVERIFY(!runAt(7).hasProperty(QTextFormat::BackgroundBrush));
+    QCOMPARE(runAt(2).fontWeight(), int(QFont::Bold));
+    QCOMPARE(runAt(2).foreground().color(), QColor(Qt::red));
+    QCOMPARE(runAt(7).fontPointSize(), 14.0);
+
+    auto* foreground = m_toolBar->findChild<QComboBox*>(u"comboFontColor"_s);
+    emit foreground->activated(0);
+    QVERIFY(!runAt(2).hasProperty(QTextFormat::ForegroundBrush));
+    QCOMPARE(runAt(2).fontWeight(), int(QFont::Bold));
+    QCOMPARE(runAt(7).fontPointSize(), 14.0);
+
+    // One undo step brings the colour back.
+    m_editor->undo();
+    QCOMPARE(runAt(2).foreground().color(), QColor(Qt::red));
 }
 
 void TstRichTextToolBar::tableToolsFollowTheCursor()

@@ -118,6 +118,8 @@ PictureCache::PictureCache(int leastDpi, qsizetype byteBudget) : m_leastDpi(leas
 
 PictureCache::~PictureCache() = default;
 
+// The names of pictures with bytes come from their content (pictureFormat):
+// one name, one picture, whatever document it stands in.
 const PictureCache::Entry* PictureCache::find(const QString& name, QSize pixels)
 {
     const auto it = std::find_if(m_entries.begin(), m_entries.end(),
@@ -138,8 +140,6 @@ void PictureCache::insert(const QString& name, QSize pixels, const QImage& image
     }
 }
 
-// The names of pictures with bytes come from their content (pictureFormat):
-// one name, one picture, whatever document it stands in.
 QSize PictureCache::decodedSize(QSizeF drawn, int layoutDpi) const
 {
     if (layoutDpi > 0 && m_leastDpi > layoutDpi)
@@ -171,24 +171,16 @@ void PictureCache::decodeAhead(const QList<const QTextDocument*>& documents, int
     };
     QList<Request> missing;
     for (const QTextDocument* document : documents) {
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextCharFormat format = it.fragment().charFormat();
-                if (!format.isImageFormat())
-                    continue;
-                const QTextImageFormat image = format.toImageFormat();
-                const QSize size =
-                    image.name().isEmpty() || pictureBytes(image).isEmpty() ? QSize() : layoutSize(image, dpi);
-                if (!size.isValid())
-                    continue;
-                const Request request{image.name(), decodedSize(size, dpi), pictureBytes(image)};
-                const auto same = [&](const Request& r) {
-                    return r.name == request.name && r.pixels == request.pixels;
-                };
-                if (!find(request.name, request.pixels) && std::none_of(missing.cbegin(), missing.cend(), same))
-                    missing.append(request);
-            }
-        }
+        forEachPicture(*document, [&](const QTextImageFormat& image) {
+            const QSize size =
+                image.name().isEmpty() || pictureBytes(image).isEmpty() ? QSize() : layoutSize(image, dpi);
+            if (!size.isValid())
+                return;
+            const Request request{image.name(), decodedSize(size, dpi), pictureBytes(image)};
+            const auto same = [&](const Request& r) { return r.name == request.name && r.pixels == request.pixels; };
+            if (!find(request.name, request.pixels) && std::none_of(missing.cbegin(), missing.cend(), same))
+                missing.append(request);
+        });
     }
     if (missing.isEmpty())
         return;

@@ -77,18 +77,12 @@ QSize pictureTwips(const QTextImageFormat& format)
 
 void registerPictures(QTextDocument& document)
 {
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat cf = it.fragment().charFormat();
-            if (!cf.isImageFormat())
-                continue;
-            const QTextImageFormat image = cf.toImageFormat();
-            const QByteArray bytes = image.property(PictureData).toByteArray();
-            const QUrl url(image.name());
-            if (!bytes.isEmpty() && !document.resource(QTextDocument::ImageResource, url).isValid())
-                document.addResource(QTextDocument::ImageResource, url, bytes);
-        }
-    }
+    forEachPicture(document, [&document](const QTextImageFormat& image) {
+        const QByteArray bytes = image.property(PictureData).toByteArray();
+        const QUrl url(image.name());
+        if (!bytes.isEmpty() && !document.resource(QTextDocument::ImageResource, url).isValid())
+            document.addResource(QTextDocument::ImageResource, url, bytes);
+    });
 }
 
 } // namespace richtext

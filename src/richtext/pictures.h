@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QSize>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextImageFormat>
 
 // Inline pictures in a QTextDocument: the original bytes travel in the
@@ -29,5 +31,17 @@ QSize pictureTwips(const QTextImageFormat& format);
 // Makes sure every picture of `document` whose format carries PictureData
 // has its image resource (after text was copied in from another document).
 void registerPictures(QTextDocument& document);
+
+// Calls `visit` with the format of every picture of `document`, in table
+// cells too, in the order of the text.
+template <typename Visit> void forEachPicture(const QTextDocument& document, Visit&& visit)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (const QTextCharFormat format = it.fragment().charFormat(); format.isImageFormat())
+                visit(format.toImageFormat());
+        }
+    }
+}
 
 } // namespace richtext

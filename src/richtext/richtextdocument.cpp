@@ -1,5 +1,7 @@
 #include "richtext/richtextdocument.h"
 
+#include "richtext/pictures.h"
+
 #include <QObject>
 #include <QPixmap>
 #include <QTextBlock>
@@ -146,16 +148,12 @@ std::unique_ptr<RichTextDocument> RichTextDocument::clone() const
         target.bookmarks = source.bookmarks;
         // A pixmap serves the user-interface thread only; the copy holds images.
         QTextDocument& document = *target.document;
-        for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
-            for (auto it = b.begin(); !it.atEnd(); ++it) {
-                if (!it.fragment().charFormat().isImageFormat())
-                    continue;
-                const QUrl name(it.fragment().charFormat().toImageFormat().name());
-                const QVariant resource = document.resource(QTextDocument::ImageResource, name);
-                if (resource.userType() == QMetaType::QPixmap)
-                    document.addResource(QTextDocument::ImageResource, name, resource.value<QPixmap>().toImage());
-            }
-        }
+        forEachPicture(document, [&document](const QTextImageFormat& image) {
+            const QUrl name(image.name());
+            const QVariant resource = document.resource(QTextDocument::ImageResource, name);
+            if (resource.userType() == QMetaType::QPixmap)
+                document.addResource(QTextDocument::ImageResource, name, resource.value<QPixmap>().toImage());
+        });
     }
     return copy;
 }

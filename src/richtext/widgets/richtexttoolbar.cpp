@@ -10,6 +10,7 @@
 #include <QFontComboBox>
 #include <QPrinter>
 #include <QTextList>
+#include <QTextTable>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -147,6 +148,62 @@ void RichTextToolBar::mergeCharFormat(const QTextCharFormat& format)
 {
     if (m_editor)
         m_editor->mergeCurrentCharFormat(format);
+}
+
+void RichTextToolBar::clearCharProperty(int property)
+{
+    if (!m_editor)
+        return;
+    const QTextCursor selection = m_editor->textCursor();
+    // The selected stretches: one per cell of a selected block of table cells.
+    QList<std::pair<int, int>> stretches;
+    if (selection.hasComplexSelection()) {
+        int firstRow = 0, rows = 0, firstColumn = 0, columns = 0;
+        selection.selectedTableCells(&firstRow, &rows, &firstColumn, &columns);
+        const QTextTable* table = selection.currentTable();
+        for (int row = firstRow; row < firstRow + rows; ++row) {
+            for (int column = firstColumn; column < firstColumn + columns; ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                stretches.append({cell.firstPosition(), cell.lastPosition()});
+            }
+        }
+    } else if (selection.hasSelection()) {
+        stretches.append({selection.selectionStart(), selection.selectionEnd()});
+    }
+    // A format replaces a run's whole format, so each run gets its own back
+    // without the property.
+    QList<std::pair<QTextCursor, QTextCharFormat>> runs;
+    QTextDocument* document = m_editor->document();
+    for (const auto& [start, end] : std::as_const(stretches)) {
+        for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() < end;
+             block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                const int from = std::max(start, fragment.position());
+                const int to = std::min(end, fragment.position() + fragment.length());
+                if (from >= to)
+                    continue;
+                QTextCursor run(document);
+                run.setPosition(from);
+                run.setPosition(to, QTextCursor::KeepAnchor);
+                QTextCharFormat format = fragment.charFormat();
+                format.clearProperty(property);
+                runs.append({run, format});
+            }
+        }
+    }
+    QTextCursor edit(document);
+    edit.beginEditBlock();
+    for (auto& [run, format] : runs)
+        run.setCharFormat(format);
+    edit.endEditBlock();
+    // With a selection the editor would lay this format over all of it; the
+    // next typing takes its format from the selection's runs anyway.
+    if (!selection.hasSelection()) {
+        QTextCharFormat typed = m_editor->currentCharFormat();
+        typed.clearProperty(property);
+        m_editor->setCurrentCharFormat(typed);
+    }
 }
 
 void RichTextToolBar::runOnCursor(const std::function<void(QTextCursor&)>& command)

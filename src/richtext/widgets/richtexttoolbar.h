@@ -97,6 +97,9 @@ private:
     void updateEditActions();
 
     void mergeCharFormat(const QTextCharFormat& format);
+    // Takes one character property off the selection, each run keeping the
+    // rest of its format, and off what is typed next.
+    void clearCharProperty(int property);
     void runOnCursor(const std::function<void(QTextCursor&)>& command);
     void insertTableFromDialog();
     void showFind(bool replace);

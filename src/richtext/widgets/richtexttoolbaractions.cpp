@@ -106,11 +106,7 @@ void RichTextToolBar::buildFirstRow()
             format.setForeground(colour);
             mergeCharFormat(format);
         } else {
-            QTextCharFormat format = m_editor->currentCharFormat();
-            format.clearForeground();
-            if (cursor.hasSelection())
-                cursor.setCharFormat(format);
-            m_editor->setCurrentCharFormat(format);
+            clearCharProperty(QTextFormat::ForegroundBrush);
         }
     });
     m_backgroundColour = addColourList(m_firstRow, "comboBackgroundColor", u"Hintergrundfarbe"_s, u"Keine"_s);
@@ -119,15 +115,13 @@ void RichTextToolBar::buildFirstRow()
         if (!m_editor)
             return;
         const QColor colour = m_backgroundColour->itemData(index).value<QColor>();
-        QTextCharFormat format = m_editor->currentCharFormat();
-        if (colour.isValid())
+        if (colour.isValid()) {
+            QTextCharFormat format;
             format.setBackground(colour);
-        else
-            format.clearBackground();
-        QTextCursor cursor = m_editor->textCursor();
-        if (cursor.hasSelection())
-            cursor.setCharFormat(format);
-        m_editor->setCurrentCharFormat(format);
+            mergeCharFormat(format);
+        } else {
+            clearCharProperty(QTextFormat::BackgroundBrush);
+        }
     });
     m_paragraphColour = addColourList(m_firstRow, "comboParagraphColor", u"Absatzfarbe"_s, u"Keine"_s);
     connect(m_paragraphColour, &QComboBox::activated, this, [this](int index) {
