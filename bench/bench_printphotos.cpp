@@ -383,14 +383,10 @@ BENCHMARK(BM_CloseChanged)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(5
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    std::printf("photos: 4000 x 3000 JPEG, %lld KB on average; report text with ten photos: %lld KB of RTF\n",
-                static_cast<long long>((photoBytes(0).size() + photoBytes(1).size()) / 2 / 1024),
-                static_cast<long long>(theReport(10).size() / 1024));
-    std::printf("ratio = sheet / plain Qt (medians); decodes_per_print = JPEG decodes of one print\n");
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runSheetBenchmarks(argc, argv, [] {
+        std::printf("photos: 4000 x 3000 JPEG, %lld KB on average; report text with ten photos: %lld KB of RTF\n",
+                    static_cast<long long>((photoBytes(0).size() + photoBytes(1).size()) / 2 / 1024),
+                    static_cast<long long>(theReport(10).size() / 1024));
+        std::printf("ratio = sheet / plain Qt (medians); decodes_per_print = JPEG decodes of one print\n");
+    });
 }

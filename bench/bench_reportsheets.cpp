@@ -10,7 +10,6 @@
 #include "richtext/richtextio.h"
 #include "richtext/widgets/richtexteditor.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTextDocument>
@@ -137,12 +136,8 @@ BENCHMARK(BM_CloseSheetBesideRaw)->Unit(benchmark::kMillisecond)->Iterations(40)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    std::printf("RTF of the report: %lld KB; ratio = sheet / raw (medians; fastest runs), at most 2\n",
-                static_cast<long long>(theReport().size() / 1024));
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runSheetBenchmarks(argc, argv, [] {
+        std::printf("RTF of the report: %lld KB; ratio = sheet / raw (medians; fastest runs), at most 2\n",
+                    static_cast<long long>(theReport().size() / 1024));
+    });
 }

@@ -4,6 +4,7 @@
 #include "data/msysdat1.h"
 #include "ui/reports/berichtsForm1Neu.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 
 // What the benchmarks of the record sheets share: a program folder of its own
@@ -79,3 +81,16 @@ struct RawSheetFixture
     }
     QSqlDatabase& db() { return raw->db(); }
 };
+
+// The main() of a benchmark on the sheets: the widgets offscreen, and
+// `legend` (what the figures mean) printed before the runs.
+inline int runSheetBenchmarks(int argc, char** argv, const std::function<void()>& legend)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    legend();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
