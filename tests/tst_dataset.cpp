@@ -51,6 +51,7 @@ private slots:
     void storedForms_data();
     void storedForms();
     void appendWithNothingSetPostsARecord();
+    void appendNamesEveryFieldWhereTheFileHasDefaults();
     void editWritesOnlyWhatChanged_data();
     void editWritesOnlyWhatChanged();
     void memoTextsComeBackAsStored_data();
@@ -609,6 +610,35 @@ void TstDataSet::appendWithNothingSetPostsARecord()
     t->last();
     QCOMPARE(t->fieldByName(u"AaBezeichnung"_s).asString(), u"Frage"_s);
     QVERIFY(t->fieldByName(u"AaFrage"_s).isNull());
+}
+
+// A field left unset is null in the new record even where the file would
+// give the column a default; a field set is stored as set.
+void TstDataSet::appendNamesEveryFieldWhereTheFileHasDefaults()
+{
+    QSqlQuery create(m_db->sql());
+    QVERIFY(create.exec(u"CREATE TABLE Vorgaben (SiNr INTEGER PRIMARY KEY AUTOINCREMENT, "
+                        "AaName VARCHAR(20) DEFAULT 'vorgegeben', AiZahl INTEGER DEFAULT 7, UaText TEXT)"_s));
+    DataSetTable t(m_db.get(), u"Vorgaben"_s);
+    t.open();
+    t.append();
+    t.fieldByName(u"AiZahl"_s).setValue(3);
+    t.post();
+    t.append();
+    t.fieldByName(u"AaName"_s).setValue(u"gesetzt"_s);
+    t.fieldByName(u"UaText"_s).setValue(u"Text"_s);
+    t.post();
+
+    QSqlQuery stored(m_db->sql());
+    QVERIFY(stored.exec(u"SELECT AaName, AiZahl, UaText FROM Vorgaben ORDER BY SiNr"_s));
+    QVERIFY(stored.next());
+    QVERIFY(stored.value(0).isNull());
+    QCOMPARE(stored.value(1).toInt(), 3);
+    QVERIFY(stored.value(2).isNull());
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toString(), u"gesetzt"_s);
+    QVERIFY(stored.value(1).isNull());
+    QCOMPARE(stored.value(2).toString(), u"Text"_s);
 }
 
 void TstDataSet::editWritesOnlyWhatChanged_data()

@@ -63,8 +63,8 @@ int resultCode(const QSqlError& error)
 
 bool isBusyError(const QSqlError& error)
 {
-    const int code = resultCode(error) & 0xff;
-    return resultCode(error) >= 0 && (code == Busy || code == Locked);
+    const int code = resultCode(error);
+    return code >= 0 && ((code & 0xff) == Busy || (code & 0xff) == Locked);
 }
 
 DataSetError databaseError(const QString& what, const QSqlError& error)

@@ -2,6 +2,7 @@
 
 #include "data/databaseerror.h"
 #include "data/schema.h"
+#include "helpers/format.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,9 +67,7 @@ struct SqlIndex
 QString builtInCollation(const QString& name)
 {
     for (const QString& builtIn : {u"BINARY"_s, u"NOCASE"_s, u"RTRIM"_s}) {
-        if (name.size() == builtIn.size() &&
-            std::equal(name.begin(), name.end(), builtIn.begin(),
-                       [](QChar a, QChar b) { return a == b || (a >= u'a' && a <= u'z' && a.toUpper() == b); }))
+        if (sameIgnoringAsciiCase(name, builtIn))
             return builtIn;
     }
     return {};

@@ -187,8 +187,6 @@ TableStatements::TableStatements(DataSetDatabase& database, const QString& table
 {
     const QString quotedTable = quoteIdentifier(m_table);
     const QString key = column(m_keyIndex);
-    QStringList columns;
-    QStringList marks;
     QStringList recordColumns;
     QStringList memoColumns;
     QStringList memoKinds;
@@ -202,10 +200,6 @@ TableStatements::TableStatements(DataSetDatabase& database, const QString& table
             m_recordFields << field;
             recordColumns << name;
         }
-        if (field == m_keyIndex)
-            continue;
-        columns << name;
-        marks << u"?"_s;
     }
     m_selectByKey =
         LazyStatement(u"SELECT %1 FROM %2 WHERE %3 = ?"_s.arg(recordColumns.join(u", "_s), quotedTable, key));
@@ -213,8 +207,6 @@ TableStatements::TableStatements(DataSetDatabase& database, const QString& table
         m_selectMemos = u"SELECT %1 FROM %2 WHERE %3 = ?"_s.arg(memoColumns.join(u", "_s), quotedTable, key);
         m_memoKinds = u"SELECT %1 FROM %2 WHERE %3 = ?"_s.arg(memoKinds.join(u", "_s), quotedTable, key);
     }
-    m_insert = LazyStatement(
-        u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quotedTable, columns.join(u", "_s), marks.join(u", "_s)));
     m_delete = LazyStatement(u"DELETE FROM %1 WHERE %2 = ?"_s.arg(quotedTable, key));
 }
 
@@ -296,35 +288,23 @@ DataSetRecord TableStatements::readMemos(qint64 key)
 
 qint64 TableStatements::insert(const DataSetRecord& values)
 {
-    QSqlQuery* statementToRun = nullptr;
-    if (!m_columnDefaults) {
-        // A new record names only the fields that hold a value: the others
-        // are null all the same, and every bound value costs (most of a
-        // new report is empty).
-        QList<int> given;
-        QVariantList bound;
-        for (int i = 0; i < int(m_fields.size()); ++i) {
-            if (i == m_keyIndex)
-                continue;
-            QVariant value = textOfMemo(toSql(type(i), values[i]));
-            if (value.isNull())
-                continue;
-            given << i;
-            bound << std::move(value);
-        }
-        statementToRun = &insertStatement(given);
-        for (int n = 0; n < bound.size(); ++n)
-            statementToRun->bindValue(n, bound[n]);
-    } else {
-        statementToRun = &prepared(m_insert);
-        int bind = 0;
-        for (int i = 0; i < int(m_fields.size()); ++i) {
-            if (i == m_keyIndex)
-                continue;
-            statementToRun->bindValue(bind++, textOfMemo(toSql(type(i), values[i])));
-        }
+    // A new record names only the fields that hold a value: the others are
+    // null all the same, and every bound value costs (most of a new report is
+    // empty). Where the file gives a column a default, every field is named.
+    QList<int> given;
+    QVariantList bound;
+    for (int i = 0; i < int(m_fields.size()); ++i) {
+        if (i == m_keyIndex)
+            continue;
+        QVariant value = textOfMemo(toSql(type(i), values[i]));
+        if (value.isNull() && !m_columnDefaults)
+            continue;
+        given << i;
+        bound << std::move(value);
     }
-    QSqlQuery& q = *statementToRun;
+    QSqlQuery& q = insertStatement(given);
+    for (int n = 0; n < bound.size(); ++n)
+        q.bindValue(n, bound[n]);
     execOrThrow(q, u"%1: Datensatz konnte nicht gespeichert werden"_s.arg(m_table));
     const qint64 key = q.lastInsertId().toLongLong();
     q.finish();

@@ -73,7 +73,7 @@ public:
 
 private:
     QSqlQuery& prepared(LazyStatement& statement);
-    // Inserts naming only the fields given, by their list.
+    // Inserts naming only the fields given, by their list (every field where the file gives defaults).
     QSqlQuery& insertStatement(const QList<int>& fields);
     QString column(int field) const { return quoteIdentifier(m_fields[std::size_t(field)].name); }
     FieldType type(int field) const { return m_fields[std::size_t(field)].type; }
@@ -89,7 +89,6 @@ private:
     // The memos of one record (run through SQLite itself), and their kinds.
     QString m_selectMemos;
     QString m_memoKinds;
-    LazyStatement m_insert;
     LazyStatement m_delete;
     std::unordered_map<QString, LazyStatement> m_inserts;
 };
